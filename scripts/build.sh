@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds the tree. Usage: scripts/build.sh [build-dir] [extra cmake args...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+shift || true
+jobs="${KESTRUNE_JOBS:-$(nproc)}"
+if [[ ! -f "$build/build.ninja" ]]; then
+    cmake -S "$root" -B "$build" -G Ninja "$@"
+elif (($# > 0)); then
+    cmake "$build" "$@"
+fi
+cmake --build "$build" --parallel "$jobs"
