@@ -5,6 +5,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 shift || true
 jobs="${KESTRUNE_JOBS:-$(nproc)}"
+# Worktrees of one repository share compiler cache hits.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja "$@"
 elif (($# > 0)); then
