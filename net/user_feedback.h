@@ -7,8 +7,10 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 #include "net/net_error.h"
+#include "platform/status_banner.h"
 
 class QWidget;
 
@@ -34,6 +36,18 @@ void showStatusBarError(const std::optional<NetError> &error);
 void showStatusBarProgress(float fraction);
 void hideStatusBarProgress();
 bool isStatusBarShowing();
+
+// The log line written instead of a HUD tip while a banner shows.
+inline constexpr const char *kErrorHiddenByBannerLog =
+    "如果statusBar上面正在显示信息，则不再用hud显示error";
+
+// What the banner shows now (text, style, activity indicator, progress, visibility).
+BannerState currentStatusBar();
+// The texts of the text tips over the key window that are not fading out, oldest first.
+QStringList visibleHudTips();
+// Hides the banner at once, drops deferred banners and removes every HUD of the key
+// window (for tests, between cases).
+void resetUserFeedback();
 
 // Ends text editing anywhere in the view tree (depth first, then the view itself).
 void findResignFirstResponder(QWidget *view);

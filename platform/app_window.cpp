@@ -1,0 +1,154 @@
+#include "platform/app_window.h"
+
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QTime>
+#include <QTimer>
+
+#include "platform/view_controller.h"
+
+namespace kestrune {
+
+namespace {
+
+QPointer<AppWindow> g_keyWindow;
+QPointer<AppWindow> g_fallbackWindow;
+
+void destroyFallbackWindow() {
+    delete g_fallbackWindow.data();
+}
+
+// The strip at the top of the screen: transparent, with the clock in the middle.
+class StatusBarStrip : public QWidget {
+public:
+    explicit StatusBarStrip(QWidget *parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("statusBar"));
+        auto *clock = new QTimer(this);
+        connect(clock, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        clock->start(30 * 1000);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        QFont font = this->font();
+        font.setPixelSize(12);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    }
+};
+
+} // namespace
+
+AppWindow::AppWindow(const DeviceProfile &profile, QWidget *parent)
+    : QWidget(parent), m_profile(profile) {
+    setWindowTitle(QStringLiteral("Kestrune"));
+    setFixedSize(profile.size());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    m_statusBar = new StatusBarStrip(this);
+    m_statusBar->setGeometry(0, 0, profile.width, kStatusBarHeight);
+}
+
+AppWindow::~AppWindow() {
+    // Screens go before the widgets their views live in.
+    delete m_root.data();
+}
+
+AppWindow *AppWindow::keyWindow() {
+    if (g_keyWindow)
+        return g_keyWindow;
+    if (!g_fallbackWindow) {
+        static bool routineAdded = false;
+        if (!routineAdded) {
+            qAddPostRoutine(destroyFallbackWindow);
+            routineAdded = true;
+        }
+        g_fallbackWindow = new AppWindow(DeviceProfile::current());
+    }
+    g_fallbackWindow->makeKey();
+    return g_fallbackWindow;
+}
+
+AppWindow *AppWindow::existingKeyWindow() {
+    return g_keyWindow;
+}
+
+ViewController *AppWindow::rootViewController() const {
+    return m_root;
+}
+
+void AppWindow::makeKey() {
+    g_keyWindow = this;
+}
+
+void AppWindow::makeKeyAndVisible() {
+    makeKey();
+    show();
+}
+
+bool AppWindow::isKeyWindow() const {
+    return g_keyWindow == this;
+}
+
+void AppWindow::setRootViewController(ViewController *root) {
+    if (root == m_root)
+        return;
+    ViewController *old = m_root;
+    m_root = root;
+    if (old) {
+        old->beginAppearanceTransition(false, false);
+        if (old->isViewLoaded())
+            old->view()->hide();
+        old->endAppearanceTransition();
+        // The old root may be the caller (a login completion, a log-out button).
+        old->deleteLater();
+    }
+    if (!root)
+        return;
+    root->setParent(this);
+    QWidget *view = root->view();
+    view->setParent(this);
+    view->setGeometry(rect());
+    root->beginAppearanceTransition(true, false);
+    view->show();
+    view->lower();
+    keepStatusBarOnTop();
+    root->endAppearanceTransition();
+}
+
+void AppWindow::addOverlay(QWidget *overlay) {
+    if (!overlay)
+        return;
+    overlay->setParent(this);
+    overlay->show();
+    overlay->raise();
+    keepStatusBarOnTop();
+}
+
+void AppWindow::keepStatusBarOnTop() {
+    if (m_statusBar)
+        m_statusBar->raise();
+}
+
+QPixmap AppWindow::snapshot() {
+    QPixmap pixmap(m_profile.pixelSize());
+    pixmap.setDevicePixelRatio(m_profile.scale);
+    pixmap.fill(Qt::black);
+    render(&pixmap);
+    return pixmap;
+}
+
+void AppWindow::childEvent(QChildEvent *event) {
+    QWidget::childEvent(event);
+    if (event->added() && event->child() != m_statusBar && m_statusBar)
+        m_statusBar->raise();
+}
+
+} // namespace kestrune

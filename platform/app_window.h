@@ -1,0 +1,66 @@
+#pragma once
+
+// The application window: a phone screen of the device profile's size in points,
+// portrait, with a 20-point status-bar strip at the top that stays above everything.
+// One window is the key window: HUDs, alerts, popups and the status-bar banner go there.
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/device_profile.h"
+
+namespace kestrune {
+
+class ViewController;
+
+class AppWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kStatusBarHeight = 20;
+
+    explicit AppWindow(const DeviceProfile &profile = DeviceProfile::current(),
+                       QWidget *parent = nullptr);
+    ~AppWindow() override;
+
+    // The key window. When no window was made key yet, a hidden one of the current
+    // profile is made (and destroyed with the application), so feedback always has a
+    // place to go.
+    static AppWindow *keyWindow();
+    // The key window, or null when there is none; never makes one.
+    static AppWindow *existingKeyWindow();
+
+    void makeKey();
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+
+    const DeviceProfile &profile() const { return m_profile; }
+
+    // Replaces the root screen; the window takes ownership. The old root is hidden at
+    // once and destroyed from the event loop, so it may call this itself. Setting null
+    // only removes the old root.
+    void setRootViewController(ViewController *root);
+    ViewController *rootViewController() const;
+
+    // The status-bar strip (0, 0, width, 20); the banner draws over it.
+    QWidget *statusBar() const { return m_statusBar; }
+
+    // Adds an overlay (alert, popup, guide, HUD) above every screen and below the status
+    // bar; the window owns it from now on. Shows it.
+    void addOverlay(QWidget *overlay);
+    // Puts the status-bar strip back on top after a child was raised.
+    void keepStatusBarOnTop();
+
+    // The window drawn at the device scale ("750 by 1334" for 375x667@2).
+    QPixmap snapshot();
+
+protected:
+    void childEvent(QChildEvent *event) override;
+
+private:
+    DeviceProfile m_profile;
+    QPointer<ViewController> m_root;
+    QWidget *m_statusBar = nullptr;
+};
+
+} // namespace kestrune

@@ -1,0 +1,137 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "platform/hud.h"
+#include "tests/platform/feedback_fixture.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrune {
+namespace {
+
+using HudTest = test::FeedbackTest;
+
+TEST_F(HudTest, SpinnerCoversTheViewSwallowsInputAndRemovesItselfWhenHidden) {
+    auto *screen = new QWidget(window.get());
+    screen->setGeometry(0, 64, 375, 603);
+    auto *button = new QPushButton(QStringLiteral("tap"), screen);
+    button->setGeometry(100, 100, 100, 40);
+    screen->show();
+    QSignalSpy clicks(button, &QPushButton::clicked);
+
+    QPointer<QWidget> hud = showHUDAtView(screen);
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->parentWidget(), screen);
+    EXPECT_EQ(hud->geometry(), screen->rect());
+    EXPECT_EQ(qobject_cast<Hud *>(hud.data())->mode(), Hud::Mode::Spinner);
+
+    // A tap routed through the window lands on the HUD, not on the button under it.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(150, 184));
+    EXPECT_EQ(clicks.count(), 0);
+
+    // It never hides itself.
+    QTest::qWait(1300);
+    ASSERT_TRUE(hud);
+    EXPECT_TRUE(hud->isVisible());
+
+    hideHUD(hud);
+    hideHUD(hud); // twice is harmless
+    QTest::qWait(Hud::kFadeMs + 200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(hud.isNull());
+    EXPECT_TRUE(Hud::hudsIn(screen).isEmpty());
+
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(150, 184));
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST_F(HudTest, SpinnerWithoutAViewGoesOnTheKeyWindow) {
+    QPointer<QWidget> hud = showHUDAtView(nullptr);
+    EXPECT_EQ(hud->parentWidget(), window.get());
+    EXPECT_EQ(hud->geometry(), window->rect());
+    hideHUD(hud);
+}
+
+TEST_F(HudTest, TipUsesBoldFifteenPointDetailLineAndTenPointMargin) {
+    showHudTipStr(QStringLiteral("请输入密码"));
+    const auto huds = Hud::hudsIn(window.get());
+    ASSERT_EQ(huds.size(), 1);
+    Hud *tip = huds.first();
+    EXPECT_EQ(tip->mode(), Hud::Mode::Text);
+    EXPECT_EQ(tip->detailsText(), QStringLiteral("请输入密码"));
+    EXPECT_TRUE(tip->labelText().isEmpty());
+    EXPECT_EQ(tip->detailsFont().pixelSize(), 15);
+    EXPECT_TRUE(tip->detailsFont().bold());
+    EXPECT_EQ(tip->margin(), 10);
+    const QFontMetrics fm(tip->detailsFont());
+    EXPECT_EQ(tip->bezelRect().height(), fm.boundingRect(tip->detailsText()).height() + 20);
+}
+
+TEST_F(HudTest, TipsDoNotQueueASecondLiesOverTheFirstAndBothGoAfterASecond) {
+    showHudTipStr(QStringLiteral("first"));
+    QTest::qWait(300);
+    showHudTipStr(QStringLiteral("second"));
+    EXPECT_EQ(visibleHudTips(), (QStringList{"first", "second"}));
+    const auto huds = Hud::hudsIn(window.get());
+    ASSERT_EQ(huds.size(), 2);
+    // Later children lie above earlier ones.
+    EXPECT_LT(window->children().indexOf(huds[0]), window->children().indexOf(huds[1]));
+
+    QTest::qWait(900); // the first one's second is over
+    EXPECT_EQ(visibleHudTips(), QStringList{"second"});
+    QTest::qWait(300 + Hud::kFadeMs + 200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(visibleHudTips().isEmpty());
+    EXPECT_TRUE(Hud::hudsIn(window.get()).isEmpty());
+}
+
+TEST_F(HudTest, EmptyTipShowsNothing) {
+    showHudTipStr(QString());
+    showHudTipStr(QStringLiteral(""));
+    EXPECT_TRUE(Hud::hudsIn(window.get()).isEmpty());
+}
+
+TEST_F(HudTest, FindResignFirstResponderEndsEditingInTheTree) {
+    auto *screen = new QWidget(window.get());
+    screen->setGeometry(window->rect());
+    auto *box = new QWidget(screen);
+    auto *edit = new QLineEdit(box);
+    auto *other = new QLineEdit(screen);
+    other->move(0, 100);
+    screen->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    ASSERT_TRUE(edit->hasFocus());
+
+    findResignFirstResponder(screen);
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    findResignFirstResponder(nullptr); // nothing to do
+}
+
+TEST_F(HudTest, ScreenshotOfATipAndASpinner) {
+    auto *screen = new QWidget(window.get());
+    screen->setGeometry(window->rect());
+    screen->setAutoFillBackground(true);
+    screen->setPalette(QPalette(Qt::white));
+    screen->setStyleSheet(QStringLiteral("background: white;"));
+    screen->show();
+    showHudTipStr(QStringLiteral("手机号码格式不正确"));
+    QTest::qWait(Hud::kFadeMs + 100);
+    window->snapshot().save(test::artifactPath("platform/hud_tip.png"));
+    resetUserFeedback();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QPointer<QWidget> spinner = showHUDAtView(screen);
+    QTest::qWait(Hud::kFadeMs + 100);
+    window->snapshot().save(test::artifactPath("platform/hud_spinner.png"));
+    hideHUD(spinner);
+}
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,212 @@
+#include <cmath>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "platform/hud.h"
+#include "tests/platform/feedback_fixture.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrune {
+namespace {
+
+using FeedbackTest = test::FeedbackTest;
+
+NetError replyError(const QByteArray &json) {
+    NetError e;
+    e.domain = QStringLiteral("http://127.0.0.1/kvrx/");
+    e.details = QJsonDocument::fromJson(json).object().toVariantMap();
+    e.hasDetails = true;
+    return e;
+}
+
+// Collects what is logged while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &msg) { s_lines << msg; });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+TEST(TipFromError, Table) {
+    NetError noDetails;
+    noDetails.code = 0;
+    struct Case {
+        const char *name;
+        std::optional<NetError> error;
+        std::optional<QString> tip;
+    };
+    const Case cases[] = {
+        {"no error", std::nullopt, std::nullopt},
+        {"no details", noDetails, std::nullopt},
+        {"msg text", replyError(R"({"code":3,"msg":"x"})"), QStringLiteral("x")},
+        {"msg before description",
+         replyError(R"({"code":2,"msg":"拒绝","NSLocalizedDescription":"d"})"),
+         QStringLiteral("拒绝")},
+        {"null msg falls to description",
+         replyError(R"({"code":2,"msg":null,"NSLocalizedDescription":"d"})"), QStringLiteral("d")},
+        {"null msg alone", replyError(R"({"code":2,"msg":null})"), QString()},
+        {"number msg by its text", replyError(R"({"code":2,"msg":17})"), QStringLiteral("17")},
+        {"bool msg by its text", replyError(R"({"code":2,"msg":true})"), QStringLiteral("true")},
+        {"object msg as JSON", replyError(R"({"code":2,"msg":{"a":1}})"),
+         QStringLiteral("{\"a\":1}")},
+        {"empty msg", replyError(R"({"code":2,"msg":""})"), QString()},
+        {"no msg", replyError(R"({"code":0})"), QString()},
+        {"transport", NetError::transport("net", 99, "Connection refused"),
+         QStringLiteral("Connection refused")},
+    };
+    for (const auto &c : cases) {
+        const auto tip = tipFromError(c.error);
+        EXPECT_EQ(tip.has_value(), c.tip.has_value()) << c.name;
+        if (tip && c.tip) {
+            EXPECT_EQ(*tip, *c.tip) << c.name;
+        }
+    }
+}
+
+TEST_F(FeedbackTest, ShowErrorTipsTheTextOnAClearStatusBar) {
+    EXPECT_TRUE(showError(replyError(R"({"code":3,"msg":"x"})")));
+    EXPECT_EQ(visibleHudTips(), QStringList{"x"});
+    QTest::qWait(1000 + Hud::kFadeMs + 200);
+    EXPECT_TRUE(visibleHudTips().isEmpty());
+
+    // Nothing readable: still "shown", but nothing becomes visible.
+    EXPECT_TRUE(showError(replyError(R"({"code":0})")));
+    EXPECT_TRUE(showError(std::nullopt));
+    EXPECT_TRUE(visibleHudTips().isEmpty());
+}
+
+TEST_F(FeedbackTest, ShowErrorOnlyLogsWhileABannerShows) {
+    showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
+    LogCapture log;
+    EXPECT_FALSE(showError(replyError(R"({"code":2,"msg":"失败"})")));
+    EXPECT_TRUE(visibleHudTips().isEmpty());
+    EXPECT_EQ(log.lines(), QStringList{QString::fromUtf8(kErrorHiddenByBannerLog)});
+}
+
+TEST_F(FeedbackTest, QueryBannerWithProgressThenDeferredSuccess) {
+    showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
+    BannerState s = currentStatusBar();
+    EXPECT_TRUE(s.showing);
+    EXPECT_EQ(s.text, QStringLiteral("正在上传采集资料"));
+    EXPECT_EQ(s.style, BannerStyle::Success);
+    EXPECT_TRUE(s.activityIndicator);
+    EXPECT_EQ(s.progress, 0.0f);
+
+    struct Step {
+        float given;
+        float shown;
+    };
+    for (const Step step : {Step{0.25f, 0.25f}, Step{1.7f, 1.0f}, Step{-0.5f, 0.0f},
+                            Step{std::nanf(""), 0.0f}, Step{0.5f, 0.5f}}) {
+        showStatusBarProgress(step.given);
+        EXPECT_EQ(currentStatusBar().progress, step.shown) << step.given;
+    }
+
+    QTest::qWait(3000); // the query banner has no time limit
+    EXPECT_EQ(currentStatusBar().text, QStringLiteral("正在上传采集资料"));
+
+    showStatusBarSuccessStr(QStringLiteral("上传成功"));
+    EXPECT_EQ(currentStatusBar().text, QStringLiteral("正在上传采集资料"));
+    QTest::qWait(250);
+    EXPECT_EQ(currentStatusBar().text, QStringLiteral("正在上传采集资料"));
+    QTest::qWait(500); // 0.75 s after the call
+    s = currentStatusBar();
+    EXPECT_TRUE(s.showing);
+    EXPECT_EQ(s.text, QStringLiteral("上传成功"));
+    EXPECT_EQ(s.style, BannerStyle::Success);
+    EXPECT_FALSE(s.activityIndicator);
+    QTest::qWait(750); // 1.5 s after the call: the replacement stays 1.5 s, not 1.0
+    EXPECT_TRUE(currentStatusBar().showing);
+    QTest::qWait(800); // 2.3 s
+    EXPECT_FALSE(currentStatusBar().showing);
+}
+
+TEST_F(FeedbackTest, SuccessOnAClearStatusBarShowsAtOnceForOneSecond) {
+    showStatusBarSuccessStr(QStringLiteral("上传成功"));
+    EXPECT_EQ(currentStatusBar().text, QStringLiteral("上传成功"));
+    EXPECT_FALSE(currentStatusBar().activityIndicator);
+    QTest::qWait(700);
+    EXPECT_TRUE(currentStatusBar().showing);
+    QTest::qWait(600);
+    EXPECT_FALSE(currentStatusBar().showing);
+}
+
+TEST_F(FeedbackTest, ErrorBannerAtOnceOrDeferredWithTheErrorText) {
+    showStatusBarError(replyError(R"({"code":2,"msg":"车牌号码不能为空"})"));
+    BannerState s = currentStatusBar();
+    EXPECT_EQ(s.style, BannerStyle::Error);
+    EXPECT_EQ(s.text, QStringLiteral("车牌号码不能为空"));
+    QTest::qWait(1200);
+    EXPECT_TRUE(currentStatusBar().showing); // 1.5 s on a clear bar
+    QTest::qWait(600);
+    EXPECT_FALSE(currentStatusBar().showing);
+
+    showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
+    showStatusBarError(NetError::transport("net", 1, "Connection refused"));
+    EXPECT_EQ(currentStatusBar().style, BannerStyle::Success);
+    QTest::qWait(750);
+    s = currentStatusBar();
+    EXPECT_EQ(s.style, BannerStyle::Error);
+    EXPECT_EQ(s.text, QStringLiteral("Connection refused"));
+    EXPECT_FALSE(s.activityIndicator);
+}
+
+TEST_F(FeedbackTest, DeferralIsDecidedWhenCalled) {
+    // A banner shows at the call and is gone before the half second is over: the
+    // replacement still waits and then stays 1.5 s.
+    showStatusBarSuccessStr(QStringLiteral("a")); // 1.0 s
+    QTest::qWait(700);
+    showStatusBarSuccessStr(QStringLiteral("b")); // deferred to 1.2 s, shown until 2.7 s
+    QTest::qWait(450);                            // 1.15 s: "a" ran out
+    EXPECT_FALSE(currentStatusBar().showing);
+    QTest::qWait(300); // 1.45 s
+    EXPECT_EQ(currentStatusBar().text, QStringLiteral("b"));
+    QTest::qWait(1000); // 2.45 s
+    EXPECT_TRUE(currentStatusBar().showing);
+}
+
+TEST_F(FeedbackTest, AnOlderBannersTimerNeverHidesANewerBanner) {
+    showStatusBarSuccessStr(QStringLiteral("old")); // would end at 1.0 s
+    QTest::qWait(400);
+    StatusBanner::instance().show(QStringLiteral("new"), BannerStyle::Success, 0);
+    QTest::qWait(1000); // past the old banner's second
+    EXPECT_TRUE(currentStatusBar().showing);
+    EXPECT_EQ(currentStatusBar().text, QStringLiteral("new"));
+}
+
+TEST_F(FeedbackTest, DeferredBannerRunsAfterItsCallerHasGone) {
+    showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
+    {
+        auto caller = std::make_unique<QObject>();
+        showStatusBarSuccessStr(QStringLiteral("上传成功"));
+    }
+    QTest::qWait(750);
+    EXPECT_EQ(currentStatusBar().text, QStringLiteral("上传成功"));
+}
+
+TEST_F(FeedbackTest, ScreenshotsOfTheBannerStyles) {
+    showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
+    showStatusBarProgress(0.6f);
+    QTest::qWait(400);
+    window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_query.png"));
+    resetUserFeedback();
+    showStatusBarSuccessStr(QStringLiteral("上传成功"));
+    QTest::qWait(400);
+    window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_success.png"));
+    resetUserFeedback();
+    showStatusBarError(NetError::transport("net", 1, "Connection refused"));
+    QTest::qWait(400);
+    window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_error.png"));
+}
+
+} // namespace
+} // namespace kestrune
