@@ -33,7 +33,7 @@ protected:
         ASSERT_NE(port_, 0);
         PushClient::shared().reset();
         PushClient::shared().setGatewayUrl(
-            QUrl(QStringLiteral("ws://127.0.0.1:%1/push/ws").arg(port_)));
+            QUrl(QStringLiteral("ws://127.0.0.1:%1/push").arg(port_)));
     }
     void TearDown() override { PushClient::shared().reset(); }
 
@@ -104,7 +104,7 @@ TEST_F(PushRoad, WrongApiKeyOrNoGatewayBringsNoResult) {
     EXPECT_FALSE(PushClient::shared().isBound());
 
     PushClient::shared().reset();
-    PushClient::shared().setGatewayUrl(QUrl(QStringLiteral("ws://127.0.0.1:1/push/ws")));
+    PushClient::shared().setGatewayUrl(QUrl(QStringLiteral("ws://127.0.0.1:1/push")));
     EXPECT_FALSE(bindWith(kApiKey, &error).has_value());
 }
 
