@@ -1,6 +1,7 @@
 #include "shell/advert_list.h"
 #include "shell/cycle_pager.h"
 #include "shell/first_run_guide.h"
+#include "shell/home_grid_layout.h"
 #include "shell/ns_timer_addition.h"
 
 #include <QSettings>
@@ -147,4 +148,23 @@ TEST(RepeatingTimer, PauseResumeAndInvalidate) {
     timer.fire();
     EXPECT_FALSE(timer.isScheduled());
     EXPECT_EQ(fired, 1);
+}
+
+TEST(HomeGridLayout, On320PointsWide)
+{
+    const HomeGridLayout layout = homeGridLayout(320);
+    EXPECT_EQ(layout.banner, QRectF(0, 0, 320, 170));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(layout.rowButtons[i], QRectF(i * 80, 170, 80, 30));
+    const double g = 212.0 / 3;
+    const QList<QPointF> origins = {{g, 200}, {2 * g + 54, 200}, {g, 304}, {2 * g + 54, 304}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(layout.tiles[i].x(), origins[i].x());
+        EXPECT_DOUBLE_EQ(layout.tiles[i].y(), origins[i].y());
+        EXPECT_EQ(layout.tiles[i].size(), QSizeF(54, 54));
+        EXPECT_EQ(layout.tileLabels[i].size(), QSizeF(64, 20));
+        EXPECT_DOUBLE_EQ(layout.tileLabels[i].top(), layout.tiles[i].bottom() + 3);
+    }
+    EXPECT_EQ(layout.contentSize, QSizeF(320, 391));
+    EXPECT_EQ(layout.rowFontSize, 14);
 }
