@@ -1,0 +1,254 @@
+#include "engine/bit_components.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/source_pixels.h"
+
+namespace lpr {
+namespace {
+
+// The rectangle limited to the image, so that no row or column outside it is read.
+VX_RECT ClampToImage(VX_RECT r, int32_t w, int32_t h) {
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, w);
+    r.bottom = std::min(r.bottom, h);
+    return r;
+}
+
+// Walks one row's runs and decides which to keep; Step advances x and may skip uniform
+// bytes. Both walks share everything else so that they can only differ in the skipping.
+class RunWriter {
+public:
+    RunWriter(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen,
+              int32_t maxLen, Bit_Run *runs, int32_t capacity)
+        : image_(image), rowBytes_(rowBytes), rect_(rect), minLen_(minLen), maxLen_(maxLen),
+          runs_(runs), capacity_(capacity) {}
+
+    int32_t written() const { return written_; }
+
+    template <bool kSkipUniformBytes> void Row(int32_t y) {
+        const int32_t rowsLeft = rect_.bottom - y;  // end markers still to come, this one too
+        if (written_ + rect_.bottom <= capacity_ && rect_.right > rect_.left) {
+            const uint8_t *row = image_ + static_cast<int64_t>(y) * rowBytes_;
+            int32_t start = rect_.left;
+            uint8_t value = BitAt(row, rect_.left);
+            int32_t x = rect_.left;
+            while (x < rect_.right) {
+                const uint8_t byte = row[x >> 3];
+                const uint8_t bit = static_cast<uint8_t>((byte << (x & 7)) & 0x80);
+                if (bit != value) {
+                    EndRun(y, start, x - start, value, x, rowsLeft);
+                    start = x;
+                    value = bit;
+                }
+                // The rest of a uniform byte holds no change of value.
+                if (kSkipUniformBytes && x - rect_.left > 7 && (byte == 0 || byte == 0xFF))
+                    x = (x | 7) + 1;
+                else
+                    ++x;
+            }
+            const int32_t len = rect_.right - start;
+            if (len >= minLen_ && len < maxLen_)
+                Record(start, len, value, rowsLeft);
+        }
+        if (written_ < capacity_)
+            runs_[written_++] = Bit_Run{static_cast<int16_t>(rect_.right), 0, 0};
+    }
+
+private:
+    void Record(int32_t start, int32_t len, uint8_t value, int32_t rowsLeft) {
+        // Room stays for the end markers of this and every later row.
+        if (written_ + rowsLeft >= capacity_)
+            return;
+        runs_[written_++] =
+            Bit_Run{static_cast<int16_t>(start), static_cast<int16_t>(len), value};
+    }
+
+    bool NeighbourHas(int32_t y, int32_t x, uint8_t value) const {
+        const uint8_t *above = image_ + static_cast<int64_t>(y - 1) * rowBytes_;
+        const uint8_t *below = image_ + static_cast<int64_t>(y + 1) * rowBytes_;
+        return BitAt(above, x) == value || BitAt(below, x) == value;
+    }
+
+    // A long run is kept unless it continues into a patch of its value in the rows
+    // above or below that makes it maxLen or longer.
+    bool PassesNeighbourTest(int32_t y, int32_t start, int32_t len, uint8_t value,
+                             int32_t after) const {
+        int32_t n = len;
+        for (int32_t c = start; c >= rect_.left; --c) {
+            if (!NeighbourHas(y, c, value))
+                break;
+            if (++n >= maxLen_)
+                break;
+        }
+        for (int32_t c = after; c < rect_.right && n < maxLen_; ++c) {
+            if (!NeighbourHas(y, c, value))
+                break;
+            ++n;
+        }
+        return n < maxLen_;
+    }
+
+    void EndRun(int32_t y, int32_t start, int32_t len, uint8_t value, int32_t after,
+                int32_t rowsLeft) {
+        if (len < minLen_)
+            return;
+        if (2 * len < maxLen_) {
+            Record(start, len, value, rowsLeft);
+            return;
+        }
+        const bool inner = rect_.top < y && y < rect_.bottom - 1;
+        if (len < maxLen_ && inner && PassesNeighbourTest(y, start, len, value, after))
+            Record(start, len, value, rowsLeft);
+    }
+
+    const uint8_t *image_;
+    int32_t rowBytes_;
+    VX_RECT rect_;
+    int32_t minLen_;
+    int32_t maxLen_;
+    Bit_Run *runs_;
+    int32_t capacity_;
+    int32_t written_ = 0;
+};
+
+template <bool kSkip>
+int32_t ExtractRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs, int32_t *count,
+                    Engine_Settings *settings) {
+    const Pipeline_State &p = *settings->pipeline;
+    rect = ClampToImage(rect, p.greyWidth, p.greyHeight);
+    RunWriter writer(CurrentBitImage(p), BitRowBytes(p.greyWidth), rect, minLen, maxLen, runs,
+                     *count);
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        writer.Row<kSkip>(y);
+    *count = writer.written();
+    return 0;
+}
+
+// Compacts the table by moving the last entry into every dropped one; the entry moved
+// in is looked at again.
+template <typename Drop> int32_t RemoveWhere(Edge_Component *table, int32_t n, Drop drop) {
+    int32_t i = 0;
+    while (i < n) {
+        if (drop(table[i]))
+            table[i] = table[--n];
+        else
+            ++i;
+    }
+    return n;
+}
+
+} // namespace
+
+int32_t ExtractBitRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs,
+                       int32_t *count, Engine_Settings *settings) {
+    return ExtractRuns<true>(minLen, maxLen, rect, runs, count, settings);
+}
+
+int32_t ExtractBitRunsBitByBit(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs,
+                               int32_t *count, Engine_Settings *settings) {
+    return ExtractRuns<false>(minLen, maxLen, rect, runs, count, settings);
+}
+
+int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
+                           int32_t maxLen, VX_RECT rect, Edge_Component *out, int32_t *count,
+                           Engine_Settings *settings) {
+    const Pipeline_State &p = *settings->pipeline;
+    Work_Arena *arena = &settings->arena;
+    const int32_t w = p.greyWidth;
+    const int32_t h = p.greyHeight;
+    const int32_t callerCapacity = *count;
+    *count = 0;
+    rect = ClampToImage(rect, w, h);
+    if (rect.bottom <= rect.top || rect.right <= rect.left)
+        return 0;
+
+    // Runs take all of stack B, then shrink to what was written.
+    const int32_t runBytes = ArenaFreeB(arena) & ~7;
+    auto *runs = static_cast<Bit_Run *>(ArenaAllocB(runBytes, arena));
+    if (runs == nullptr)
+        return 0;
+    int32_t runCount = runBytes / static_cast<int32_t>(sizeof(Bit_Run));
+    ExtractBitRuns(minLen, maxLen, rect, runs, &runCount, settings);
+    ArenaResizeB(runs, runCount * static_cast<int32_t>(sizeof(Bit_Run)), arena);
+
+    // Two label rows of W entries; the rest of B holds the component table.
+    const int64_t labelBytes = 8 * static_cast<int64_t>(w);
+    const int64_t tableBytes = ArenaFreeB(arena) - labelBytes;
+    const int32_t capacity =
+        tableBytes > 0 ? static_cast<int32_t>(tableBytes / sizeof(Edge_Component)) : 0;
+    auto *labels = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(labelBytes), arena));
+    auto *table = static_cast<Edge_Component *>(
+        ArenaAllocB(capacity * static_cast<int32_t>(sizeof(Edge_Component)), arena));
+    if (labels == nullptr || table == nullptr || capacity == 0) {
+        ArenaReleaseB(runs, arena);
+        return 0;
+    }
+    int32_t *previous = labels;
+    int32_t *current = labels + w;
+    std::fill(previous, previous + w, -1);
+    std::fill(current, current + w, -1);
+
+    int32_t n = 0;
+    int32_t r = 0;
+    bool full = false;
+    for (int32_t y = rect.top; y < rect.bottom && r < runCount && !full; ++y) {
+        for (; r < runCount && runs[r].length != 0; ++r) {
+            const Bit_Run run = runs[r];
+            const int32_t end = run.start + run.length;
+            int32_t own = -1;
+            for (int32_t x = run.start; x < end; ++x) {
+                int32_t label = previous[x];
+                if (label < 0)
+                    continue;
+                while (table[label].merged != 0)
+                    label = table[label].parent;
+                previous[x] = label;
+                Edge_Component &found = table[label];
+                if (found.polarity != run.value || label == own)
+                    continue;
+                if (own < 0) {
+                    found.left = std::min(found.left, static_cast<int32_t>(run.start));
+                    found.right = std::max(found.right, end);
+                    found.bottom = y + 1;
+                    own = label;
+                } else {
+                    Edge_Component &into = table[own];
+                    into.left = std::min(into.left, found.left);
+                    into.top = std::min(into.top, found.top);
+                    into.right = std::max(into.right, found.right);
+                    found.parent = own;
+                    found.merged = 1;
+                }
+            }
+            if (own < 0) {
+                own = n++;
+                table[own] = Edge_Component{run.start, y, end, y + 1, own, 0, 0, run.value};
+            }
+            std::fill(current + run.start, current + end, own);
+            if (n == capacity) {
+                full = true;
+                break;
+            }
+        }
+        ++r;  // the row's end marker
+        std::swap(previous, current);
+        std::fill(current, current + w, -1);
+    }
+
+    n = RemoveWhere(table, n, [](const Edge_Component &c) { return c.merged != 0; });
+    n = RemoveWhere(table, n, [&](const Edge_Component &c) {
+        const int32_t height = c.bottom - c.top;
+        const bool inside = c.left > 0 && c.top > 0 && c.right < w && c.bottom < h;
+        return height < minHeight || height > maxHeight || !inside;
+    });
+
+    *count = std::min(n, callerCapacity);
+    std::memcpy(out, table, static_cast<size_t>(*count) * sizeof(Edge_Component));
+    ArenaReleaseB(runs, arena);
+    return 0;
+}
+
+} // namespace lpr

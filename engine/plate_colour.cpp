@@ -1,0 +1,192 @@
+#include "engine/plate_colour.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/colour_analysis.h"
+
+namespace lpr {
+namespace {
+
+struct Plate_Prototype {
+    int32_t u1, v1, u2, v2, colourClass;
+};
+
+// Chroma ratios of the brighter (1) and darker (2) colour of known plates.
+constexpr Plate_Prototype kPlatePrototypes[47] = {
+    {11, -9, 78, -23, 1},      {32, -22, 110, -111, 1}, {11, -14, 83, -67, 1},
+    {-1, -6, 29, -15, 1},      {7, -14, 43, -27, 1},    {-2, -3, 100, -108, 1},
+    {29, -13, 80, -73, 1},     {-3, -1, 33, -9, 1},     {-5, -7, 29, -27, 1},
+    {-5, -1, 21, -11, 1},      {-8, 6, 16, 2, 1},       {2, -3, 19, -9, 1},
+    {0, 0, 15, -2, 1},         {7, -5, 64, -20, 1},     {11, -5, 45, -15, 1},
+    {-14, 10, 15, 10, 1},      {-12, 16, 21, 6, 1},     {7, -2, 47, -14, 1},
+    {-3, -9, -13, 13, 4},      {0, 0, 0, 0, 4},         {-91, 67, -119, 124, 2},
+    {-109, 60, -62, 108, 2},   {-58, 54, -42, 58, 2},   {-63, 33, -25, 42, 2},
+    {-53, 19, -36, 16, 2},     {-43, 18, -28, 47, 2},   {-52, 8, -51, -29, 2},
+    {-32, 5, -110, -5, 2},     {-31, 19, -8, 44, 2},    {-56, 0, -24, 21, 2},
+    {-8, 12, 5, 23, 3},        {-6, 3, -28, 4, 3},      {-1, -2, 10, 0, 3},
+    {5, 0, 27, 0, 3},          {11, -5, 32, -21, 3},    {11, 0, 15, -2, 3},
+    {-9, 29, -21, 113, 3},     {11, -8, 19, -12, 3},    {16, -5, 56, -14, 3},
+    {5, 2, 25, -11, 3},        {3, -17, 9, -42, 3},     {-24, 16, -11, 10, 2},
+    {1, -4, 44, -126, 5},      {24, -18, 53, -59, 5},   {14, -21, 58, -47, 1},
+    {28, -30, 64, -52, 1},     {0, 0, 14, 0, 3},
+};
+
+// The rectangle shrunk by a quarter of its width and height on each side.
+VX_RECT CentralQuarter(const Plate_Area &c) {
+    const int32_t h = c.bottom - c.top;
+    const int32_t w = c.right - c.left;
+    return VX_RECT{c.left + w / 4, c.top + h / 4, c.right - w / 4, c.bottom - h / 4};
+}
+
+// Whether the bright pixels of rect outnumber the dark ones by the isodata threshold.
+bool BrightMajority(const Engine_Settings &settings, VX_RECT rect) {
+    const Pipeline_State &p = *settings.pipeline;
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, p.greyWidth);
+    rect.bottom = std::min(rect.bottom, p.greyHeight);
+    int32_t threshold, low, high;
+    IsodataThreshold(p.greyImage, p.greyWidth, rect, &threshold, &low, &high);
+    return high > low;
+}
+
+} // namespace
+
+int32_t IsodataThreshold(const uint8_t *grey, int32_t stride, VX_RECT rect, int32_t *threshold,
+                         int32_t *countLow, int32_t *countHigh) {
+    *threshold = 0;
+    *countLow = 0;
+    *countHigh = 0;
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return 0;
+
+    uint32_t histogram[256] = {};
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        const uint8_t *row = grey + static_cast<int64_t>(y) * stride;
+        for (int32_t x = rect.left; x < rect.right; ++x)
+            ++histogram[row[x]];
+    }
+    uint32_t cumulative[256];
+    uint64_t weighted[256];
+    uint32_t n = 0;
+    uint64_t s = 0;
+    for (int32_t i = 0; i < 256; ++i) {
+        n += histogram[i];
+        s += static_cast<uint64_t>(i) * histogram[i];
+        cumulative[i] = n;
+        weighted[i] = s;
+    }
+    const uint32_t total = n;
+    const uint64_t sum = s;
+    if (total == 0)
+        return 0;
+    int32_t t = static_cast<int32_t>(sum / total);
+    if (cumulative[t] == 0 || cumulative[t] == total)
+        return 0;
+
+    int32_t next = t;
+    for (int32_t iteration = 0; iteration < 20; ++iteration) {
+        const uint64_t m1 = cumulative[t] == 0 ? 0 : weighted[t] / cumulative[t];
+        const uint32_t upper = total - cumulative[t];
+        const uint64_t m2 = upper == 0 ? 0 : (sum - weighted[t]) / upper;
+        next = static_cast<int32_t>((m1 + m2) >> 1);
+        if (std::abs(next - t) < 2)
+            break;
+        t = next;
+    }
+    *threshold = next;
+    *countLow = static_cast<int32_t>(cumulative[next]);
+    *countHigh = static_cast<int32_t>(total - cumulative[next]);
+    return 0;
+}
+
+void ChromaRatios(int32_t r, int32_t g, int32_t b, int32_t *y, int32_t *u, int32_t *v) {
+    *y = (66 * r + 129 * g + 25 * b) >> 8;
+    if (*y == 0) {
+        *u = 0;
+        *v = 0;
+        return;
+    }
+    *u = (-38 * r - 74 * g + 112 * b) / *y;
+    *v = (112 * r - 94 * g - 18 * b) / *y;
+}
+
+int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2,
+                            int32_t b2) {
+    int32_t y1, u1, v1, y2, u2, v2;
+    ChromaRatios(r1, g1, b1, &y1, &u1, &v1);
+    ChromaRatios(r2, g2, b2, &y2, &u2, &v2);
+    if (y1 < y2) {
+        std::swap(u1, u2);
+        std::swap(v1, v2);
+    }
+    int32_t best = 100000000;
+    int32_t colourClass = kPlateColourUndetermined;
+    for (const Plate_Prototype &p : kPlatePrototypes) {
+        const int32_t d = (p.u1 - u1) * (p.u1 - u1) + (p.v1 - v1) * (p.v1 - v1) +
+                          (p.u2 - u2) * (p.u2 - u2) + (p.v2 - v2) * (p.v2 - v2);
+        if (d < best) {
+            best = d;
+            colourClass = p.colourClass;
+        }
+    }
+    return colourClass;
+}
+
+int32_t CandidatePlateColour(Plate_Area *candidate, Engine_Settings *settings) {
+    candidate->colourClass = kPlateColourUndetermined;
+    if (candidate->oppositeCount == 0) {
+        Plate_Area background = *candidate;
+        CandidateMeanColours(&background, 0, settings);
+        std::copy(background.colour1, background.colour1 + 3, candidate->colour2);
+    }
+    const uint8_t *c1 = candidate->colour1;
+    const uint8_t *c2 = candidate->colour2;
+    candidate->colourClass = ClassifyPlateColour(c1[0], c1[1], c1[2], c2[0], c2[1], c2[2]);
+    return candidate->colourClass;
+}
+
+int32_t ResolvePlateColour(Plate_Area *candidate, Engine_Settings *settings) {
+    const int32_t colourClass = CandidatePlateColour(candidate, settings);
+    if (colourClass == kPlateColourWhite || colourClass == kPlateColourBlack) {
+        candidate->colourClass = BrightMajority(*settings, CentralQuarter(*candidate))
+                                     ? kPlateColourWhite
+                                     : kPlateColourBlack;
+    }
+    return candidate->colourClass;
+}
+
+int32_t CandidatePolarityCentral(Plate_Area *candidate, Engine_Settings *settings) {
+    int32_t &colourClass = candidate->colourClass;
+    const bool loose = settings->looseColourOption != 0;
+    if (colourClass == kPlateColourUndetermined)
+        return colourClass;
+    if (!loose && (colourClass == kPlateColourBlue || colourClass == kPlateColourYellow))
+        return colourClass;
+    if (loose && colourClass == kPlateColourYellow) {
+        colourClass = kPlateColourUndetermined;
+        return colourClass;
+    }
+    if (BrightMajority(*settings, CentralQuarter(*candidate))) {
+        if (colourClass == kPlateColourBlack)
+            colourClass = kPlateColourWhite;
+        else if (loose && (colourClass == kPlateColourBlue || colourClass == kPlateColourGreen))
+            colourClass = kPlateColourUndetermined;
+    } else if (colourClass == kPlateColourWhite) {
+        colourClass = kPlateColourBlack;
+    }
+    return colourClass;
+}
+
+bool CandidatePolarityWide(VX_RECT rect, const uint8_t *grey, int32_t width) {
+    const int32_t w = rect.right - rect.left;
+    const int32_t h = rect.bottom - rect.top;
+    const VX_RECT inner{rect.left + w / 8, rect.top + h / 8, rect.right - w / 8,
+                        rect.bottom - h / 8};
+    int32_t threshold, low, high;
+    IsodataThreshold(grey, width, inner, &threshold, &low, &high);
+    return high > low;
+}
+
+} // namespace lpr

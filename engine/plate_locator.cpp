@@ -1,0 +1,621 @@
+#include "engine/plate_locator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/bit_components.h"
+#include "engine/colour_analysis.h"
+#include "engine/plate_colour.h"
+#include "engine/plate_locator_steps.h"
+#include "engine/source_pixels.h"
+
+namespace lpr {
+namespace {
+
+constexpr int32_t kMaxComponents = 30000;
+constexpr int32_t kReddishMargin = 21;
+constexpr int32_t kColourCloseLimit = 2001;
+constexpr int32_t kRefineWindowLimit = 300;
+constexpr int32_t kNoDistance = 1000000;
+
+int32_t Height(const Plate_Area &c) {
+    return c.bottom - c.top;
+}
+
+int32_t Width(const Plate_Area &c) {
+    return c.right - c.left;
+}
+
+VX_RECT RectOf(const Plate_Area &c) {
+    return VX_RECT{c.left, c.top, c.right, c.bottom};
+}
+
+int32_t SquaredDistance(const uint8_t *a, const uint8_t *b) {
+    int32_t d = 0;
+    for (int32_t k = 0; k < 3; ++k)
+        d += (a[k] - b[k]) * (a[k] - b[k]);
+    return d;
+}
+
+bool IsYellowOrGreen(int32_t colourClass) {
+    return colourClass == kPlateColourYellow || colourClass == kPlateColourGreen;
+}
+
+// Integer mean of two colours by weight; black when the weights sum to 0.
+void WeightedColour(const uint8_t *a, int32_t wa, const uint8_t *b, int32_t wb, uint8_t *out) {
+    const int32_t total = wa + wb;
+    for (int32_t k = 0; k < 3; ++k)
+        out[k] = total == 0 ? 0 : static_cast<uint8_t>((a[k] * wa + b[k] * wb) / total);
+}
+
+void Unite(Plate_Area &into, const Plate_Area &other) {
+    into.left = std::min(into.left, other.left);
+    into.top = std::min(into.top, other.top);
+    into.right = std::max(into.right, other.right);
+    into.bottom = std::max(into.bottom, other.bottom);
+}
+
+// The shared scan of the chain merge and the absorption: for each pair of candidates that
+// are not removed, j after i, with j close right of i; the scan for i ends at the first
+// j too far right whose height fits i's.
+template <typename Join> bool SweepAdjacentPairs(Plate_Area *c, int32_t n, int32_t rowStep,
+                                                 Join join) {
+    bool joined = false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (c[i].removed != 0)
+            continue;
+        for (int32_t j = i + 1; j < n; ++j) {
+            if (c[j].removed != 0)
+                continue;
+            bool misfit = false;
+            if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), rowStep, &misfit)) {
+                if (misfit)
+                    continue;
+                break;
+            }
+            if (join(c[i], c[j])) {
+                c[j].removed = 1;
+                joined = true;
+            }
+        }
+    }
+    return joined;
+}
+
+// Whether the pair may be two rows of one plate, and if so the merged candidate.
+bool StackedRows(const Plate_Area &a, const Plate_Area &b) {
+    const auto upperInside = [](const Plate_Area &lower, const Plate_Area &upper) {
+        const int32_t k = lower.colourClass;
+        return lower.left <= upper.left && upper.right <= lower.right && upper.top < lower.top &&
+               (k == kPlateColourYellow || k == kPlateColourWhite || k == kPlateColourGreen);
+    };
+    return upperInside(a, b) || upperInside(b, a);
+}
+
+bool RowsFit(const Plate_Area &a, const Plate_Area &b) {
+    const int32_t ha = Height(a);
+    const int32_t hb = Height(b);
+    const int32_t lo = std::min(ha, hb);
+    const int32_t hi = std::max(ha, hb);
+    if (std::abs(ha - hb) > 2.5 * lo)
+        return false;
+    if (lo > 0.8 * hi)
+        return false;
+    if (std::max(a.bottom, b.bottom) - std::min(a.top, b.top) > ha + hb + lo / 2)
+        return false;
+    const bool aHoldsB = !(a.top < b.top || b.bottom < a.bottom);
+    const bool bHoldsA = !(b.top < a.top || a.bottom < b.bottom);
+    if (aHoldsB || bHoldsA)
+        return false;
+    return CandidateColourClose(a, b);
+}
+
+Plate_Area MergeRows(const Plate_Area &a, const Plate_Area &b, Engine_Settings *settings) {
+    Plate_Area m{};
+    m.polarity = a.polarity;
+    m.colourClass = a.colourClass;
+    m.twoRow = 1;
+    if (a.polarity == b.polarity) {
+        m.componentCount = a.componentCount + b.componentCount;
+        m.oppositeCount = a.oppositeCount + b.oppositeCount;
+        WeightedColour(a.colour1, a.componentCount, b.colour1, b.componentCount, m.colour1);
+        if (m.oppositeCount > 0)
+            WeightedColour(a.colour2, a.oppositeCount, b.colour2, b.oppositeCount, m.colour2);
+    } else {
+        m.componentCount = a.componentCount + b.oppositeCount;
+        m.oppositeCount = a.oppositeCount + b.componentCount;
+        WeightedColour(a.colour1, a.componentCount, b.colour2, b.oppositeCount, m.colour1);
+        WeightedColour(a.colour2, a.oppositeCount, b.colour1, b.componentCount, m.colour2);
+    }
+    m.left = std::min(a.left, b.left);
+    m.right = std::max(a.right, b.right);
+    m.bottom = std::max(a.bottom, b.bottom);
+    const Plate_Area &lower = a.top > b.top ? a : b;
+    const double raise = std::trunc(Height(lower) / 46.0 * 28.0 + 0.5);
+    m.top = std::max(lower.top - static_cast<int32_t>(raise), 0);
+    if (m.oppositeCount == 0) {
+        // Nothing of the other polarity was absorbed: the background is measured, as the
+        // colour class does, so that the refinement has a colour to compare with.
+        Plate_Area background = m;
+        CandidateMeanColours(&background, 0, settings);
+        std::copy(background.colour1, background.colour1 + 3, m.colour2);
+    }
+    return m;
+}
+
+// Own and other mean colour of one column, as squared distances to the candidate's
+// colours; 0 where too few pixels of a kind were seen.
+struct Column_Distances {
+    int32_t *ownCount;
+    int32_t *own;
+    int32_t *other;
+};
+
+void MeasureColumns(const Plate_Area &c, const Engine_Settings &settings, int32_t x0, int32_t x1,
+                    int32_t rowTop, int32_t rowBottom, Column_Distances d) {
+    const Pipeline_State &p = *settings.pipeline;
+    const Source_View source = MakeSourceView(settings);
+    const uint8_t *bits = CurrentBitImage(p);
+    const int32_t rowBytes = BitRowBytes(p.greyWidth);
+    const int32_t rows = rowBottom - rowTop;
+    int32_t samples[3];
+    for (int32_t x = x0; x < x1; ++x) {
+        uint64_t ownSum[3] = {0, 0, 0};
+        uint64_t otherSum[3] = {0, 0, 0};
+        int32_t ownCount = 0;
+        for (int32_t y = rowTop; y < rowBottom; ++y) {
+            ReadSourceSamples(source, x, y, samples);
+            const bool own = BitAt(bits + static_cast<int64_t>(y) * rowBytes, x) == c.polarity;
+            uint64_t *sum = own ? ownSum : otherSum;
+            for (int32_t k = 0; k < 3; ++k)
+                sum[k] += static_cast<uint64_t>(samples[k]);
+            ownCount += own ? 1 : 0;
+        }
+        const int32_t otherCount = rows - ownCount;
+        const auto meanDistance = [&](const uint64_t *sum, int32_t count, const uint8_t *ref) {
+            uint8_t mean[3];
+            for (int32_t k = 0; k < 3; ++k)
+                mean[k] = static_cast<uint8_t>(std::min<uint64_t>(sum[k] / count, 255));
+            if (settings.pixelLayout == kPixelLayoutYUV)
+                YuvToRgb(mean[0], mean[1], mean[2], &mean[0], &mean[1], &mean[2]);
+            return SquaredDistance(mean, ref);
+        };
+        const int32_t i = x - x0;
+        d.ownCount[i] = ownCount;
+        d.own[i] = ownCount > rows / 10 ? meanDistance(ownSum, ownCount, c.colour1) : 0;
+        d.other[i] = otherCount > rows / 10 ? meanDistance(otherSum, otherCount, c.colour2) : 0;
+    }
+}
+
+// A zero distance in a margin takes the last non-zero one met walking away from the plate.
+void FillMargin(int32_t *distance, int32_t from, int32_t to, int32_t step) {
+    int32_t last = kNoDistance;
+    for (int32_t i = from; i != to; i += step) {
+        if (distance[i] == 0)
+            distance[i] = last;
+        else
+            last = distance[i];
+    }
+}
+
+} // namespace
+
+bool BoxesAdjacent(const VX_RECT &a, const VX_RECT &b, int32_t k, bool *heightsMisfit) {
+    const int32_t ha = a.bottom - a.top;
+    const int32_t hb = b.bottom - b.top;
+    *heightsMisfit = !((hb >> 1) <= ha && ha <= hb + (hb >> 1));
+    return b.left - a.right <= 2 * ((ha + hb) / 2) * k;
+}
+
+bool CandidatesAligned(const Plate_Area &a, const Plate_Area &b, int32_t /*rowStep*/) {
+    const bool bOnLeft = std::abs(a.rightEndBox.right - b.leftEndBox.left) >
+                         std::abs(a.leftEndBox.left - b.rightEndBox.right);
+    const VX_RECT &p = bOnLeft ? a.leftEndBox : a.rightEndBox;
+    const VX_RECT &q = bOnLeft ? b.rightEndBox : b.leftEndBox;
+    const int32_t m = std::min(p.bottom - p.top, q.bottom - q.top);
+    return 4 * std::abs(q.bottom - p.bottom) <= m && 4 * std::abs(p.top - q.top) <= m;
+}
+
+bool SameCandidateColour(const Plate_Area &a, const Plate_Area &b) {
+    if (a.polarity != b.polarity)
+        return false;
+    const int32_t r = a.colour1[0];
+    if (r - a.colour1[1] >= kReddishMargin && r - a.colour1[2] >= kReddishMargin)
+        return true;
+    return SquaredDistance(a.colour1, b.colour1) < kColourCloseLimit;
+}
+
+bool CandidateColourClose(const Plate_Area &a, const Plate_Area &b) {
+    int32_t d1, d2;
+    if (a.polarity == b.polarity) {
+        d1 = SquaredDistance(a.colour1, b.colour1);
+        d2 = SquaredDistance(a.colour2, b.colour2);
+    } else {
+        d1 = SquaredDistance(a.colour1, b.colour2);
+        d2 = SquaredDistance(a.colour2, b.colour1);
+    }
+    return d1 < kColourCloseLimit || d2 < kColourCloseLimit;
+}
+
+bool CompareCandidateLeft(const Plate_Area &a, const Plate_Area &b) {
+    return a.left < b.left;
+}
+
+bool CompareCandidateScore(const Plate_Area &a, const Plate_Area &b) {
+    return a.score < b.score;
+}
+
+int32_t ExtendCandidateRight(Plate_Area *candidate, int32_t width, int32_t /*height*/) {
+    if (candidate->twoRow == 0)
+        candidate->right = std::min(candidate->right + Height(*candidate) / 2, width - 1);
+    return 0;
+}
+
+Locator_Params MakeLocatorParams(int32_t minW, int32_t maxW, const Engine_Settings &settings) {
+    Locator_Params p;
+    p.minW = minW;
+    p.maxW = maxW;
+    p.rowStep = settings.rowStep == 2 ? 2 : 1;
+    p.minH = minW / 10;
+    p.maxH = maxW / 3;
+    p.aspect = 35;
+    p.aspect2 = 20;
+    if (p.rowStep == 2) {
+        p.minH /= 2;
+        p.maxH /= 2;
+        p.aspect *= 2;
+        p.aspect2 *= 2;
+    }
+    p.twoRowLayouts = settings.layout2Enable != 0 || settings.layout5Enable != 0 ||
+                      settings.layout7Enable != 0;
+    return p;
+}
+
+Plate_Area CandidateFromBox(const VX_RECT &box, uint8_t polarity) {
+    Plate_Area c{};
+    c.left = box.left;
+    c.top = box.top;
+    c.right = box.right;
+    c.bottom = box.bottom;
+    c.componentCount = 1;
+    c.polarity = polarity;
+    c.rightEndBox = box;
+    c.leftEndBox = box;
+    return c;
+}
+
+bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep) {
+    return SweepAdjacentPairs(candidates, n, rowStep, [rowStep](Plate_Area &i, Plate_Area &j) {
+        if (!SameCandidateColour(i, j) || !CandidatesAligned(i, j, rowStep))
+            return false;
+        WeightedColour(i.colour1, i.componentCount, j.colour1, j.componentCount, i.colour1);
+        Unite(i, j);
+        i.componentCount += j.componentCount;
+        if (j.rightEndBox.right > i.rightEndBox.right)
+            i.rightEndBox = j.rightEndBox;
+        if (j.leftEndBox.left < i.leftEndBox.left)
+            i.leftEndBox = j.leftEndBox;
+        return true;
+    });
+}
+
+void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect) {
+    const double limit = 1.7 * aspect;
+    for (int32_t k = 0; k < n; ++k) {
+        Plate_Area &c = candidates[k];
+        const double ratio = 10.0 * (c.right - c.left + 1) / (c.bottom - c.top + 1);
+        if (ratio > limit)
+            c.removed = 1;
+    }
+}
+
+bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep) {
+    return SweepAdjacentPairs(candidates, n, rowStep, [](Plate_Area &i, Plate_Area &j) {
+        const int32_t d = std::max(Height(i), Height(j)) > 40 ? 10 : 20;
+        const int32_t most = std::max(i.componentCount, j.componentCount);
+        const int32_t least = std::min(i.componentCount, j.componentCount);
+        const int32_t across = std::min(i.right, j.right) - std::max(i.left, j.left);
+        const int32_t down = std::min(i.bottom, j.bottom) - std::max(i.top, j.top);
+        if (i.polarity == j.polarity || most <= 3 || least <= 2 || across < d ||
+            down < d / 2 || i.oppositeCount != 0)
+            return false;
+        i.oppositeCount = j.componentCount;
+        std::copy(j.colour1, j.colour1 + 3, i.colour2);
+        Unite(i, j);
+        return true;
+    });
+}
+
+void AssignCandidateColours(Plate_Area *candidates, int32_t n, Engine_Settings *settings) {
+    for (int32_t k = 0; k < n; ++k) {
+        Plate_Area &c = candidates[k];
+        if (c.removed != 0)
+            continue;
+        CandidatePlateColour(&c, settings);
+        if (settings->layout7Enable == 0 && c.colourClass == kPlateColourGreen)
+            c.colourClass = kPlateColourBlue;
+    }
+}
+
+void TwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
+                 Engine_Settings *settings) {
+    const Pipeline_State &p = *settings->pipeline;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        if (c[i].removed != 0)
+            continue;
+        double best = 10000.0;
+        int32_t bestJ = -1;
+        Plate_Area bestMerge{};
+        for (int32_t j = i + 1; j < n; ++j) {
+            if (c[j].removed != 0)
+                continue;
+            bool misfit = false;
+            if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), params.rowStep, &misfit))
+                break;
+            if (!StackedRows(c[i], c[j]) || !RowsFit(c[i], c[j]))
+                continue;
+            const Plate_Area m = MergeRows(c[i], c[j], settings);
+            const bool proposal = c[i].colourClass == kPlateColourGreen ||
+                                  c[j].colourClass == kPlateColourGreen ||
+                                  CandidatePolarityWide(RectOf(m), p.greyImage, p.greyWidth);
+            if (!proposal)
+                continue;
+            const double distance =
+                std::fabs(10.0 * Width(m) / Height(m) - static_cast<double>(params.aspect2));
+            if (distance < best) {
+                best = distance;
+                bestJ = j;
+                bestMerge = m;
+            }
+        }
+        if (bestJ >= 0) {
+            const int32_t upper = c[i].top < c[bestJ].top ? i : bestJ;
+            c[upper] = bestMerge;
+            c[upper].removed = 0;
+        }
+    }
+}
+
+int32_t FilterCandidates(Plate_Area *c, int32_t n, const Locator_Params &params) {
+    int32_t active = n;
+    const auto compact = [&](auto drop) {
+        int32_t k = 0;
+        while (k < active) {
+            if (drop(c[k]))
+                std::swap(c[k], c[--active]);
+            else
+                ++k;
+        }
+    };
+    compact([&](const Plate_Area &a) {
+        const int32_t w = Width(a);
+        return a.removed != 0 || w < 3 * params.minW / 4 || w > 3 * params.maxW / 2 ||
+               Height(a) < 2 * params.minH;
+    });
+    compact([](const Plate_Area &a) {
+        const int32_t most = std::max(a.componentCount, a.oppositeCount);
+        return !(most > 3 || (most == 3 && a.twoRow != 0));
+    });
+    return active;
+}
+
+void MakeAllTwoRow(Plate_Area *candidates, int32_t active) {
+    for (int32_t k = 0; k < active; ++k) {
+        Plate_Area &c = candidates[k];
+        if (c.twoRow != 0)
+            continue;
+        c.twoRow = 1;
+        c.top = std::max(c.top - 3 * Height(c) / 4, 0);
+        c.colourClass = kPlateColourYellow;
+    }
+}
+
+void ScoreCandidates(Plate_Area *candidates, int32_t active, const Locator_Params &params,
+                     const Engine_Settings &settings) {
+    const bool loose = settings.looseColourOption != 0;
+    for (int32_t k = 0; k < active; ++k) {
+        Plate_Area &c = candidates[k];
+        const int32_t c0 = c.colourClass;
+        const int32_t w = Width(c);
+        const int32_t h = Height(c);
+        const bool twoRow = c.twoRow != 0;
+        const int32_t aspect = twoRow ? params.aspect2 : params.aspect;
+        const int32_t ideal = twoRow ? 6 : 7;
+        const double ratio = h == 0 ? 0.0 : 10.0 * w / h;
+        const int32_t off = std::abs(static_cast<int32_t>(std::trunc(ratio - aspect)));
+        c.score = static_cast<int32_t>(std::trunc(c.score + off / 10.0));
+        const int32_t ownOff = std::abs(c.componentCount - ideal);
+        c.score += c.oppositeCount == 0 ? ownOff
+                                        : std::min(ownOff, std::abs(c.oppositeCount - ideal));
+        if (loose && c0 == kPlateColourWhite)
+            c.colourClass = kPlateColourYellow;
+        if (loose && c0 == kPlateColourBlack)
+            c.colourClass = kPlateColourBlue;
+        if (c0 == kPlateColourUndetermined)
+            c.score += 3;
+        if (!params.twoRowLayouts)
+            continue;
+        if (IsYellowOrGreen(c.colourClass)) {
+            const int32_t a = h == 0 ? 0 : 10 * w / h;
+            const int32_t oneRowOff =
+                std::abs(static_cast<int32_t>(std::trunc(a - 0.9 * params.aspect)));
+            if (std::abs(a - params.aspect2) < oneRowOff)
+                c.twoRow = 1;
+        }
+        if (c.twoRow != 0) {
+            c.score += IsYellowOrGreen(c.colourClass) ? -3 : 6;
+            if (c0 != kPlateColourWhite && c0 != kPlateColourGreen)
+                c.colourClass = kPlateColourYellow;
+        }
+    }
+}
+
+void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n) {
+    for (int32_t i = 0; i < active; ++i) {
+        const Plate_Area &a = c[i];
+        int32_t close = 0;
+        for (int32_t j = 0; j < n; ++j) {
+            if (j == i)
+                continue;
+            const Plate_Area &b = c[j];
+            const bool near =
+                std::max(a.bottom, b.bottom) - std::min(a.top, b.top) <=
+                    Height(a) + Height(b) + 20 &&
+                std::max(a.right, b.right) - std::min(a.left, b.left) <= Width(a) + Width(b) + 20;
+            const bool ownPart = a.left < b.left && b.right < a.right && b.top > a.top - 5 &&
+                                 b.bottom < a.bottom + 5;
+            if (near && !ownPart)
+                ++close;
+        }
+        if (close > 3)
+            c[i].score += close - 3;
+    }
+}
+
+void RefineCandidateBounds(Plate_Area *candidate, Engine_Settings *settings) {
+    Plate_Area &c = *candidate;
+    const Pipeline_State &p = *settings->pipeline;
+    const int32_t w = p.greyWidth;
+    const int32_t h = Height(c);
+    const int32_t m = std::min(h, 50);
+    int32_t x0 = c.left - m;
+    int32_t x1 = c.right + m;
+    if (c.colourClass == kPlateColourWhite) {
+        x0 = c.left - std::min(3 * h, 50);
+        x1 = c.right + std::min(3 * m, 50);
+    }
+    x0 = std::max(x0, 0);
+    if (x1 >= w)
+        x1 = w - 1;
+    if (x1 - x0 > kRefineWindowLimit || x1 <= x0)
+        return;
+    const int32_t rowTop = std::max(c.top + h / 10, 0);
+    const int32_t rowBottom = std::min(c.bottom - h / 10, p.greyHeight);
+    if (rowBottom <= rowTop)
+        return;
+    // The candidate's own columns lie inside the window.
+    const int32_t left = std::clamp(c.left, x0, x1);
+    const int32_t right = std::clamp(c.right, x0, x1);
+
+    const int32_t columns = x1 - x0;
+    auto *block = static_cast<int32_t *>(ArenaAllocA(3 * columns * 4, &settings->arena));
+    if (block == nullptr)
+        return;
+    std::memset(block, 0, static_cast<size_t>(3 * columns) * 4);
+    const Column_Distances d{block, block + columns, block + 2 * columns};
+    MeasureColumns(c, *settings, x0, x1, rowTop, rowBottom, d);
+
+    int64_t total = 0;
+    int64_t counted = 0;
+    for (int32_t x = left; x < right; ++x) {
+        const int32_t i = x - x0;
+        for (const int32_t v : {d.own[i], d.other[i]}) {
+            if (v != 0) {
+                total += v;
+                ++counted;
+            }
+        }
+    }
+    const int64_t limit = 8 * (counted == 0 ? 0 : total / counted);
+
+    FillMargin(d.own, 0, left - x0, 1);
+    FillMargin(d.other, 0, left - x0, 1);
+    FillMargin(d.own, columns - 1, right - x0 - 1, -1);
+    FillMargin(d.other, columns - 1, right - x0 - 1, -1);
+
+    const auto fits = [&](int32_t x) {
+        const int32_t i = x - x0;
+        return static_cast<int64_t>(d.own[i]) + d.other[i] <= limit;
+    };
+    int32_t newLeft = left - 1;
+    while (newLeft >= x0 && fits(newLeft))
+        --newLeft;
+    int32_t newRight = right;
+    while (newRight < x1 && fits(newRight))
+        ++newRight;
+    c.left = std::max(newLeft, 0);
+    c.right = std::min(newRight, w - 1);
+
+    ArenaReleaseA(block, &settings->arena);
+}
+
+int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t *count,
+                     const VX_RECT *region, Engine_Settings *settings) {
+    Pipeline_State &p = *settings->pipeline;
+    Work_Arena *arena = &settings->arena;
+    const int32_t capacity = *count;
+    *count = 0;
+    if (p.plateFound != nullptr)
+        *p.plateFound = 0;
+    const Locator_Params params = MakeLocatorParams(minW, maxW, *settings);
+    const VX_RECT roi = region != nullptr ? *region : VX_RECT{0, 0, p.greyWidth, p.greyHeight};
+
+    // 1. Components of the current pass's bit image.
+    auto *components = static_cast<Edge_Component *>(
+        ArenaAllocB(kMaxComponents * static_cast<int32_t>(sizeof(Edge_Component)), arena));
+    if (components == nullptr)
+        return 0;
+    int32_t n = kMaxComponents;
+    LabelBitComponents(params.minH, params.maxH, 1, maxW / 6, roi, components, &n, settings);
+    ArenaResizeB(components, n * static_cast<int32_t>(sizeof(Edge_Component)), arena);
+
+    // 2. One candidate per component, coloured by its own pixels.
+    auto *c = static_cast<Plate_Area *>(
+        ArenaAllocB(n * static_cast<int32_t>(sizeof(Plate_Area)), arena));
+    if (c == nullptr || n == 0) {
+        ArenaReleaseB(components, arena);
+        return 0;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        const Edge_Component &e = components[k];
+        c[k] = CandidateFromBox(VX_RECT{e.left, e.top, e.right, e.bottom}, e.polarity);
+        CandidateMeanColours(&c[k], 1, settings);
+    }
+
+    // 3 - 7. Chains of characters, the shape filter, the plate background, the filter again.
+    std::sort(c, c + n, CompareCandidateLeft);
+    while (ChainMergeSweep(c, n, params.rowStep)) {
+    }
+    ShapeFilter(c, n, params.aspect);
+    while (AbsorbBackgroundSweep(c, n, params.rowStep)) {
+    }
+    ShapeFilter(c, n, params.aspect);
+
+    // 8 - 9. Colour classes, then the rows of two-row plates.
+    AssignCandidateColours(c, n, settings);
+    if (settings->allTwoRowOption == 0 && params.twoRowLayouts)
+        TwoRowMerge(c, n, params, settings);
+
+    // 10 - 13. Filters and scores.
+    int32_t active = FilterCandidates(c, n, params);
+    if (settings->allTwoRowOption != 0)
+        MakeAllTwoRow(c, active);
+    ScoreCandidates(c, active, params, *settings);
+    if (active == 0) {
+        ArenaReleaseB(components, arena);
+        return 0;
+    }
+
+    // 15 - 17. Rank, with crowded candidates pushed back.
+    std::sort(c, c + active, CompareCandidateScore);
+    AddCrowdingPenalty(c, active, n);
+    std::sort(c, c + active, CompareCandidateScore);
+    const int32_t returned = std::min(active, capacity);
+    if (p.plateFound != nullptr)
+        *p.plateFound = returned > 0 ? 1 : 0;
+
+    // 18 - 19. Final colour by brightness, edges refined, copied out.
+    for (int32_t k = 0; k < returned; ++k) {
+        CandidatePolarityCentral(&c[k], settings);
+        ExtendCandidateRight(&c[k], p.greyWidth, p.greyHeight);
+        RefineCandidateBounds(&c[k], settings);
+        candidates[k] = c[k];
+    }
+    *count = returned;
+    ArenaReleaseB(components, arena);
+    return 0;
+}
+
+} // namespace lpr

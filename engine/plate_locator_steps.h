@@ -1,0 +1,58 @@
+// The steps of the plate locator, each over an array of candidates, so that each rule can
+// be exercised on its own.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/context.h"
+
+namespace lpr {
+
+// The locator's constants for one call.
+struct Locator_Params {
+    int32_t minW;
+    int32_t maxW;
+    int32_t minH;     // least component height
+    int32_t maxH;     // greatest component height
+    int32_t aspect;   // 10 x width / height of a one-row plate
+    int32_t aspect2;  // of a two-row plate
+    int32_t rowStep;
+    bool twoRowLayouts;  // any of layouts 2, 5 and 7 enabled
+};
+
+Locator_Params MakeLocatorParams(int32_t minW, int32_t maxW, const Engine_Settings &settings);
+
+// A candidate made of one component's box.
+Plate_Area CandidateFromBox(const VX_RECT &box, uint8_t polarity);
+
+// One sweep of the chain merge; returns whether anything was joined.
+bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep);
+
+// Marks removed every candidate too wide for its height.
+void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect);
+
+// One sweep of background absorption; returns whether anything was absorbed.
+bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep);
+
+// Colour classes of the candidates that are not removed.
+void AssignCandidateColours(Plate_Area *candidates, int32_t n, Engine_Settings *settings);
+
+// One sweep joining the upper and lower rows of two-row plates.
+void TwoRowMerge(Plate_Area *candidates, int32_t n, const Locator_Params &params,
+                 Engine_Settings *settings);
+
+// Size and component filters: moves the surviving candidates to the front (all n records
+// stay in the array) and returns how many survive.
+int32_t FilterCandidates(Plate_Area *candidates, int32_t n, const Locator_Params &params);
+
+// The all-two-row option: every candidate becomes a two-row yellow plate, its top raised.
+void MakeAllTwoRow(Plate_Area *candidates, int32_t active);
+
+void ScoreCandidates(Plate_Area *candidates, int32_t active, const Locator_Params &params,
+                     const Engine_Settings &settings);
+
+// Adds to the score of each active candidate the number of close candidates (among all n
+// records) beyond three.
+void AddCrowdingPenalty(Plate_Area *candidates, int32_t active, int32_t n);
+
+} // namespace lpr
