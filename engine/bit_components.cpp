@@ -21,15 +21,15 @@ VX_RECT ClampToImage(VX_RECT r, int32_t w, int32_t h) {
 // bytes. Both walks share everything else so that they can only differ in the skipping.
 class RunWriter {
 public:
-    RunWriter(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen,
-              int32_t maxLen, Bit_Run *runs, int32_t capacity)
+    RunWriter(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen, int32_t maxLen,
+              Bit_Run *runs, int32_t capacity)
         : image_(image), rowBytes_(rowBytes), rect_(rect), minLen_(minLen), maxLen_(maxLen),
           runs_(runs), capacity_(capacity) {}
 
     int32_t written() const { return written_; }
 
     template <bool kSkipUniformBytes> void Row(int32_t y) {
-        const int32_t rowsLeft = rect_.bottom - y;  // end markers still to come, this one too
+        const int32_t rowsLeft = rect_.bottom - y; // end markers still to come, this one too
         if (written_ + rect_.bottom <= capacity_ && rect_.right > rect_.left) {
             const uint8_t *row = image_ + static_cast<int64_t>(y) * rowBytes_;
             int32_t start = rect_.left;
@@ -62,8 +62,7 @@ private:
         // Room stays for the end markers of this and every later row.
         if (written_ + rowsLeft >= capacity_)
             return;
-        runs_[written_++] =
-            Bit_Run{static_cast<int16_t>(start), static_cast<int16_t>(len), value};
+        runs_[written_++] = Bit_Run{static_cast<int16_t>(start), static_cast<int16_t>(len), value};
     }
 
     bool NeighbourHas(int32_t y, int32_t x, uint8_t value) const {
@@ -142,8 +141,8 @@ template <typename Drop> int32_t RemoveWhere(Edge_Component *table, int32_t n, D
 
 } // namespace
 
-int32_t ExtractBitRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs,
-                       int32_t *count, Engine_Settings *settings) {
+int32_t ExtractBitRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs, int32_t *count,
+                       Engine_Settings *settings) {
     return ExtractRuns<true>(minLen, maxLen, rect, runs, count, settings);
 }
 
@@ -152,8 +151,8 @@ int32_t ExtractBitRunsBitByBit(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit
     return ExtractRuns<false>(minLen, maxLen, rect, runs, count, settings);
 }
 
-int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
-                           int32_t maxLen, VX_RECT rect, Edge_Component *out, int32_t *count,
+int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen, int32_t maxLen,
+                           VX_RECT rect, Edge_Component *out, int32_t *count,
                            Engine_Settings *settings) {
     const Pipeline_State &p = *settings->pipeline;
     Work_Arena *arena = &settings->arena;
@@ -233,7 +232,7 @@ int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
                 break;
             }
         }
-        ++r;  // the row's end marker
+        ++r; // the row's end marker
         std::swap(previous, current);
         std::fill(current, current + w, -1);
     }

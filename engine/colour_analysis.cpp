@@ -15,11 +15,11 @@ struct Char_Prototype {
 
 // Percentages of R, G, B and the character colour class they stand for.
 constexpr Char_Prototype kCharPrototypes[25] = {
-    {0, 0, 100, 0},   {19, 32, 48, 0},  {50, 50, 0, 1},   {100, 0, 0, 2},  {34, 34, 31, 3},
-    {33, 33, 33, 3},  {0, 100, 0, 4},   {48, 36, 16, 1},  {29, 32, 39, 0}, {50, 34, 16, 1},
-    {23, 35, 42, 0},  {33, 31, 36, 0},  {43, 34, 23, 1},  {27, 33, 40, 0}, {30, 33, 37, 0},
-    {17, 30, 63, 0},  {29, 31, 40, 0},  {20, 44, 36, 4},  {38, 36, 26, 1}, {37, 33, 30, 1},
-    {34, 36, 29, 0},  {31, 36, 33, 0},  {33, 36, 32, 0},  {37, 34, 29, 0}, {31, 34, 35, 0},
+    {0, 0, 100, 0},  {19, 32, 48, 0}, {50, 50, 0, 1},  {100, 0, 0, 2},  {34, 34, 31, 3},
+    {33, 33, 33, 3}, {0, 100, 0, 4},  {48, 36, 16, 1}, {29, 32, 39, 0}, {50, 34, 16, 1},
+    {23, 35, 42, 0}, {33, 31, 36, 0}, {43, 34, 23, 1}, {27, 33, 40, 0}, {30, 33, 37, 0},
+    {17, 30, 63, 0}, {29, 31, 40, 0}, {20, 44, 36, 4}, {38, 36, 26, 1}, {37, 33, 30, 1},
+    {34, 36, 29, 0}, {31, 36, 33, 0}, {33, 36, 32, 0}, {37, 34, 29, 0}, {31, 34, 35, 0},
 };
 
 struct Hue_Prototype {
@@ -136,8 +136,8 @@ int32_t MeanForeBackColour(const uint8_t *mask, int32_t maskWidth, int32_t maskH
 }
 
 void SampleCharColour(const uint8_t *twoLevelCrop, const Plate_Area *candidate,
-                      const PlateRECT *boxes, int32_t boxCount, int32_t *r, int32_t *g,
-                      int32_t *b, Engine_Settings *settings) {
+                      const PlateRECT *boxes, int32_t boxCount, int32_t *r, int32_t *g, int32_t *b,
+                      Engine_Settings *settings) {
     *r = *g = *b = 0;
     int32_t top = 99999;
     int32_t left = 99999;
@@ -242,8 +242,8 @@ int32_t ClassifyPixelColour(int32_t r, int32_t g, int32_t b, int32_t lumaThresho
     const int32_t luma = LumaOf(r, g, b);
     if (ColourSpread(r, g, b) > 50) {
         float h, s, v;
-        RgbToHsv(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), &h,
-                 &s, &v);
+        RgbToHsv(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), &h, &s,
+                 &v);
         float best = 0.0f;
         int32_t code = kHuePrototypes[0].code;
         for (int32_t i = 0; i < 4; ++i) {
@@ -314,21 +314,21 @@ void VehicleColourStats(int32_t left, int32_t top, int32_t right, int32_t bottom
 }
 
 int32_t VehicleAreaColours(const uint8_t *pixels, int32_t width, int32_t height,
-                           Plate_Record *records, int32_t *count, const int32_t *region,
+                           Plate_Record *records, int32_t *count, const VX_RECT *region,
                            Engine_Settings *settings) {
     if (pixels == nullptr || records == nullptr || count == nullptr || *count < 0)
         return -99;
     int32_t n = *count;
     if (n == 0 && region != nullptr) {
         // A plate of standard proportions low in the middle of the region.
-        const int32_t rw = region[2] - region[0] + 1;
-        const int32_t rh = region[3] - region[1] + 1;
+        const int32_t rw = region->right - region->left + 1;
+        const int32_t rh = region->bottom - region->top + 1;
         const int32_t pw = rw * 2 / 15;
         const int32_t ph = pw * 140 / 440;
         Plate_Record &estimate = records[0];
-        estimate.left = region[0] + static_cast<int32_t>((rw - pw) * 0.5);
+        estimate.left = region->left + static_cast<int32_t>((rw - pw) * 0.5);
         estimate.right = estimate.left + pw;
-        estimate.top = region[1] + static_cast<int32_t>((rh - ph) * 0.7);
+        estimate.top = region->top + static_cast<int32_t>((rh - ph) * 0.7);
         estimate.bottom = estimate.top + ph;
         n = 1;
     }

@@ -40,8 +40,8 @@ int32_t MeanForeBackColour(const uint8_t *mask, int32_t maskWidth, int32_t maskH
 // Foreground colour of the middle third of the third and fourth character boxes (relative
 // to the candidate's crop, right and bottom exclusive) in the two-level crop.
 void SampleCharColour(const uint8_t *twoLevelCrop, const Plate_Area *candidate,
-                      const PlateRECT *boxes, int32_t boxCount, int32_t *r, int32_t *g,
-                      int32_t *b, Engine_Settings *settings);
+                      const PlateRECT *boxes, int32_t boxCount, int32_t *r, int32_t *g, int32_t *b,
+                      Engine_Settings *settings);
 
 int32_t ClassifyCharColour(int32_t r, int32_t g, int32_t b);
 
@@ -60,7 +60,7 @@ void VehicleColourStats(int32_t left, int32_t top, int32_t right, int32_t bottom
 // Vehicle colours of each record; with no record and a region, of a standard plate box
 // placed in the region (kept in record 0). Returns 0, or -99 when refused.
 int32_t VehicleAreaColours(const uint8_t *pixels, int32_t width, int32_t height,
-                           Plate_Record *records, int32_t *count, const int32_t *region,
+                           Plate_Record *records, int32_t *count, const VX_RECT *region,
                            Engine_Settings *settings);
 
 } // namespace lpr

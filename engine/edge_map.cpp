@@ -153,11 +153,11 @@ int32_t BuildEdgeMap(Engine_Settings *settings, int32_t /*halfSize*/, VX_RECT re
             for (int32_t k = 0; k < ringWidth; ++k)
                 current[k] = previous[k] + rowIntegral[k];
         }
-        const int32_t y = r - 2;  // rows y - 1 .. y + 2 are in once row r = y + 2 is
+        const int32_t y = r - 2; // rows y - 1 .. y + 2 are in once row r = y + 2 is
         if (y < 2 || y > h - 3)
             continue;
-        const uint32_t *below = current;                                     // rows 0 .. y+2
-        const uint32_t *above = ring + ((r - 4) % kRingRows) * ringWidth;    // rows 0 .. y-2
+        const uint32_t *below = current;                                  // rows 0 .. y+2
+        const uint32_t *above = ring + ((r - 4) % kRingRows) * ringWidth; // rows 0 .. y-2
         const uint8_t *grey = p.greyImage + static_cast<int64_t>(y) * w;
         for (int32_t x = 0; x < w8; ++x) {
             const uint32_t s =

@@ -17,8 +17,7 @@ int32_t IsodataThreshold(const uint8_t *grey, int32_t stride, VX_RECT rect, int3
 void ChromaRatios(int32_t r, int32_t g, int32_t b, int32_t *y, int32_t *u, int32_t *v);
 
 // Plate colour class 1..5 of a plate whose two colours are given (either order).
-int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2,
-                            int32_t b2);
+int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2);
 
 // Class from colour alone; measures colour 2 first when the candidate absorbed nothing.
 int32_t CandidatePlateColour(Plate_Area *candidate, Engine_Settings *settings);

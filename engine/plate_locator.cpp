@@ -60,8 +60,8 @@ void Unite(Plate_Area &into, const Plate_Area &other) {
 // The shared scan of the chain merge and the absorption: for each pair of candidates that
 // are not removed, j after i, with j close right of i; the scan for i ends at the first
 // j too far right whose height fits i's.
-template <typename Join> bool SweepAdjacentPairs(Plate_Area *c, int32_t n, int32_t rowStep,
-                                                 Join join) {
+template <typename Join>
+bool SweepAdjacentPairs(Plate_Area *c, int32_t n, int32_t rowStep, Join join) {
     bool joined = false;
     for (int32_t i = 0; i < n; ++i) {
         if (c[i].removed != 0)
@@ -268,8 +268,8 @@ Locator_Params MakeLocatorParams(int32_t minW, int32_t maxW, const Engine_Settin
         p.aspect *= 2;
         p.aspect2 *= 2;
     }
-    p.twoRowLayouts = settings.layout2Enable != 0 || settings.layout5Enable != 0 ||
-                      settings.layout7Enable != 0;
+    p.twoRowLayouts =
+        settings.layout2Enable != 0 || settings.layout5Enable != 0 || settings.layout7Enable != 0;
     return p;
 }
 
@@ -318,8 +318,8 @@ bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep) {
         const int32_t least = std::min(i.componentCount, j.componentCount);
         const int32_t across = std::min(i.right, j.right) - std::max(i.left, j.left);
         const int32_t down = std::min(i.bottom, j.bottom) - std::max(i.top, j.top);
-        if (i.polarity == j.polarity || most <= 3 || least <= 2 || across < d ||
-            down < d / 2 || i.oppositeCount != 0)
+        if (i.polarity == j.polarity || most <= 3 || least <= 2 || across < d || down < d / 2 ||
+            i.oppositeCount != 0)
             return false;
         i.oppositeCount = j.componentCount;
         std::copy(j.colour1, j.colour1 + 3, i.colour2);
@@ -427,8 +427,8 @@ void ScoreCandidates(Plate_Area *candidates, int32_t active, const Locator_Param
         const int32_t off = std::abs(static_cast<int32_t>(std::trunc(ratio - aspect)));
         c.score = static_cast<int32_t>(std::trunc(c.score + off / 10.0));
         const int32_t ownOff = std::abs(c.componentCount - ideal);
-        c.score += c.oppositeCount == 0 ? ownOff
-                                        : std::min(ownOff, std::abs(c.oppositeCount - ideal));
+        c.score +=
+            c.oppositeCount == 0 ? ownOff : std::min(ownOff, std::abs(c.oppositeCount - ideal));
         if (loose && c0 == kPlateColourWhite)
             c.colourClass = kPlateColourYellow;
         if (loose && c0 == kPlateColourBlack)
@@ -562,8 +562,8 @@ int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t
     ArenaResizeB(components, n * static_cast<int32_t>(sizeof(Edge_Component)), arena);
 
     // 2. One candidate per component, coloured by its own pixels.
-    auto *c = static_cast<Plate_Area *>(
-        ArenaAllocB(n * static_cast<int32_t>(sizeof(Plate_Area)), arena));
+    auto *c =
+        static_cast<Plate_Area *>(ArenaAllocB(n * static_cast<int32_t>(sizeof(Plate_Area)), arena));
     if (c == nullptr || n == 0) {
         ArenaReleaseB(components, arena);
         return 0;

@@ -12,12 +12,12 @@ namespace lpr {
 struct Locator_Params {
     int32_t minW;
     int32_t maxW;
-    int32_t minH;     // least component height
-    int32_t maxH;     // greatest component height
-    int32_t aspect;   // 10 x width / height of a one-row plate
-    int32_t aspect2;  // of a two-row plate
+    int32_t minH;    // least component height
+    int32_t maxH;    // greatest component height
+    int32_t aspect;  // 10 x width / height of a one-row plate
+    int32_t aspect2; // of a two-row plate
     int32_t rowStep;
-    bool twoRowLayouts;  // any of layouts 2, 5 and 7 enabled
+    bool twoRowLayouts; // any of layouts 2, 5 and 7 enabled
 };
 
 Locator_Params MakeLocatorParams(int32_t minW, int32_t maxW, const Engine_Settings &settings);

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/bit_components.h"
+#include "engine/source_pixels.h"
+#include "tools/engine-probe/front_end_probe.h"
+
+namespace lpr {
+namespace {
+
+// A bit image drawn from text rows: '#' set, anything else clear.
+class Bit_Picture {
+public:
+    explicit Bit_Picture(const std::vector<std::string> &rows)
+        : width_(static_cast<int32_t>(rows[0].size())), height_(static_cast<int32_t>(rows.size())),
+          bytes_(static_cast<size_t>(BitRowBytes(width_)) * height_, 0) {
+        for (int32_t y = 0; y < height_; ++y)
+            for (int32_t x = 0; x < width_; ++x)
+                if (rows[y][x] == '#')
+                    Set(x, y);
+    }
+    Bit_Picture(int32_t w, int32_t h)
+        : width_(w), height_(h), bytes_(static_cast<size_t>(BitRowBytes(w)) * h, 0) {}
+
+    void Set(int32_t x, int32_t y) {
+        bytes_[static_cast<size_t>(y) * BitRowBytes(width_) + x / 8] |=
+            static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+    std::vector<uint8_t> &bytes() { return bytes_; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+
+    // Installs the picture as both bit images of the engine's pipeline.
+    void Install(probe::Front_End &engine) {
+        std::vector<uint8_t> grey(static_cast<size_t>(width_) * height_, 0);
+        engine.UseGrey(grey.data(), width_, height_);
+        Pipeline_State &p = engine.pipeline();
+        p.bitImageA = bytes_.data();
+        p.bitImageB = bytes_.data();
+        p.pass = 0;
+    }
+
+private:
+    int32_t width_;
+    int32_t height_;
+    std::vector<uint8_t> bytes_;
+};
+
+struct Row_Run {
+    int32_t start, length, value;
+    bool operator==(const Row_Run &o) const {
+        return start == o.start && length == o.length && value == o.value;
+    }
+};
+
+std::ostream &operator<<(std::ostream &os, const Row_Run &r) {
+    return os << "{" << r.start << "," << r.length << "," << r.value << "}";
+}
+
+// Runs of each row of rect, end markers taken out.
+std::vector<std::vector<Row_Run>> RowsOfRuns(probe::Front_End &engine, int32_t minLen,
+                                             int32_t maxLen, VX_RECT rect, bool bitByBit = false) {
+    std::vector<Bit_Run> runs(10000);
+    int32_t count = static_cast<int32_t>(runs.size());
+    if (bitByBit)
+        ExtractBitRunsBitByBit(minLen, maxLen, rect, runs.data(), &count, &engine.settings());
+    else
+        ExtractBitRuns(minLen, maxLen, rect, runs.data(), &count, &engine.settings());
+    std::vector<std::vector<Row_Run>> rows(1);
+    for (int32_t i = 0; i < count; ++i) {
+        if (runs[i].length == 0)
+            rows.emplace_back();
+        else
+            rows.back().push_back(Row_Run{runs[i].start, runs[i].length, runs[i].value});
+    }
+    rows.pop_back(); // after the last end marker
+    return rows;
+}
+
+TEST(BitRuns, RulesForShortLongAndLastRuns) {
+    // minLen 2, maxLen 10: runs below 5 are kept; 5 .. 9 only through the neighbour test
+    // on inner rows; 10 and more never; the row's last run below 10 without the test.
+    probe::Front_End engine(70, 200);
+    Bit_Picture picture({
+        "................................",
+        "..####.....#####.........#######",
+        "...........#####..........######",
+        "..##########....................",
+        "......#####.....................",
+    });
+    picture.Install(engine);
+    const auto rows = RowsOfRuns(engine, 2, 10, VX_RECT{0, 0, 32, 5});
+    ASSERT_EQ(rows.size(), 5u);
+    // Row 0: one clear run of 32.
+    EXPECT_TRUE(rows[0].empty());
+    // Row 1: clear 5 at 6 continues into row 0 (count 10): dropped; set 5 at 11 meets one
+    // set neighbour (count 6): kept; clear 9 at 16: dropped; set 7 ends the row: kept.
+    EXPECT_EQ(rows[1],
+              (std::vector<Row_Run>{{0, 2, 0}, {2, 4, 0x80}, {11, 5, 0x80}, {25, 7, 0x80}}));
+    // Row 2: clear 11 too long; set 5 at 11 continues left along row 3 (count 10): dropped;
+    // clear 10 never; set 6 ends the row.
+    EXPECT_EQ(rows[2], (std::vector<Row_Run>{{26, 6, 0x80}}));
+    // Row 3: set 10 is never kept.
+    EXPECT_EQ(rows[3], (std::vector<Row_Run>{{0, 2, 0}}));
+    // Row 4, the rectangle's last row: runs of 5 or more cannot take the test.
+    EXPECT_TRUE(rows[4].empty());
+}
+
+TEST(BitRuns, HalfMaxLenIsKeptOnlyThroughTheNeighbourTest) {
+    probe::Front_End engine(70, 200);
+    Bit_Picture lonely({
+        "................",
+        "...#####.#.....#",
+        "................",
+    });
+    lonely.Install(engine);
+    // Row 1 set run 5 with maxLen 10: neighbours are clear, so the count stays 5.
+    auto rows = RowsOfRuns(engine, 5, 10, VX_RECT{0, 0, 16, 3});
+    EXPECT_EQ(rows[1], (std::vector<Row_Run>{{3, 5, 0x80}}));
+    // The same run on the first row of the rectangle is never tested: dropped.
+    rows = RowsOfRuns(engine, 5, 10, VX_RECT{0, 1, 16, 3});
+    EXPECT_TRUE(rows[0].empty());
+
+    Bit_Picture crowded({
+        "..#########.....",
+        "...#####.#.....#",
+        "................",
+    });
+    crowded.Install(engine);
+    // The row above continues the run to the left and right: 5 + 5 reaches maxLen.
+    rows = RowsOfRuns(engine, 5, 10, VX_RECT{0, 0, 16, 3});
+    EXPECT_TRUE(rows[1].empty());
+    // With maxLen 11 the count stops at 10 (one short of it): kept.
+    rows = RowsOfRuns(engine, 5, 11, VX_RECT{0, 0, 16, 3});
+    EXPECT_EQ(rows[1], (std::vector<Row_Run>{{3, 5, 0x80}, {10, 5, 0}}));
+}
+
+TEST(BitRuns, EveryRowEndsWithAMarkerAndFullTablesStopWriting) {
+    probe::Front_End engine(70, 200);
+    Bit_Picture picture(64, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 64; x += 2)
+            picture.Set(x, y);
+    picture.Install(engine);
+    std::vector<Bit_Run> runs(400);
+    int32_t count = 400;
+    ExtractBitRuns(1, 10, VX_RECT{0, 0, 64, 6}, runs.data(), &count, &engine.settings());
+    EXPECT_EQ(count, 6 * 65);
+    // A small table: rows that no longer fit get their end marker only, and nothing is
+    // written past the capacity.
+    std::vector<Bit_Run> small(80, Bit_Run{-1, -1, 0xFF});
+    count = 70;
+    ExtractBitRuns(1, 10, VX_RECT{0, 0, 64, 6}, small.data(), &count, &engine.settings());
+    EXPECT_LE(count, 70);
+    int32_t markers = 0;
+    for (int32_t i = 0; i < count; ++i)
+        markers += small[i].length == 0 ? 1 : 0;
+    EXPECT_EQ(markers, 6);
+    for (size_t i = 70; i < small.size(); ++i)
+        EXPECT_EQ(small[i].length, -1);
+}
+
+TEST(BitRuns, ByteSkippingGivesTheRunsOfTheBitByBitWalk) {
+    probe::Front_End engine(70, 200);
+    std::mt19937 random(2024);
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        const int32_t w = 8 + static_cast<int32_t>(random() % 120);
+        const int32_t h = 1 + static_cast<int32_t>(random() % 12);
+        Bit_Picture picture(w, h);
+        // Patches of uniform bytes and noisy stretches, so that both kinds of byte occur.
+        for (int32_t y = 0; y < h; ++y) {
+            int32_t x = 0;
+            while (x < w) {
+                const int32_t stretch = 1 + static_cast<int32_t>(random() % 30);
+                const int32_t kind = static_cast<int32_t>(random() % 3);
+                for (int32_t k = 0; k < stretch && x < w; ++k, ++x) {
+                    if (kind == 1 || (kind == 2 && random() % 2 == 0))
+                        picture.Set(x, y);
+                }
+            }
+        }
+        picture.Install(engine);
+        const int32_t left = static_cast<int32_t>(random() % w);
+        const int32_t right = left + 1 + static_cast<int32_t>(random() % (w - left));
+        const int32_t top = static_cast<int32_t>(random() % h);
+        const int32_t bottom = top + 1 + static_cast<int32_t>(random() % (h - top));
+        const int32_t minLen = 1 + static_cast<int32_t>(random() % 4);
+        const int32_t maxLen = minLen + 1 + static_cast<int32_t>(random() % 40);
+        const VX_RECT rect{left, top, right, bottom};
+        EXPECT_EQ(RowsOfRuns(engine, minLen, maxLen, rect),
+                  RowsOfRuns(engine, minLen, maxLen, rect, true))
+            << "trial " << trial;
+    }
+}
+
+} // namespace
+} // namespace lpr

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/colour_analysis.h"
+#include "tests/engine_locator/drawn_image.h"
+#include "tools/engine-probe/front_end_probe.h"
+
+namespace lpr {
+namespace {
+
+TEST(CharColour, Classes) {
+    const struct {
+        int32_t r, g, b, colourClass;
+    } cases[] = {
+        {40, 40, 200, kCharBlue},      // blue beyond the tolerance
+        {40, 40, 40, kCharNeutral},    // dark
+        {0, 0, 0, kCharNeutral},       // sum 0
+        {200, 30, 30, kCharRed},       // nearest (100, 0, 0)
+        {200, 200, 20, kCharYellow},   // nearest (50, 50, 0)
+        {30, 200, 30, kCharGreen},     // nearest (0, 100, 0)
+        {200, 200, 200, kCharNeutral}, // (33, 33, 33)
+        {100, 100, 104, kCharNeutral}, // B - G = 4 is within 5 % of 104 (5): not blue
+        {100, 100, 106, kCharBlue},    // 6 is beyond it
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ClassifyCharColour(c.r, c.g, c.b), c.colourClass)
+            << c.r << "," << c.g << "," << c.b;
+}
+
+TEST(Conversions, TruncAndYuv) {
+    EXPECT_EQ(Trunc(-5), 0);
+    EXPECT_EQ(Trunc(70000), 65280);
+    EXPECT_EQ(Trunc(1234), 1234);
+    const struct {
+        uint8_t y, u, v, r, g, b;
+    } cases[] = {
+        {16, 128, 128, 0, 0, 0},  {235, 128, 128, 255, 255, 255}, {81, 90, 240, 255, 0, 0},
+        {145, 54, 34, 0, 255, 1}, {41, 240, 110, 0, 0, 255},      {126, 128, 128, 128, 128, 128},
+    };
+    for (const auto &c : cases) {
+        uint8_t r, g, b;
+        YuvToRgb(c.y, c.u, c.v, &r, &g, &b);
+        EXPECT_EQ(r, c.r) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+        EXPECT_EQ(g, c.g) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+        EXPECT_EQ(b, c.b) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+    }
+}
+
+TEST(Conversions, HueSpreadAndPixelCodes) {
+    float h, s, v;
+    RgbToHsv(255, 0, 4, &h, &s, &v);
+    EXPECT_NEAR(h, 359.06f, 0.01f);
+    RgbToHsv(0, 0, 0, &h, &s, &v);
+    EXPECT_EQ(h, 0.0f);
+    EXPECT_EQ(s, 0.0f);
+    EXPECT_EQ(ColourSpread(10, 20, 30), 20); // mean 20
+    EXPECT_EQ(ColourSpread(0, 0, 1), 1);     // mean 0.33 rounds to 0
+
+    const struct {
+        int32_t r, g, b, threshold, code;
+    } cases[] = {
+        {255, 0, 4, 100, kPixelRed},  // hue 359: 4 degrees from 355
+        {255, 21, 0, 100, kPixelRed}, // hue 5: 10 degrees from 355 across 0
+        {255, 200, 0, 100, kPixelYellow}, {0, 255, 100, 100, kPixelGreen},
+        {0, 60, 255, 100, kPixelBlue},    {208, 208, 208, 100, kPixelWhite},
+        {207, 207, 207, 100, kPixelGrey}, {207, 207, 207, 207, kPixelBlack},
+        {90, 90, 90, 90, kPixelBlack},    {91, 91, 91, 90, kPixelGrey},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ClassifyPixelColour(c.r, c.g, c.b, c.threshold), c.code)
+            << c.r << "," << c.g << "," << c.b;
+}
+
+class VehicleArea : public ::testing::Test {
+protected:
+    probe::Front_End engine_{70, 400};
+};
+
+TEST_F(VehicleArea, StandardBoxWhenNoPlateWasFound) {
+    const struct {
+        int32_t w, h, left, top, width, height;
+    } cases[] = {{400, 300, 174, 199, 53, 16}, {1000, 750, 434, 496, 133, 42}};
+    for (const auto &c : cases) {
+        test::Drawn_Image image(c.w, c.h, 200, 30, 30); // a red car
+        Plate_Record records[kMaxPlateRecords] = {};
+        int32_t count = 0;
+        const VX_RECT region{0, 0, c.w, c.h};
+        EXPECT_EQ(VehicleAreaColours(image.data(), c.w, c.h, records, &count, &region,
+                                     &engine_.settings()),
+                  0);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(records[0].left, c.left);
+        EXPECT_EQ(records[0].top, c.top);
+        EXPECT_EQ(records[0].right - records[0].left, c.width);
+        EXPECT_EQ(records[0].bottom - records[0].top, c.height);
+        EXPECT_EQ(records[0].vehicleColour1, kPixelRed);
+    }
+}
+
+TEST_F(VehicleArea, ColoursOfTheBodyAbovePlates) {
+    test::Drawn_Image image(400, 300, 240, 240, 240);
+    image.Fill(0, 0, 400, 120, 20, 40, 200); // blue body far above the plates
+    Plate_Record records[kMaxPlateRecords] = {};
+    // Plate 1 well below the top: its area (rows 80 .. 179) is blue, then white.
+    records[0].left = 150;
+    records[0].top = 200;
+    records[0].right = 250;
+    records[0].bottom = 220;
+    // Plate 2 at the top: no rows above it.
+    records[1].left = 10;
+    records[1].top = 15;
+    records[1].right = 60;
+    records[1].bottom = 30;
+    int32_t count = 2;
+    ASSERT_EQ(
+        VehicleAreaColours(image.data(), 400, 300, records, &count, nullptr, &engine_.settings()),
+        0);
+    EXPECT_EQ(records[0].vehicleColour1, kPixelWhite);
+    EXPECT_EQ(records[0].vehicleColour2, kPixelBlue);
+    EXPECT_EQ(records[1].vehicleColour1, kPixelBlack);
+    EXPECT_EQ(records[1].vehicleColour2, kPixelBlack);
+}
+
+TEST_F(VehicleArea, RefusesMissingInput) {
+    test::Drawn_Image image(100, 100, 0, 0, 0);
+    Plate_Record records[2] = {};
+    int32_t count = -1;
+    EXPECT_EQ(
+        VehicleAreaColours(image.data(), 100, 100, records, &count, nullptr, &engine_.settings()),
+        -99);
+    count = 0;
+    EXPECT_EQ(VehicleAreaColours(nullptr, 100, 100, records, &count, nullptr, &engine_.settings()),
+              -99);
+    EXPECT_EQ(
+        VehicleAreaColours(image.data(), 100, 100, nullptr, &count, nullptr, &engine_.settings()),
+        -99);
+}
+
+TEST(MeanColours, CandidatePixelsByPolarityAtHalfSizeOfAnOddWidth) {
+    // A 101-wide source at half size: grey pixel (x, y) reads source (2x, 2y).
+    probe::Front_End engine(70, 400);
+    test::Drawn_Image image(101, 60, 10, 20, 30);
+    for (int32_t y = 0; y < 60; y += 2)
+        for (int32_t x = 0; x < 101; x += 2)
+            image.Fill(x, y, x + 1, y + 1, 200, 100, 50);
+    engine.MakeGrey(image.data(), 101, 60, 2);
+    ASSERT_EQ(engine.greyWidth(), 50);
+    // Mark the left half of the grey image as bright.
+    Pipeline_State &p = engine.pipeline();
+    std::vector<uint8_t> bits(static_cast<size_t>(7) * 30, 0);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t b = 0; b < 3; ++b)
+            bits[static_cast<size_t>(y) * 7 + b] = 0xFF;
+    p.bitImageA = bits.data();
+    p.pass = 0;
+    Plate_Area candidate{};
+    candidate.left = 10;
+    candidate.top = 5;
+    candidate.right = 40;
+    candidate.bottom = 20;
+    candidate.polarity = 0x80;
+    CandidateMeanColours(&candidate, 1, &engine.settings());
+    EXPECT_EQ(candidate.colour1[0], 200);
+    EXPECT_EQ(candidate.colour1[1], 100);
+    EXPECT_EQ(candidate.colour1[2], 50);
+    CandidateMeanColours(&candidate, 0, &engine.settings()); // the clear columns 24 .. 39
+    EXPECT_EQ(candidate.colour1[0], 200);
+    candidate.left = 0;
+    candidate.right = 0;
+    CandidateMeanColours(&candidate, 1, &engine.settings()); // nothing: black
+    EXPECT_EQ(candidate.colour1[0], 0);
+}
+
+TEST(MeanColours, ForegroundAndBackgroundOfAMask) {
+    probe::Front_End engine(70, 400);
+    test::Drawn_Image image(60, 40, 0, 0, 255);
+    image.Fill(20, 10, 30, 30, 255, 255, 255);
+    engine.MakeGrey(image.data(), 60, 40, 1);
+    // The candidate's crop from (10, 5), 40 x 30; the mask marks the white block.
+    std::vector<uint8_t> mask(40 * 30, 0);
+    for (int32_t y = 5; y < 25; ++y)
+        for (int32_t x = 10; x < 20; ++x)
+            mask[static_cast<size_t>(y) * 40 + x] = 1;
+    uint8_t back[3], fore[3];
+    MeanForeBackColour(mask.data(), 40, 30, 10, 5, back, fore, PlateRECT{15, 8, 35, 28},
+                       &engine.settings());
+    EXPECT_EQ(fore[0], 255);
+    EXPECT_EQ(fore[2], 255);
+    EXPECT_EQ(back[0], 0);
+    EXPECT_EQ(back[2], 255);
+
+    Plate_Area candidate{};
+    candidate.left = 10;
+    candidate.top = 5;
+    candidate.right = 50;
+    candidate.bottom = 35;
+    // Boxes 3 and 4 cover the white block: their middle third is white in the mask.
+    const PlateRECT boxes[4] = {{0, 0, 5, 20}, {5, 0, 9, 20}, {10, 5, 15, 25}, {14, 5, 20, 25}};
+    int32_t r, g, b;
+    SampleCharColour(mask.data(), &candidate, boxes, 4, &r, &g, &b, &engine.settings());
+    EXPECT_EQ(ClassifyCharColour(r, g, b), kCharNeutral);
+    EXPECT_EQ(r, 255);
+    SampleCharColour(mask.data(), &candidate, boxes, 2, &r, &g, &b, &engine.settings());
+    EXPECT_EQ(r + g + b, 0);
+}
+
+} // namespace
+} // namespace lpr

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/edge_map.h"
+#include "engine/source_pixels.h"
+#include "tools/engine-probe/front_end_probe.h"
+
+namespace lpr {
+namespace {
+
+bool BitSet(const uint8_t *image, int32_t width, int32_t x, int32_t y) {
+    return BitAt(image + static_cast<int64_t>(y) * BitRowBytes(width), x) != 0;
+}
+
+int32_t CountBits(const uint8_t *image, int32_t width, int32_t height) {
+    int32_t n = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            n += BitSet(image, width, x, y) ? 1 : 0;
+    return n;
+}
+
+TEST(ContrastLevel, RangeBoundaries) {
+    const struct {
+        int32_t range;
+        int32_t level;
+    } cases[] = {{255, 10}, {230, 10}, {229, 8}, {191, 8}, {190, 6}, {151, 6}, {150, 5},
+                 {126, 5},  {125, 4},  {91, 4},  {90, 3},  {1, 3},   {0, 3}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ContrastLevelForRange(c.range), c.level) << "range " << c.range;
+}
+
+TEST(ContrastLevel, MeasuredOnTheSampledGreyValues) {
+    probe::Front_End engine(70, 200);
+    ASSERT_TRUE(engine.ok());
+    const int32_t w = 120, h = 100;
+    const struct {
+        uint8_t dark;
+        uint8_t bright;
+        int32_t level;
+    } cases[] = {{100, 100, 3}, {0, 255, 10}, {20, 200, 6}, {60, 160, 4}};
+    for (const auto &c : cases) {
+        // Left half dark, right half bright: both ends hold far more than the 1 % clip.
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                grey[static_cast<size_t>(y) * w + x] = x < w / 2 ? c.dark : c.bright;
+        engine.UseGrey(grey.data(), w, h);
+        const int32_t before = ArenaFreeB(&engine.settings().arena);
+        int32_t level = 0;
+        EXPECT_EQ(ContrastLevel(&engine.settings(), &level, VX_RECT{0, 0, w, h}), 0);
+        EXPECT_EQ(level, c.level) << int(c.dark) << " / " << int(c.bright);
+        EXPECT_EQ(ArenaFreeB(&engine.settings().arena), before);
+    }
+}
+
+TEST(EdgeMap, FlatImageSetsNothing) {
+    probe::Front_End engine(70, 200);
+    const int32_t w = 64, h = 40;
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 140);
+    engine.UseGrey(grey.data(), w, h);
+    engine.BuildEdges(probe::WholeImage(w, h));
+    EXPECT_EQ(CountBits(engine.bits(0), w, h), 0);
+    EXPECT_EQ(CountBits(engine.bits(1), w, h), 0);
+    EXPECT_TRUE(engine.Components(0, 70, 200, probe::WholeImage(w, h)).empty());
+    EXPECT_TRUE(engine.Components(1, 70, 200, probe::WholeImage(w, h)).empty());
+}
+
+// One pixel of value v in a flat image of 100: the mean of its own window is
+// (63 x 100 + v) / 64, so with level 5 it is bright from 106 and dark from 93.
+TEST(EdgeMap, BitsNeedMoreThanTheLevelAwayFromTheMean) {
+    probe::Front_End engine(70, 200);
+    engine.settings().fixedEdgeContrast = 5;
+    const int32_t w = 48, h = 20, px = 20, py = 9;
+    const struct {
+        uint8_t value;
+        bool bright;
+        bool dark;
+    } cases[] = {{105, false, false}, {106, true, false}, {94, false, false}, {93, false, true}};
+    for (const auto &c : cases) {
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 100);
+        grey[static_cast<size_t>(py) * w + px] = c.value;
+        engine.UseGrey(grey.data(), w, h);
+        engine.BuildEdges(probe::WholeImage(w, h));
+        EXPECT_EQ(BitSet(engine.bits(0), w, px, py), c.bright) << int(c.value);
+        EXPECT_EQ(BitSet(engine.bits(1), w, px, py), c.dark) << int(c.value);
+        EXPECT_EQ(CountBits(engine.bits(0), w, h), c.bright ? 1 : 0);
+        EXPECT_EQ(CountBits(engine.bits(1), w, h), c.dark ? 1 : 0);
+    }
+}
+
+TEST(EdgeMap, FixedLevelReplacesTheMeasuredOne) {
+    // A checker of 0 and 255 measures level 10; a fixed level of 3 marks a pixel 6 above
+    // a flat neighbourhood that level 10 would not.
+    probe::Front_End engine(70, 200);
+    const int32_t w = 64, h = 40;
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 100);
+    for (int32_t x = 0; x < 16; ++x)
+        for (int32_t y = 0; y < h; ++y)
+            grey[static_cast<size_t>(y) * w + x] = (y / 4) % 2 == 0 ? 0 : 255;
+    for (int32_t x = 48; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y)
+            grey[static_cast<size_t>(y) * w + x] = (y / 4) % 2 == 0 ? 255 : 0;
+    grey[static_cast<size_t>(20) * w + 32] = 106;
+    engine.UseGrey(grey.data(), w, h);
+    engine.BuildEdges(probe::WholeImage(w, h));
+    EXPECT_FALSE(BitSet(engine.bits(0), w, 32, 20));
+    engine.settings().fixedEdgeContrast = 3;
+    engine.BuildEdges(probe::WholeImage(w, h));
+    EXPECT_TRUE(BitSet(engine.bits(0), w, 32, 20));
+}
+
+TEST(EdgeMap, OnlyWholeBytesOfColumnsAndInnerRowsAreComputed) {
+    // 12 columns: columns 0 .. 7 are computed, 8 .. 11 stay clear; rows 0, 1, H-2 and H-1
+    // stay clear. Random grey values set bits almost everywhere else.
+    probe::Front_End engine(70, 200);
+    engine.settings().fixedEdgeContrast = 3;
+    const int32_t w = 12, h = 10;
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = static_cast<uint8_t>((i * 97 + (i / w) * 31) % 256);
+    engine.UseGrey(grey.data(), w, h);
+    engine.BuildEdges(probe::WholeImage(w, h));
+    int32_t computed = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const bool any = BitSet(engine.bits(0), w, x, y) || BitSet(engine.bits(1), w, x, y);
+            if (x >= 8 || y < 2 || y > h - 3) {
+                EXPECT_FALSE(any) << x << "," << y;
+            }
+            computed += any ? 1 : 0;
+        }
+    }
+    EXPECT_GT(computed, 20);
+}
+
+// The mean of a column near the right end reads the mirrored columns; computed here the
+// slow way for every pixel of a random image and compared bit for bit.
+TEST(EdgeMap, MatchesTheWindowMeanComputedDirectly) {
+    probe::Front_End engine(70, 200);
+    engine.settings().fixedEdgeContrast = 4;
+    const int32_t w = 45, h = 23, w8 = 40;
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+    uint32_t seed = 12345;
+    for (uint8_t &g : grey) {
+        seed = seed * 1103515245u + 12345u;
+        g = static_cast<uint8_t>(100 + ((seed >> 16) % 40));
+    }
+    engine.UseGrey(grey.data(), w, h);
+    engine.BuildEdges(probe::WholeImage(w, h));
+    const auto at = [&](int32_t x, int32_t y) {
+        const int32_t c = x < 0 ? -x - 1 : (x >= w8 ? 2 * w8 - 1 - x : x);
+        return static_cast<int32_t>(grey[static_cast<size_t>(y) * w + c]);
+    };
+    for (int32_t y = 2; y <= h - 3; ++y) {
+        for (int32_t x = 0; x < w8; ++x) {
+            int32_t s = 0;
+            for (int32_t dy = -1; dy <= 2; ++dy)
+                for (int32_t dx = -7; dx <= 8; ++dx)
+                    s += at(x + dx, y + dy);
+            const int32_t m = s / 64;
+            const int32_t g = at(x, y);
+            EXPECT_EQ(BitSet(engine.bits(0), w, x, y), g > m + 4) << x << "," << y;
+            EXPECT_EQ(BitSet(engine.bits(1), w, x, y), g < m - 4) << x << "," << y;
+        }
+    }
+}
+
+} // namespace
+} // namespace lpr
