@@ -91,6 +91,14 @@ void ViewController::endAppearanceTransition() {
     forwardAppearance(m_transitionAppearing, false, m_transitionAnimated);
 }
 
+ViewController *ViewController::presentingViewController() const {
+    if (m_presenting)
+        return m_presenting;
+    if (m_navigationController)
+        return m_navigationController->presentingViewController();
+    return nullptr;
+}
+
 bool ViewController::presentViewController(ViewController *screen, bool animated,
                                            std::function<void()> completion) {
     if (!screen || screen == this)
@@ -146,8 +154,8 @@ bool ViewController::presentViewController(ViewController *screen, bool animated
 void ViewController::dismissViewControllerAnimated(bool animated,
                                                    std::function<void()> completion) {
     if (!m_presented) {
-        if (m_presenting) {
-            m_presenting->dismissViewControllerAnimated(animated, std::move(completion));
+        if (ViewController *presenter = presentingViewController()) {
+            presenter->dismissViewControllerAnimated(animated, std::move(completion));
             return;
         }
         if (completion)

@@ -50,7 +50,8 @@ public:
     // down, destroys it, then runs the completion.
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
     ViewController *presentedViewController() const { return m_presented; }
-    ViewController *presentingViewController() const { return m_presenting; }
+    // The screen that presented this one, or the one that presented its navigation stack.
+    ViewController *presentingViewController() const;
 
     // Appearance transitions, driven by the containers (window root, navigation stack,
     // presentation). They call the hooks below; containers forward them to children.
