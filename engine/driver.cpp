@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/driver_stages.h"
+#include "engine/grey_image.h"
 
 namespace lpr {
 namespace {
@@ -20,32 +21,6 @@ bool RegionRefused(const VX_RECT *region, int32_t width, int32_t height) {
     return region == nullptr || region->left < 0 || region->top < 0 || region->right > width ||
            region->bottom > height || region->right <= region->left ||
            region->bottom <= region->top;
-}
-
-// grey = (red + green) / 2 of every s-th pixel of every s-th row.
-void FillGreyFromPacked(const Pipeline_State &p, int32_t s, int32_t redByte, uint8_t *grey,
-                        int32_t greyWidth, int32_t greyHeight) {
-    const int32_t step = 3 * s;
-    for (int32_t y = 0; y < greyHeight; ++y) {
-        const uint8_t *row = p.sourcePixels + static_cast<int64_t>(s) * y * p.sourceStride;
-        const uint8_t *red = row + redByte;
-        const uint8_t *green = row + 1;
-        uint8_t *out = grey + static_cast<int64_t>(y) * greyWidth;
-        for (int32_t x = 0; x < greyWidth; ++x) {
-            out[x] = static_cast<uint8_t>((red[step * x] + green[step * x]) >> 1);
-        }
-    }
-}
-
-// Every other luma sample of every other row.
-void FillGreyFromLumaHalf(const Pipeline_State &p, uint8_t *grey, int32_t greyWidth,
-                          int32_t greyHeight) {
-    for (int32_t y = 0; y < greyHeight; ++y) {
-        const uint8_t *row = p.sourcePixels + static_cast<int64_t>(2) * y * p.sourceWidth;
-        uint8_t *out = grey + static_cast<int64_t>(y) * greyWidth;
-        for (int32_t x = 0; x < greyWidth; ++x)
-            out[x] = row[2 * x];
-    }
 }
 
 } // namespace
@@ -136,12 +111,7 @@ int32_t PrepareGreyImage(VX_RECT region, int32_t halfSize, Engine_Settings *sett
         grey = static_cast<uint8_t *>(ArenaAllocB(greyWidth * greyHeight, &settings->arena));
         if (grey == nullptr)
             return 0;
-        if (settings->pixelLayout == kPixelLayoutYUV) {
-            FillGreyFromLumaHalf(*p, grey, greyWidth, greyHeight);
-        } else {
-            const int32_t redByte = settings->pixelLayout == kPixelLayoutBGR ? 2 : 0;
-            FillGreyFromPacked(*p, s, redByte, grey, greyWidth, greyHeight);
-        }
+        FillGreyImage(*p, settings->pixelLayout, s, grey, greyWidth, greyHeight);
         p->greyImage = grey;
     }
     p->greyWidth = greyWidth;
