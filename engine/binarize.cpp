@@ -1,0 +1,254 @@
+#include "engine/binarize.h"
+
+#include <cstring>
+
+namespace lpr {
+
+Binarize_Method BinarizeMethodFor(int32_t colourClass, int32_t attempt) {
+    switch (colourClass) {
+    case kPlateColourBlue:
+    case kPlateColourBlack:
+    case kPlateColourGreen:
+        return {false, attempt == 1};
+    case kPlateColourYellow:
+    case kPlateColourWhite:
+        return {true, attempt == 1};
+    default:  // undetermined: local; inverted local; Otsu; inverted Otsu
+        switch (attempt) {
+        case 1:
+            return {true, false};
+        case 2:
+            return {false, true};
+        case 3:
+            return {true, true};
+        default:
+            return {false, false};
+        }
+    }
+}
+
+int32_t BinarizePlate(int32_t attempt, Engine_Settings *settings) {
+    Pipeline_State *state = settings->pipeline;
+    uint8_t *grey = state->cropGrey;
+    const int32_t w = state->cropWidth;
+    const int32_t h = state->cropHeight;
+    const Binarize_Method method = BinarizeMethodFor(state->currentCandidate->colourClass, attempt);
+    if (method.invert) {
+        InvertGrey(grey, w, h);
+    }
+    if (method.otsu) {
+        BinarizeFixed(grey, w, h, OtsuThreshold(grey, w, h), state->cropTwoLevel);
+        return 0;
+    }
+    return BinarizeLocal(grey, w, h, kLocalThresholdRadius, state->cropTwoLevel, &settings->arena);
+}
+
+void InvertGrey(uint8_t *image, int32_t width, int32_t height) {
+    const int32_t n = width * height;
+    for (int32_t i = 0; i < n; ++i) {
+        image[i] = static_cast<uint8_t>(255 - image[i]);
+    }
+}
+
+int32_t OtsuThreshold(const uint8_t *image, int32_t width, int32_t height) {
+    int32_t histogram[256] = {};
+    const int32_t x0 = width / 10;
+    const int32_t x1 = width - width / 10;  // one past the last column
+    const int32_t y0 = height / 10;
+    const int32_t y1 = height - height / 10;
+    int32_t counted = 0;
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t *row = image + y * width;
+        for (int32_t x = x0; x < x1; ++x) {
+            ++histogram[row[x]];
+            ++counted;
+        }
+    }
+    if (counted == 0) {
+        return 1;
+    }
+    float p[256];
+    float meanTotal = 0.0f;
+    for (int32_t i = 0; i < 256; ++i) {
+        p[i] = static_cast<float>(histogram[i]) / static_cast<float>(counted);
+        meanTotal += static_cast<float>(i) * p[i];
+    }
+    float w0 = 0.0f;
+    float s0 = 0.0f;
+    float s1 = meanTotal;
+    float best = 0.0f;
+    int32_t threshold = 1;
+    for (int32_t t = 1; t <= 254; ++t) {
+        w0 += p[t - 1];
+        if (w0 < 0.0001f || w0 > 0.9999f) {
+            continue;
+        }
+        const float moved = static_cast<float>(t - 1) * p[t - 1];
+        s0 += moved;
+        s1 -= moved;
+        const float m0 = s0 / w0;
+        const float m1 = s1 / (1.0f - w0);
+        const float gap = m0 - m1;
+        const float sigma = w0 * (1.0f - w0) * (gap * gap);
+        if (sigma > best) {
+            best = sigma;
+            threshold = t;
+        }
+    }
+    return threshold;
+}
+
+void BinarizeFixed(const uint8_t *image, int32_t width, int32_t height, int32_t threshold,
+                   uint8_t *out) {
+    const int32_t n = width * height;
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = image[i] < threshold ? 0 : 1;
+    }
+}
+
+namespace {
+
+// Window sums through integral images. Unsigned 32-bit: the integral of squares may pass
+// 2^32 on large crops, but a window's sums are differences of wrapped values and fit, so
+// modular arithmetic gives them exactly.
+void BinarizeLocalIntegral(const uint8_t *image, int32_t w, int32_t h, int32_t r, uint8_t *out,
+                           uint32_t *sums, uint32_t *squares) {
+    for (int32_t y = 0; y < h; ++y) {
+        uint32_t rowSum = 0;
+        uint32_t rowSquares = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t p = image[y * w + x];
+            rowSum += p;
+            rowSquares += p * p;
+            const int32_t i = y * w + x;
+            sums[i] = rowSum + (y > 0 ? sums[i - w] : 0u);
+            squares[i] = rowSquares + (y > 0 ? squares[i - w] : 0u);
+        }
+    }
+    auto windowSum = [w](const uint32_t *integral, int32_t x0, int32_t y0, int32_t x1,
+                         int32_t y1) {
+        uint32_t s = integral[y1 * w + x1];
+        if (x0 > 0) {
+            s -= integral[y1 * w + x0 - 1];
+        }
+        if (y0 > 0) {
+            s -= integral[(y0 - 1) * w + x1];
+        }
+        if (x0 > 0 && y0 > 0) {
+            s += integral[(y0 - 1) * w + x0 - 1];
+        }
+        return s;
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t y0 = y - r > 0 ? y - r : 0;
+        const int32_t y1 = y + r < h - 1 ? y + r : h - 1;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t x0 = x - r > 0 ? x - r : 0;
+            const int32_t x1 = x + r < w - 1 ? x + r : w - 1;
+            const int64_t n = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
+            const int64_t s = windowSum(sums, x0, y0, x1, y1);
+            const int64_t q = windowSum(squares, x0, y0, x1, y1);
+            const int64_t p = image[y * w + x];
+            const int64_t excess = n * p - s;
+            if (s + 3 < n * p && n * q - s * s < 25 * excess * excess) {
+                out[y * w + x] = 1;
+            }
+        }
+    }
+}
+
+// For crops no larger than the window: the window shrinks to stay centred in the image.
+void BinarizeLocalDirect(const uint8_t *image, int32_t w, int32_t h, int32_t r, uint8_t *out) {
+    for (int32_t y = 0; y < h; ++y) {
+        int32_t ry = r < y ? r : y;
+        ry = ry < h - 1 - y ? ry : h - 1 - y;
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t rx = r < x ? r : x;
+            rx = rx < w - 1 - x ? rx : w - 1 - x;
+            uint32_t s = 0;
+            uint32_t q = 0;
+            for (int32_t yy = y - ry; yy <= y + ry; ++yy) {
+                for (int32_t xx = x - rx; xx <= x + rx; ++xx) {
+                    const uint32_t v = image[yy * w + xx];
+                    s += v;
+                    q += v * v;
+                }
+            }
+            const auto n = static_cast<uint32_t>((2 * ry + 1) * (2 * rx + 1));
+            const uint32_t p = image[y * w + x];
+            if (5 * n * n * p > 5 * n * s + n * q - s * s) {
+                out[y * w + x] = 1;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int32_t BinarizeLocal(const uint8_t *image, int32_t width, int32_t height, int32_t radius,
+                      uint8_t *out, Work_Arena *arena) {
+    std::memset(out, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const int32_t window = 2 * radius + 1;
+    if (window < width && window < height) {
+        const int32_t bytes = width * height * 4;
+        auto *sums = static_cast<uint32_t *>(ArenaAllocB(bytes, arena));
+        auto *squares = static_cast<uint32_t *>(ArenaAllocB(bytes, arena));
+        if (sums == nullptr || squares == nullptr) {
+            ArenaReleaseB(sums, arena);
+            return -1;
+        }
+        BinarizeLocalIntegral(image, width, height, radius, out, sums, squares);
+        ArenaReleaseB(sums, arena);
+        return 0;
+    }
+    BinarizeLocalDirect(image, width, height, radius, out);
+    return 0;
+}
+
+int32_t LongRunLimit(int32_t width, bool twoRow) {
+    const int32_t limit = twoRow ? width / 3 : width / 5;
+    return limit < 30 ? limit : 30;
+}
+
+void RemoveLongRunsIn(const uint8_t *twoLevel, uint8_t *cleaned, int32_t width, int32_t height,
+                      bool twoRow) {
+    std::memcpy(cleaned, twoLevel,
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const int32_t limit = LongRunLimit(width, twoRow);
+    for (int32_t y = 1; y < height - 1; ++y) {
+        const uint8_t *above = twoLevel + (y - 1) * width;
+        const uint8_t *row = above + width;
+        const uint8_t *below = row + width;
+        auto on = [&](int32_t x) { return above[x] != 0 || row[x] != 0 || below[x] != 0; };
+        const int32_t neighbour = y < height / 2 ? y - 1 : y + 1;
+        int32_t x = 0;
+        while (x < width) {
+            if (!on(x)) {
+                ++x;
+                continue;
+            }
+            const int32_t start = x;
+            int32_t end = x + 1;
+            while (end < width - 1 && on(end)) {
+                ++end;
+            }
+            if (end > width - 1) {
+                end = width - 1;
+            }
+            if (end - start > limit) {
+                const auto length = static_cast<std::size_t>(end - start + 1);
+                std::memset(cleaned + y * width + start, 0, length);
+                std::memset(cleaned + neighbour * width + start, 0, length);
+            }
+            x = end + 1;
+        }
+    }
+}
+
+void RemoveLongRuns(Engine_Settings *settings, bool twoRow) {
+    Pipeline_State *state = settings->pipeline;
+    RemoveLongRunsIn(state->cropTwoLevel, state->cropCleaned, state->cropWidth, state->cropHeight,
+                     twoRow);
+}
+
+}  // namespace lpr
