@@ -13,7 +13,7 @@ Binarize_Method BinarizeMethodFor(int32_t colourClass, int32_t attempt) {
     case kPlateColourYellow:
     case kPlateColourWhite:
         return {true, attempt == 1};
-    default:  // undetermined: local; inverted local; Otsu; inverted Otsu
+    default: // undetermined: local; inverted local; Otsu; inverted Otsu
         switch (attempt) {
         case 1:
             return {true, false};
@@ -53,7 +53,7 @@ void InvertGrey(uint8_t *image, int32_t width, int32_t height) {
 int32_t OtsuThreshold(const uint8_t *image, int32_t width, int32_t height) {
     int32_t histogram[256] = {};
     const int32_t x0 = width / 10;
-    const int32_t x1 = width - width / 10;  // one past the last column
+    const int32_t x1 = width - width / 10; // one past the last column
     const int32_t y0 = height / 10;
     const int32_t y1 = height - height / 10;
     int32_t counted = 0;
@@ -125,8 +125,7 @@ void BinarizeLocalIntegral(const uint8_t *image, int32_t w, int32_t h, int32_t r
             squares[i] = rowSquares + (y > 0 ? squares[i - w] : 0u);
         }
     }
-    auto windowSum = [w](const uint32_t *integral, int32_t x0, int32_t y0, int32_t x1,
-                         int32_t y1) {
+    auto windowSum = [w](const uint32_t *integral, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         uint32_t s = integral[y1 * w + x1];
         if (x0 > 0) {
             s -= integral[y1 * w + x0 - 1];
@@ -183,7 +182,7 @@ void BinarizeLocalDirect(const uint8_t *image, int32_t w, int32_t h, int32_t r, 
     }
 }
 
-}  // namespace
+} // namespace
 
 int32_t BinarizeLocal(const uint8_t *image, int32_t width, int32_t height, int32_t radius,
                       uint8_t *out, Work_Arena *arena) {
@@ -214,6 +213,11 @@ void RemoveLongRunsIn(const uint8_t *twoLevel, uint8_t *cleaned, int32_t width, 
                       bool twoRow) {
     std::memcpy(cleaned, twoLevel,
                 static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    ClearLongRuns(twoLevel, cleaned, width, height, twoRow);
+}
+
+void ClearLongRuns(const uint8_t *twoLevel, uint8_t *cleaned, int32_t width, int32_t height,
+                   bool twoRow) {
     const int32_t limit = LongRunLimit(width, twoRow);
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint8_t *above = twoLevel + (y - 1) * width;
@@ -251,4 +255,4 @@ void RemoveLongRuns(Engine_Settings *settings, bool twoRow) {
                      twoRow);
 }
 
-}  // namespace lpr
+} // namespace lpr

@@ -16,7 +16,7 @@ constexpr int32_t kLocalThresholdRadius = 5;
 // What one binarisation attempt does to a crop.
 struct Binarize_Method {
     bool invert;
-    bool otsu;  // else the local threshold
+    bool otsu; // else the local threshold
 };
 
 // The method of attempt k for a candidate of the given plate colour class.
@@ -49,7 +49,11 @@ int32_t LongRunLimit(int32_t width, bool twoRow);
 void RemoveLongRunsIn(const uint8_t *twoLevel, uint8_t *cleaned, int32_t width, int32_t height,
                       bool twoRow);
 
+// The clearing of RemoveLongRunsIn alone: runs found in twoLevel are cleared in cleaned.
+void ClearLongRuns(const uint8_t *twoLevel, uint8_t *cleaned, int32_t width, int32_t height,
+                   bool twoRow);
+
 // RemoveLongRunsIn on the pipeline's crop two-level and cleaned buffers.
 void RemoveLongRuns(Engine_Settings *settings, bool twoRow);
 
-}  // namespace lpr
+} // namespace lpr

@@ -10,16 +10,16 @@ namespace lpr {
 constexpr int32_t kCharClassCount = 85;
 
 // Class index ranges.
-constexpr int32_t kFirstProvinceClass = 0;   // 31 provinces, 京 .. 赣
-constexpr int32_t kHongKongClass = 31;       // 港
-constexpr int32_t kLearnerClass = 32;        // 学
-constexpr int32_t kFirstMilitaryClass = 33;  // 军 空 海 北 沈 兰 济 南 广 成
+constexpr int32_t kFirstProvinceClass = 0;  // 31 provinces, 京 .. 赣
+constexpr int32_t kHongKongClass = 31;      // 港
+constexpr int32_t kLearnerClass = 32;       // 学
+constexpr int32_t kFirstMilitaryClass = 33; // 军 空 海 北 沈 兰 济 南 广 成
 constexpr int32_t kLastMilitaryClass = 42;
 constexpr int32_t kPoliceClass = 43;  // 警
 constexpr int32_t kTrailerClass = 50; // 挂
 constexpr int32_t kLastChineseClass = 50;
-constexpr int32_t kFirstLetterClass = 51;  // A .. Z without I and O
-constexpr int32_t kFirstDigitClass = 75;   // 0 .. 9
+constexpr int32_t kFirstLetterClass = 51; // A .. Z without I and O
+constexpr int32_t kFirstDigitClass = 75;  // 0 .. 9
 constexpr int32_t kLastClass = 84;
 
 // Character code of each class: the GBK bytes of a Chinese character with the lead byte in
@@ -61,7 +61,11 @@ constexpr std::array<uint8_t, 256> MakeConfidenceMap() {
 
 inline constexpr std::array<uint8_t, 256> kConfidenceMap = MakeConfidenceMap();
 
+// Index t (0..255) into the confidence map for the best and second-best distances:
+// 256 (1 - best / second) rounded, from the ratio in 16.16 fixed point; 255 when second is 0.
+int32_t ConfidenceIndex(int32_t best, int32_t second);
+
 // Confidence of a reading from the best and second-best distances.
 uint8_t CharConfidence(int32_t best, int32_t second);
 
-}  // namespace lpr
+} // namespace lpr

@@ -29,8 +29,8 @@ int64_t MulSat(int64_t a, int64_t b) {
     const bool negative = (a < 0) != (b < 0);
     const uint64_t ua = a < 0 ? 0 - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);
     const uint64_t ub = b < 0 ? 0 - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
-    const uint64_t limit = negative ? static_cast<uint64_t>(kInt64Max) + 1
-                                    : static_cast<uint64_t>(kInt64Max);
+    const uint64_t limit =
+        negative ? static_cast<uint64_t>(kInt64Max) + 1 : static_cast<uint64_t>(kInt64Max);
     if (ua > limit / ub) {
         return negative ? kInt64Min : kInt64Max;
     }
@@ -58,9 +58,28 @@ int64_t SubSat(int64_t a, int64_t b) {
     return a - b;
 }
 
-bool DistanceLess(const Char_Rank &a, const Char_Rank &b) { return a.distance < b.distance; }
+bool DistanceLess(const Char_Rank &a, const Char_Rank &b) {
+    return a.distance < b.distance;
+}
 
-}  // namespace
+// Differences projection - mean of one class. When every one lies within +-65535 (always,
+// for tables whose means fit 16 bits as the projections do), the squares and axis products
+// below fit 32 bits and take the fast path, with results identical to the 64-bit one.
+constexpr int64_t kSmallDifference = 65535;
+
+bool SmallDifferences(const int32_t *projection, const int16_t *mean, int32_t *difference) {
+    bool small = true;
+    for (int32_t k = 0; k < kPcaComponents; ++k) {
+        const int64_t d = static_cast<int64_t>(projection[k]) - mean[k];
+        small = small && d >= -kSmallDifference && d <= kSmallDifference;
+        difference[k] = static_cast<int32_t>(d < -kSmallDifference  ? -kSmallDifference
+                                             : d > kSmallDifference ? kSmallDifference
+                                                                    : d);
+    }
+    return small;
+}
+
+} // namespace
 
 int32_t ClassifyFeatures(int32_t first, int32_t last, const uint8_t *features, Char_Rank *ranking,
                          Work_Arena *arena, const Char_Model &model) {
@@ -96,9 +115,20 @@ int32_t NearestMeanDistance(const int32_t *projection, int32_t classIndex,
                             const Char_Model &model) {
     const int16_t *mean = model.means[classIndex];
     int64_t d1 = 0;
-    for (int32_t k = 0; k < kPcaComponents; ++k) {
-        const int64_t t = (static_cast<int64_t>(projection[k]) - mean[k]) >> 1;
-        d1 += (t * t) >> 8;
+    int32_t difference[kPcaComponents];
+    if (SmallDifferences(projection, mean, difference)) {
+        // |t| <= 32767: each term below 2^22, the sum below 2^29.
+        int32_t sum = 0;
+        for (int32_t k = 0; k < kPcaComponents; ++k) {
+            const int32_t t = difference[k] >> 1;
+            sum += (t * t) >> 8;
+        }
+        d1 = sum;
+    } else {
+        for (int32_t k = 0; k < kPcaComponents; ++k) {
+            const int64_t t = (static_cast<int64_t>(projection[k]) - mean[k]) >> 1;
+            d1 += (t * t) >> 8;
+        }
     }
     if (classIndex >= kFirstMilitaryClass && classIndex <= kLastMilitaryClass) {
         d1 *= 8;
@@ -118,6 +148,19 @@ void NearestMeanRank(int32_t first, int32_t last, const int32_t *projection, Cha
 
 void MqdfAxisProjection(const int32_t *projection, const int16_t *mean,
                         const int16_t (*axes)[kPcaComponents], int64_t *projections) {
+    int32_t difference[kPcaComponents];
+    if (SmallDifferences(projection, mean, difference)) {
+        // Each product below 2^31, each shifted term below 2^21, the sum below 2^28.
+        for (int32_t a = 0; a < kMqdfAxes; ++a) {
+            const int16_t *axis = axes[a];
+            int32_t p = 0;
+            for (int32_t k = 0; k < kPcaComponents; ++k) {
+                p += (difference[k] * axis[k]) >> 10;
+            }
+            projections[a] = p;
+        }
+        return;
+    }
     for (int32_t a = 0; a < kMqdfAxes; ++a) {
         const int16_t *axis = axes[a];
         int64_t p = 0;
@@ -154,4 +197,4 @@ int32_t CompareDistance(const Char_Rank &a, const Char_Rank &b) {
     return 0;
 }
 
-}  // namespace lpr
+} // namespace lpr

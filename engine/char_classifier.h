@@ -55,4 +55,4 @@ void MqdfAxisProjection(const int32_t *projection, const int16_t *mean,
 // Negative, 0 or positive as a's distance is below, equal to or above b's.
 int32_t CompareDistance(const Char_Rank &a, const Char_Rank &b);
 
-}  // namespace lpr
+} // namespace lpr

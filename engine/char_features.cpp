@@ -4,9 +4,9 @@
 
 namespace lpr {
 
-const int16_t kStrokeKernel[20] = {0,   0,    -1,   -4,  16,   84,   25,   -366, -505, 321,
-                                   1000, 321, -505, -366, 25, 84, 16, -4, -1, 0};
-const int16_t kNarrowSmoothingKernel[20] = {0,   0,   0,   0,   0,  7, 43, 171, 456, 822,
+const int16_t kStrokeKernel[20] = {0,    0,   -1,   -4,   16, 84, 25, -366, -505, 321,
+                                   1000, 321, -505, -366, 25, 84, 16, -4,   -1,   0};
+const int16_t kNarrowSmoothingKernel[20] = {0,    0,   0,   0,   0,  7, 43, 171, 456, 822,
                                             1000, 822, 456, 171, 43, 7, 0,  0,   0,   0};
 const int16_t kNarrowStrokeKernel[20] = {0,    0,    0,    0,  0,  -4, 37, 69, -439, -113,
                                          1000, -113, -439, 69, 37, -4, 0,  0,  0,    0};
@@ -34,11 +34,18 @@ constexpr int32_t kPaddedHeight = kCharImageHeight + 2 * kTapCentre;
 constexpr int32_t kPaddedSize = kPaddedWidth * kPaddedHeight;
 
 template <typename T> void PadPeriodic(const T *field, int32_t *padded) {
+    // Each padded row is the source row's last 10 values, the row, then its first 10.
     for (int32_t py = 0; py < kPaddedHeight; ++py) {
         const T *row = field + ((py - kTapCentre) & (kCharImageHeight - 1)) * kCharImageWidth;
         int32_t *out = padded + py * kPaddedWidth;
-        for (int32_t px = 0; px < kPaddedWidth; ++px) {
-            out[px] = row[(px - kTapCentre) & (kCharImageWidth - 1)];
+        for (int32_t x = 0; x < kTapCentre; ++x) {
+            out[x] = row[kCharImageWidth - kTapCentre + x];
+        }
+        for (int32_t x = 0; x < kCharImageWidth; ++x) {
+            out[kTapCentre + x] = row[x];
+        }
+        for (int32_t x = 0; x < kTapCentre; ++x) {
+            out[kTapCentre + kCharImageWidth + x] = row[x];
         }
     }
 }
@@ -56,8 +63,8 @@ void KernelPass(const int32_t *padded, const int16_t *kernel, int32_t dy, int32_
                 continue;
             }
             const int32_t offset = k - kTapCentre;
-            const int32_t *in = padded + (y + kTapCentre + offset * dy) * kPaddedWidth +
-                                kTapCentre + offset * dx;
+            const int32_t *in =
+                padded + (y + kTapCentre + offset * dy) * kPaddedWidth + kTapCentre + offset * dx;
             for (int32_t x = 0; x < kCharImageWidth; ++x) {
                 sums[x] += tap * in[x];
             }
@@ -83,7 +90,7 @@ const Map_Passes kMapPasses[kResponseMapCount] = {
     {kNarrowSmoothingKernel, 1, 1, kNarrowStrokeKernel, 1, -1},
 };
 
-}  // namespace
+} // namespace
 
 int32_t ExtractCharFeatures(const uint8_t *image, int32_t width, int32_t height,
                             const int16_t box[4], uint8_t *out, Work_Arena *arena) {
@@ -106,7 +113,7 @@ int32_t ExtractCharFeatures(const uint8_t *image, int32_t width, int32_t height,
 
 int32_t FilterCharImage(const uint8_t *image, int32_t width, int32_t height, const int16_t box[4],
                         int32_t *maps, Work_Arena *arena) {
-    (void)box;  // always the whole image
+    (void)box; // always the whole image
     if (width != kCharImageWidth || height != kCharImageHeight) {
         return -99;
     }
@@ -145,11 +152,11 @@ void NormaliseResponses(int32_t *maps) {
             }
         }
         if (max == 0) {
-            return;  // this map and the later ones keep their raw values
+            return; // this map and the later ones keep their raw values
         }
         const int64_t meanPositive = positive / 512;
         const int64_t meanNegative = negative / 512;
-        const int64_t scale = 503316480 / max;  // 30 * 2^24 / max
+        const int64_t scale = 503316480 / max; // 30 * 2^24 / max
         for (int32_t i = 0; i < kCharImageSize; ++i) {
             int64_t x = map[i];
             if ((x > 0 && x < meanPositive) || (x < 0 && x > meanNegative)) {
@@ -173,7 +180,7 @@ void NormaliseResponses(int32_t *maps) {
 }
 
 int32_t QuantiseFeatures(const int32_t *maps, uint8_t *out, Work_Arena *arena) {
-    constexpr int32_t kPlane = 16;  // 16 x 16 cells of row pairs
+    constexpr int32_t kPlane = 16; // 16 x 16 cells of row pairs
     auto *accumulators = static_cast<int32_t *>(ArenaAllocA(4096, arena));
     if (accumulators == nullptr) {
         std::memset(out, 0, kCharFeatureSize);
@@ -227,4 +234,4 @@ void PoolResponses(const int32_t *input, int32_t *output, int32_t size) {
     }
 }
 
-}  // namespace lpr
+} // namespace lpr

@@ -64,4 +64,4 @@ int32_t QuantiseFeatures(const int32_t *maps, uint8_t *out, Work_Arena *arena);
 // Adds the Gaussian pooling of one size x size plane into (size/2) x (size/2) cells.
 void PoolResponses(const int32_t *input, int32_t *output, int32_t size);
 
-}  // namespace lpr
+} // namespace lpr

@@ -88,7 +88,7 @@ const Embedded_Model &Embedded() {
     return embedded;
 }
 
-}  // namespace
+} // namespace
 
 int32_t LoadCharModel(const uint8_t *bytes, std::size_t size, Char_Model *model) {
     if (bytes == nullptr || size != kCharModelFileSize) {
@@ -149,8 +149,12 @@ std::vector<uint8_t> SaveCharModel(const Char_Model &model) {
     return bytes;
 }
 
-const Char_Model &EmbeddedCharModel() { return Embedded().model; }
+const Char_Model &EmbeddedCharModel() {
+    return Embedded().model;
+}
 
-bool EmbeddedCharModelValid() { return Embedded().valid; }
+bool EmbeddedCharModelValid() {
+    return Embedded().valid;
+}
 
-}  // namespace lpr
+} // namespace lpr

@@ -38,9 +38,10 @@ constexpr int32_t kMqdfWeights = kMqdfAxes + 1;
 constexpr uint32_t kCharModelFormatVersion = 1;
 constexpr std::size_t kCharModelHeaderSize = 64;
 constexpr std::size_t kCharModelFileSize =
-    kCharModelHeaderSize + 2 * (std::size_t{kPcaComponents} * kCharFeatureSize +
-                                std::size_t{kCharClassCount} * kPcaComponents +
-                                std::size_t{kCharClassCount} * kMqdfAxes * kPcaComponents) +
+    kCharModelHeaderSize +
+    2 * (std::size_t{kPcaComponents} * kCharFeatureSize +
+         std::size_t{kCharClassCount} * kPcaComponents +
+         std::size_t{kCharClassCount} * kMqdfAxes * kPcaComponents) +
     4 * std::size_t{kCharClassCount} * kMqdfWeights;
 
 struct Char_Model {
@@ -76,4 +77,4 @@ const Char_Model &EmbeddedCharModel();
 // all-zero tables otherwise).
 bool EmbeddedCharModelValid();
 
-}  // namespace lpr
+} // namespace lpr

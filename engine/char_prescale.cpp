@@ -26,7 +26,7 @@ inline int16_t ScaleCoordinate(int32_t v, int64_t scale) {
     return static_cast<int16_t>((v * scale + 32768) >> 16);
 }
 
-}  // namespace
+} // namespace
 
 int32_t PrescaleFactor(int32_t w, int32_t h) {
     const int32_t m = w > h ? w : h;
@@ -147,7 +147,7 @@ int32_t StretchContrast(uint8_t *image, int32_t w, int32_t h, Work_Arena *arena)
     }
     // Reuse the histogram block as the 256-entry mapping.
     uint8_t *mapping = reinterpret_cast<uint8_t *>(histogram);
-    const int64_t slope = 1069547520 / (hi - lo);  // 255 * 2^22 / (hi - lo)
+    const int64_t slope = 1069547520 / (hi - lo); // 255 * 2^22 / (hi - lo)
     for (int32_t p = 0; p < 256; ++p) {
         int64_t value = 0;
         if (p >= hi) {
@@ -171,8 +171,8 @@ void NormaliseCharImage(const uint8_t *src, int32_t w, int32_t h, int16_t box[4]
                         int32_t *out_w, int32_t *out_h) {
     const int32_t bw = box[2] - box[0] > 1 ? box[2] - box[0] : 1;
     const int32_t bh = box[3] - box[1] > 1 ? box[3] - box[1] : 1;
-    const int64_t sx = 1048576 / bw;  // 16 in 16.16 over the box width
-    const int64_t sy = 2097152 / bh;  // 32 in 16.16 over the box height
+    const int64_t sx = 1048576 / bw; // 16 in 16.16 over the box width
+    const int64_t sy = 2097152 / bh; // 32 in 16.16 over the box height
     const int32_t w2 = static_cast<int32_t>((w * sx + 32768) >> 16);
     const int32_t h2 = static_cast<int32_t>((h * sy + 32768) >> 16);
     const int64_t stepX = w2 > 0 ? (static_cast<int64_t>(w) * 65536) / w2 : 0;
@@ -216,4 +216,4 @@ void NormaliseCharImage(const uint8_t *src, int32_t w, int32_t h, int16_t box[4]
     *out_h = h2;
 }
 
-}  // namespace lpr
+} // namespace lpr

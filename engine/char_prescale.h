@@ -36,4 +36,4 @@ int32_t StretchContrast(uint8_t *image, int32_t w, int32_t h, Work_Arena *arena)
 void NormaliseCharImage(const uint8_t *src, int32_t w, int32_t h, int16_t box[4], uint8_t *dst,
                         int32_t *out_w, int32_t *out_h);
 
-}  // namespace lpr
+} // namespace lpr

@@ -24,12 +24,14 @@ int32_t ClampedSpan(int32_t start, int32_t length, int32_t limit, int32_t *first
     return end - begin;
 }
 
-}  // namespace
+} // namespace
 
 int32_t CharCropBytes(const uint16_t box[4], int32_t width, int32_t height) {
-    const int32_t w = std::max(std::min<int32_t>(box[2], width), 1);
-    const int32_t h = std::max(std::min<int32_t>(box[3], height), 1);
-    return w * h;
+    if (width <= 0 || height <= 0) {
+        return 1;
+    }
+    int32_t first = 0;
+    return ClampedSpan(box[0], box[2], width, &first) * ClampedSpan(box[1], box[3], height, &first);
 }
 
 void CutCharCrop(const uint8_t *image, int32_t width, int32_t height, const uint16_t box[4],
@@ -79,14 +81,15 @@ int32_t PrepareCharFeatures(const uint8_t *crop, int32_t w, int32_t h, int16_t b
 }
 
 int32_t RecognizeChar(const uint8_t *crop, int32_t w, int32_t h, int32_t first, int32_t last,
-                      int16_t box[4], Char_Rank *ranking, Work_Arena *arena) {
+                      int16_t box[4], Char_Rank *ranking, Work_Arena *arena,
+                      const Char_Model &model) {
     auto *features = static_cast<uint8_t *>(ArenaAllocA(kCharFeatureSize, arena));
     if (features == nullptr) {
         return -1;
     }
     int32_t result = PrepareCharFeatures(crop, w, h, box, features, arena);
     if (result == 0) {
-        result = ClassifyFeatures(first, last, features, ranking, arena);
+        result = ClassifyFeatures(first, last, features, ranking, arena, model);
     }
     ArenaReleaseA(features, arena);
     return result;
@@ -94,7 +97,8 @@ int32_t RecognizeChar(const uint8_t *crop, int32_t w, int32_t h, int32_t first, 
 
 int32_t RecognizeCharString(const uint8_t *image, int32_t width, int32_t height,
                             const uint16_t (*boxes)[4], const char *pattern, Char_Code *codes,
-                            Char_Candidates *candidates, int32_t count, Work_Arena *arena) {
+                            Char_Candidates *candidates, int32_t count, Work_Arena *arena,
+                            const Char_Model &model) {
     auto *ranking =
         static_cast<Char_Rank *>(ArenaAllocA(kCharClassCount * sizeof(Char_Rank), arena));
     int32_t result = ranking == nullptr ? -1 : 0;
@@ -120,7 +124,7 @@ int32_t RecognizeCharString(const uint8_t *image, int32_t width, int32_t height,
         int32_t h = 0;
         CutCharCrop(image, width, height, boxes[i], crop, &w, &h);
         int16_t box[4] = {0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
-        if (RecognizeChar(crop, w, h, range.first, range.last, box, ranking, arena) == 0) {
+        if (RecognizeChar(crop, w, h, range.first, range.last, box, ranking, arena, model) == 0) {
             codes[i].code = kCharClassCodes[ranking[0].classIndex];
             codes[i].confidence = CharConfidence(ranking[0].distance, ranking[1].distance);
             for (int32_t j = 0; j < kSecondStageCount; ++j) {
@@ -138,4 +142,4 @@ int32_t RecognizeCharString(const uint8_t *image, int32_t width, int32_t height,
     return result;
 }
 
-}  // namespace lpr
+} // namespace lpr

@@ -18,7 +18,7 @@ void ClipBrightPixels(uint8_t *region, int32_t width, int32_t height) {
     const int32_t sampled = rows * width;
     const auto brightest = static_cast<int32_t>(0.1 * sampled);
     if (brightest <= 0) {
-        return;  // no sample to judge by: clipping at 0 would wipe the region
+        return; // no sample to judge by: clipping at 0 would wipe the region
     }
     const int32_t mean = TopKHistogramMean(region, 0, sampled, brightest);
     const int32_t clip = std::min(static_cast<int32_t>(1.3 * mean), 255);
@@ -30,9 +30,11 @@ void ClipBrightPixels(uint8_t *region, int32_t width, int32_t height) {
     }
 }
 
-uint16_t NonNegative16(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
+uint16_t NonNegative16(int32_t v) {
+    return static_cast<uint16_t>(std::clamp(v, 0, 65535));
+}
 
-}  // namespace
+} // namespace
 
 const char *LayoutPattern(int32_t layout) {
     switch (layout) {
@@ -104,12 +106,12 @@ Char_Region PrepareCharRegion(const uint8_t *crop, int32_t cropWidth, int32_t cr
 
 int32_t ReadPlateCharRegion(const uint8_t *crop, int32_t cropWidth, int32_t cropHeight,
                             const int16_t (*boxes)[4], int32_t count, const char *pattern,
-                            Char_Code *codes, Char_Candidates *candidates, Work_Arena *arena) {
+                            Char_Code *codes, Char_Candidates *candidates, Work_Arena *arena,
+                            const Char_Model &model) {
     std::memset(codes, 0, sizeof(Char_Code) * static_cast<std::size_t>(std::max(count, 0)));
     std::memset(candidates, 0,
                 sizeof(Char_Candidates) * static_cast<std::size_t>(std::max(count, 0)));
-    auto *readBoxes =
-        static_cast<uint16_t(*)[4]>(ArenaAllocA(8 * std::max(count, 1), arena));
+    auto *readBoxes = static_cast<uint16_t(*)[4]>(ArenaAllocA(8 * std::max(count, 1), arena));
     if (readBoxes == nullptr) {
         return -1;
     }
@@ -117,8 +119,8 @@ int32_t ReadPlateCharRegion(const uint8_t *crop, int32_t cropWidth, int32_t crop
         PrepareCharRegion(crop, cropWidth, cropHeight, boxes, count, readBoxes, arena);
     int32_t result = -1;
     if (region.pixels != nullptr) {
-        result = RecognizeCharString(region.pixels, region.width, region.height, readBoxes,
-                                     pattern, codes, candidates, count, arena);
+        result = RecognizeCharString(region.pixels, region.width, region.height, readBoxes, pattern,
+                                     codes, candidates, count, arena, model);
         ArenaReleaseB(region.pixels, arena);
     }
     ArenaReleaseA(readBoxes, arena);
@@ -128,10 +130,8 @@ int32_t ReadPlateCharRegion(const uint8_t *crop, int32_t cropWidth, int32_t crop
 int32_t PlateCharFeatures(const uint8_t *crop, int32_t cropWidth, int32_t cropHeight,
                           const int16_t (*boxes)[4], int32_t count, uint8_t *features,
                           Work_Arena *arena) {
-    std::memset(features, 0,
-                static_cast<std::size_t>(std::max(count, 0)) * kCharFeatureSize);
-    auto *readBoxes =
-        static_cast<uint16_t(*)[4]>(ArenaAllocA(8 * std::max(count, 1), arena));
+    std::memset(features, 0, static_cast<std::size_t>(std::max(count, 0)) * kCharFeatureSize);
+    auto *readBoxes = static_cast<uint16_t(*)[4]>(ArenaAllocA(8 * std::max(count, 1), arena));
     if (readBoxes == nullptr) {
         return -1;
     }
@@ -160,4 +160,4 @@ int32_t PlateCharFeatures(const uint8_t *crop, int32_t cropWidth, int32_t cropHe
     return result;
 }
 
-}  // namespace lpr
+} // namespace lpr

@@ -14,8 +14,8 @@ namespace lpr {
 
 // The characters' region of a plate crop, taken from stack B.
 struct Char_Region {
-    uint8_t *pixels;  // width x height, rows of width bytes; null when there is none
-    int32_t left;     // position in the plate crop
+    uint8_t *pixels; // width x height, rows of width bytes; null when there is none
+    int32_t left;    // position in the plate crop
     int32_t top;
     int32_t width;
     int32_t height;
@@ -41,7 +41,8 @@ Char_Region PrepareCharRegion(const uint8_t *crop, int32_t cropWidth, int32_t cr
 // there was nothing to read (codes then have confidence 0).
 int32_t ReadPlateCharRegion(const uint8_t *crop, int32_t cropWidth, int32_t cropHeight,
                             const int16_t (*boxes)[4], int32_t count, const char *pattern,
-                            Char_Code *codes, Char_Candidates *candidates, Work_Arena *arena);
+                            Char_Code *codes, Char_Candidates *candidates, Work_Arena *arena,
+                            const Char_Model &model = EmbeddedCharModel());
 
 // The region preparation and the classifier's features for each box, exactly as a plate's
 // characters reach the classifier; features receives count x 512 bytes. Returns 0, or -1
@@ -50,4 +51,4 @@ int32_t PlateCharFeatures(const uint8_t *crop, int32_t cropWidth, int32_t cropHe
                           const int16_t (*boxes)[4], int32_t count, uint8_t *features,
                           Work_Arena *arena);
 
-}  // namespace lpr
+} // namespace lpr

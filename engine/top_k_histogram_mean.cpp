@@ -23,4 +23,4 @@ int32_t TopKHistogramMean(const uint8_t *values, int32_t from, int32_t to, int32
     return static_cast<int32_t>(static_cast<double>(sum) / static_cast<double>(taken) + 0.5);
 }
 
-}  // namespace lpr
+} // namespace lpr

@@ -8,4 +8,4 @@ namespace lpr {
 // histogram; 0 when nothing is taken.
 int32_t TopKHistogramMean(const uint8_t *values, int32_t from, int32_t to, int32_t k);
 
-}  // namespace lpr
+} // namespace lpr
