@@ -2,8 +2,7 @@
 
 namespace kestrune {
 
-HomeGridLayout homeGridLayout(double w)
-{
+HomeGridLayout homeGridLayout(double w) {
     HomeGridLayout layout;
     layout.banner = QRectF(0, 0, w, w / 320 * 170);
     const double bannerBottom = layout.banner.bottom();

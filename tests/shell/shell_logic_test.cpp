@@ -150,8 +150,7 @@ TEST(RepeatingTimer, PauseResumeAndInvalidate) {
     EXPECT_EQ(fired, 1);
 }
 
-TEST(HomeGridLayout, On320PointsWide)
-{
+TEST(HomeGridLayout, On320PointsWide) {
     const HomeGridLayout layout = homeGridLayout(320);
     EXPECT_EQ(layout.banner, QRectF(0, 0, 320, 170));
     for (int i = 0; i < 4; ++i)

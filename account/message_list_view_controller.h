@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+
+#include "account/message_model.h"
+#include "platform/table_view.h"
+#include "platform/view_controller.h"
+
+namespace kestrune {
+
+// The message centre: every kept push message, oldest first; a tap shows the message in
+// an alert, a swipe deletes it. Opened by a push it has a "关闭" button.
+class MessageListViewController : public ViewController,
+                                  public TableViewDataSource,
+                                  public TableViewDelegate {
+    Q_OBJECT
+public:
+    explicit MessageListViewController(QObject *parent = nullptr);
+
+    bool isPush() const { return isPush_; }
+    void setIsPush(bool isPush) { isPush_ = isPush; }
+    const QList<MessageModel> &dataArray() const { return dataArray_; }
+    TableView *tableView() const { return tableView_; }
+
+    int numberOfRowsInSection(TableView *table, int section) override;
+    TableViewCell *cellForRowAtIndexPath(TableView *table, const IndexPath &path) override;
+    bool canEditRowAtIndexPath(TableView *, const IndexPath &) override { return true; }
+    void commitDeleteForRowAtIndexPath(TableView *table, const IndexPath &path) override;
+    qreal heightForRowAtIndexPath(TableView *, const IndexPath &) override;
+    void didSelectRowAtIndexPath(TableView *table, const IndexPath &path) override;
+
+protected:
+    void configView() override;
+
+private:
+    bool isPush_ = false;
+    QList<MessageModel> dataArray_;
+    QPointer<TableView> tableView_;
+};
+
+} // namespace kestrune

@@ -1,0 +1,117 @@
+#include "account/message_cell.h"
+#include "account/message_list_view_controller.h"
+#include "account/message_model.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "platform/alert_view.h"
+#include "platform/app_window.h"
+#include "platform/image_view.h"
+#include "platform/label.h"
+#include "platform/navigation_controller.h"
+#include "platform/navigation_item.h"
+#include "tests/support/test_environment.h"
+
+using namespace kestrune;
+
+namespace {
+
+QVariantMap payload(const QString &title, const QString &alert) {
+    return {{QStringLiteral("title"), title},
+            {QStringLiteral("aps"), QVariantMap{{QStringLiteral("alert"), alert}}}};
+}
+
+class MessageList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(MessageModel::archivePath());
+        for (AlertView *alert : AlertView::visibleAlerts())
+            alert->dismiss();
+        DeviceProfile::setCurrent(DeviceProfile{320, 568, 2});
+        window_ = new AppWindow;
+        window_->makeKeyAndVisible();
+    }
+    void TearDown() override { delete window_; }
+
+    MessageListViewController *open(bool isPush) {
+        auto *list = new MessageListViewController;
+        list->setIsPush(isPush);
+        window_->setRootViewController(new NavigationController(list));
+        QTest::qWait(20);
+        return list;
+    }
+
+    AppWindow *window_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(MessageList, ShowsTheArchiveOldestFirst) {
+    MessageModel::savePushInfo(payload("第一条", "车辆已入库"));
+    MessageModel::savePushInfo(payload("第二条", QString(60, QChar(u'长'))));
+    MessageModel::savePushInfo(payload("第三条", "c"));
+    MessageListViewController *list = open(false);
+    EXPECT_EQ(list->title(), QStringLiteral("最新消息"));
+    EXPECT_EQ(list->navigationItem()->leftBarButton(), nullptr);
+    TableView *table = list->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), 80);
+    auto *cell = qobject_cast<MessageCell *>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->title()->text(), QStringLiteral("第一条"));
+    EXPECT_EQ(cell->datail()->text(), QStringLiteral("车辆已入库"));
+    EXPECT_EQ(cell->time()->text(), list->dataArray().at(0).createTime);
+    EXPECT_EQ(cell->image()->geometry(), QRect(15, 5, 60, 60));
+    EXPECT_EQ(cell->time()->geometry(), QRect(185, 5, 120, 20));
+    EXPECT_EQ(cell->title()->geometry(), QRect(80, 5, 110, 25));
+    EXPECT_EQ(cell->datail()->geometry(), QRect(80, 30, 230, 40));
+    EXPECT_EQ(cell->datail()->numberOfLines(), 2);
+    window_->snapshot().save(test::artifactPath(QStringLiteral("message_list.png")));
+
+    // A tap shows the whole message in an alert.
+    table->tapRowAtIndexPath({0, 1});
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+    AlertView *alert = AlertView::visibleAlerts().at(0);
+    EXPECT_EQ(alert->title(), QStringLiteral("第二条"));
+    EXPECT_EQ(alert->message(), QString(60, QChar(u'长')));
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("OK"));
+    alert->clickButtonAtIndex(0);
+}
+
+TEST_F(MessageList, OpenedByAPushHasACloseButton) {
+    MessageListViewController *list = open(true);
+    auto *close = qobject_cast<QAbstractButton *>(list->navigationItem()->leftBarButton());
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("关闭"));
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(MessageList, DeletingKeepsWhatArrivedMeanwhile) {
+    MessageModel::savePushInfo(payload("old", "a"));
+    MessageListViewController *list = open(false);
+    MessageModel::savePushInfo(payload("new", "b")); // arrives while the list shows
+    TableView *table = list->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 1);
+    table->showDeleteButtonForRowAtIndexPath({0, 0});
+    table->confirmDelete();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    const auto left = MessageModel::readAllPushInfo();
+    ASSERT_TRUE(left.has_value());
+    ASSERT_EQ(left->size(), 1);
+    EXPECT_EQ(left->at(0).title, QStringLiteral("new"));
+}
+
+TEST_F(MessageList, DeletingTheOnlyMessageLeavesItEmptyNextTimeToo) {
+    MessageModel::savePushInfo(payload("only", "a"));
+    MessageListViewController *list = open(false);
+    list->tableView()->showDeleteButtonForRowAtIndexPath({0, 0});
+    list->tableView()->confirmDelete();
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
+    MessageListViewController *again = open(false);
+    EXPECT_EQ(again->tableView()->numberOfRowsInSection(0), 0);
+}
