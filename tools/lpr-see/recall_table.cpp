@@ -1,0 +1,170 @@
+#include "tools/lpr-see/recall_table.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <cmath>
+
+#include "tools/lpr-see/front_end_pictures.h"
+#include "tools/lpr-see/packed_image.h"
+
+namespace kestrune::see {
+
+std::vector<Labelled_Plate> ReadLabels(const QString &tsvPath) {
+    std::vector<Labelled_Plate> labels;
+    QFile file(tsvPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return labels;
+    QTextStream in(&file);
+    bool header = true;
+    while (!in.atEnd()) {
+        const QStringList f = in.readLine().split(QLatin1Char('\t'));
+        if (header || f.size() < 8) {
+            header = false;
+            continue;
+        }
+        Labelled_Plate label;
+        label.file = f[0];
+        label.plate = f[1];
+        label.colour = f[2];
+        const double cx = f[3].toDouble();
+        const double cy = f[4].toDouble();
+        double w = f[5].toDouble();
+        double h = f[6].toDouble();
+        label.rotation = f[7].toInt();
+        if (std::abs(label.rotation) > 45)
+            std::swap(w, h);
+        label.box = QRect(static_cast<int>(std::lround(cx - w / 2)),
+                          static_cast<int>(std::lround(cy - h / 2)), static_cast<int>(w),
+                          static_cast<int>(h));
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+double IntersectionOverUnion(const QRect &a, const QRect &b) {
+    const QRect overlap = a.intersected(b);
+    if (overlap.isEmpty())
+        return 0.0;
+    const double inter = static_cast<double>(overlap.width()) * overlap.height();
+    const double uni = static_cast<double>(a.width()) * a.height() +
+                       static_cast<double>(b.width()) * b.height() - inter;
+    return inter / uni;
+}
+
+Plate_Match MatchPlate(const QRect &box, const std::vector<lpr::probe::Size_Capture> &capture) {
+    Plate_Match best;
+    for (const lpr::probe::Size_Capture &size : capture) {
+        for (const lpr::probe::Pass_Capture &pass : size.passes) {
+            for (size_t k = 0; k < pass.candidates.size(); ++k) {
+                const lpr::Plate_Area &c = pass.candidates[k];
+                const double iou = IntersectionOverUnion(box, CandidateRect(c, size.scale));
+                const int rank = static_cast<int>(k) + 1;
+                const bool hit = iou >= 0.5;
+                const bool better =
+                    hit ? (!best.found || rank < best.rank || (rank == best.rank && iou > best.iou))
+                        : (!best.found && iou > best.iou);
+                if (!better)
+                    continue;
+                best.found = hit;
+                best.iou = iou;
+                best.scale = size.scale;
+                best.pass = pass.pass;
+                best.rank = rank;
+                best.colourClass = c.colourClass;
+            }
+        }
+    }
+    return best;
+}
+
+int PrintRecallTable(const QString &folder, QTextStream &out, const QString &pictureFolder) {
+    const std::vector<Labelled_Plate> labels =
+        ReadLabels(QDir(folder).filePath(QStringLiteral("labels.tsv")));
+    QMap<QString, std::vector<const Labelled_Plate *>> byFile;
+    for (const Labelled_Plate &label : labels)
+        byFile[label.file].push_back(&label);
+
+    out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
+               .arg(QStringLiteral("file"), -8)
+               .arg(QStringLiteral("plate"), -9)
+               .arg(QStringLiteral("colour"), -6)
+               .arg(QStringLiteral("box (x,y,w,h)"), -20)
+               .arg(QStringLiteral("found"), -5)
+               .arg(QStringLiteral("IoU"), -5)
+               .arg(QStringLiteral("where"), -6)
+               .arg(QStringLiteral("rank  class"));
+    int found = 0;
+    int firstRank = 0;
+    int topThree = 0;
+    int photos = 0;
+    qint64 totalMs = 0;
+    for (auto it = byFile.constBegin(); it != byFile.constEnd(); ++it) {
+        const QImage photo(QDir(folder).filePath(it.key()));
+        const Packed_Image packed = PackRgb(photo);
+        if (packed.isNull()) {
+            out << it.key() << "  cannot be read\n";
+            continue;
+        }
+        ++photos;
+        QElapsedTimer timer;
+        timer.start();
+        const auto capture =
+            lpr::probe::CaptureFrontEnd(packed.rgb.data(), packed.width, packed.height);
+        totalMs += timer.elapsed();
+        std::vector<QRect> boxes;
+        for (const Labelled_Plate *label : it.value()) {
+            boxes.push_back(label->box);
+            const Plate_Match m = MatchPlate(label->box, capture);
+            found += m.found ? 1 : 0;
+            firstRank += m.found && m.rank == 1 ? 1 : 0;
+            topThree += m.found && m.rank <= 3 ? 1 : 0;
+            const QRect &b = label->box;
+            out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
+                       .arg(label->file, -8)
+                       .arg(label->plate, -9)
+                       .arg(label->colour, -6)
+                       .arg(QStringLiteral("%1,%2,%3,%4")
+                                .arg(b.x())
+                                .arg(b.y())
+                                .arg(b.width())
+                                .arg(b.height()),
+                            -20)
+                       .arg(m.found ? QStringLiteral("yes") : QStringLiteral("no"), -5)
+                       .arg(m.iou, -5, 'f', 2)
+                       .arg(m.found ? QStringLiteral("%1%2")
+                                          .arg(m.scale == 1 ? QStringLiteral("full")
+                                                            : QStringLiteral("half"))
+                                          .arg(m.pass == 0 ? QStringLiteral("/b")
+                                                           : QStringLiteral("/d"))
+                                    : QStringLiteral("-"),
+                            -6)
+                       .arg(m.found ? QStringLiteral("%1  %2")
+                                          .arg(m.rank, -4)
+                                          .arg(ColourClassName(m.colourClass))
+                                    : QStringLiteral("-"));
+        }
+        if (!pictureFolder.isEmpty()) {
+            QDir().mkpath(pictureFolder);
+            DrawCandidates(photo, capture, boxes)
+                .save(QDir(pictureFolder)
+                          .filePath(QFileInfo(it.key()).completeBaseName() +
+                                    QStringLiteral("_candidates.png")));
+        }
+    }
+    const int total = static_cast<int>(labels.size());
+    out << QStringLiteral("\nplates %1 in %2 photos: found %3 (%4 %), at rank 1 of its pass %5, "
+                          "within rank 3 %6; front end %7 ms per photo\n")
+               .arg(total)
+               .arg(photos)
+               .arg(found)
+               .arg(total == 0 ? 0.0 : 100.0 * found / total, 0, 'f', 1)
+               .arg(firstRank)
+               .arg(topThree)
+               .arg(photos == 0 ? 0 : totalMs / photos);
+    return found;
+}
+
+} // namespace kestrune::see
