@@ -119,6 +119,7 @@ void Hud::hideAfter(int ms) {
     if (!m_hideTimer) {
         m_hideTimer = new QTimer(this);
         m_hideTimer->setSingleShot(true);
+        m_hideTimer->setTimerType(Qt::PreciseTimer);
         connect(m_hideTimer, &QTimer::timeout, this, [this] { hideAnimated(true); });
     }
     m_hideTimer->start(ms);

@@ -80,6 +80,9 @@ void NavigationController::layoutContent() {
     m_bar->setGeometry(0, m_barHidden ? -NavigationBar::kTotalHeight : 0, w,
                        NavigationBar::kTotalHeight);
     m_bar->setVisible(!m_barHidden);
+    m_bar->raise();
+    if (m_transitioning)
+        return; // the slide places the screens; its end lays them out
     for (const auto &screen : std::as_const(m_stack)) {
         if (screen && screen->isViewLoaded())
             screen->view()->setGeometry(contentRect());
@@ -182,6 +185,9 @@ void NavigationController::setViewControllers(const QVector<ViewController *> &s
 
 void NavigationController::transition(ViewController *from, ViewController *to, bool forward,
                                       bool animated) {
+    // Set before the hooks run: a screen that hides or shows the bar in viewWillAppear
+    // must not move the views that are about to slide.
+    m_transitioning = true;
     const bool onScreen = isAppearing();
     if (onScreen) {
         if (from)
@@ -192,6 +198,7 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
     updateBar();
     if (!isViewLoaded()) {
         // Nothing is drawn yet: the views are attached when the view loads.
+        m_transitioning = false;
         if (onScreen) {
             if (from)
                 from->endAppearanceTransition();
@@ -220,7 +227,6 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
 
     QPointer<ViewController> fromP(from);
     QPointer<ViewController> toP(to);
-    m_transitioning = true;
     m_finishTransition = [this, fromP, toP, onScreen, content] {
         m_transitioning = false;
         if (fromP && fromP->isViewLoaded() && fromP != topViewController()) {
@@ -229,6 +235,8 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
         }
         if (toP && toP->isViewLoaded())
             toP->view()->setGeometry(contentRect());
+        if (!m_barAnimation || m_barAnimation->state() != QAbstractAnimation::Running)
+            layoutContent();
         if (onScreen) {
             if (fromP)
                 fromP->endAppearanceTransition();
@@ -312,13 +320,15 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     barSlide->setDuration(kTransitionMs);
     barSlide->setEndValue(hidden ? barGone : barShown);
     group->addAnimation(barSlide);
-    if (ViewController *top = topViewController(); top && top->isViewLoaded()) {
+    ViewController *top = topViewController();
+    if (top && top->isViewLoaded() && !m_transitioning) {
         auto *grow = new QPropertyAnimation(top->view(), "geometry", group);
         grow->setDuration(kTransitionMs);
         grow->setEndValue(contentRect());
         group->addAnimation(grow);
     }
     connect(group, &QAbstractAnimation::finished, this, [this] {
+        m_barAnimation = nullptr;
         if (!m_transitioning)
             layoutContent();
     });

@@ -101,6 +101,7 @@ private:
 StatusBanner::StatusBanner(QObject *parent) : QObject(parent) {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, [this] { dismiss(true); });
 }
 
@@ -165,7 +166,7 @@ void StatusBanner::dismiss(bool animated) {
 
 void StatusBanner::runLater(int ms, std::function<void()> task) {
     const quint64 epoch = m_epoch;
-    QTimer::singleShot(ms, this, [this, epoch, task = std::move(task)] {
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, epoch, task = std::move(task)] {
         if (epoch == m_epoch)
             task();
     });

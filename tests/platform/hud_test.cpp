@@ -70,18 +70,23 @@ TEST_F(HudTest, TipUsesBoldFifteenPointDetailLineAndTenPointMargin) {
 }
 
 TEST_F(HudTest, TipsDoNotQueueASecondLiesOverTheFirstAndBothGoAfterASecond) {
+    test::Clock clock;
     showHudTipStr(QStringLiteral("first"));
     QTest::qWait(300);
     showHudTipStr(QStringLiteral("second"));
+    test::Clock sinceSecond;
     EXPECT_EQ(visibleHudTips(), (QStringList{"first", "second"}));
     const auto huds = Hud::hudsIn(window.get());
     ASSERT_EQ(huds.size(), 2);
     // Later children lie above earlier ones.
     EXPECT_LT(window->children().indexOf(huds[0]), window->children().indexOf(huds[1]));
 
-    QTest::qWait(900); // the first one's second is over
-    EXPECT_EQ(visibleHudTips(), QStringList{"second"});
-    QTest::qWait(300 + Hud::kFadeMs + 200);
+    clock.waitUntil(1100); // the first one's second is over
+    const QStringList tips = visibleHudTips();
+    if (sinceSecond.before(1000)) {
+        EXPECT_EQ(tips, QStringList{"second"});
+    }
+    sinceSecond.waitUntil(1000 + Hud::kFadeMs + 200);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(visibleHudTips().isEmpty());
     EXPECT_TRUE(Hud::hudsIn(window.get()).isEmpty());

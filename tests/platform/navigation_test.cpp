@@ -179,6 +179,44 @@ TEST_F(NavigationTest, BarHidesAndShowsAnimated) {
     EXPECT_TRUE(nav->navigationBar()->isVisible());
 }
 
+// A screen that hides the bar each time it appears, and one that shows it again.
+class BarScreen : public Screen {
+public:
+    BarScreen(const QString &title, bool hidesBar) : Screen(title), m_hidesBar(hidesBar) {}
+
+protected:
+    void viewWillAppear(bool animated) override {
+        Screen::viewWillAppear(animated);
+        navigationController()->setNavigationBarHidden(m_hidesBar, animated);
+    }
+
+private:
+    bool m_hidesBar;
+};
+
+TEST_F(NavigationTest, ScreensHideAndShowTheBarAsTheyAppear) {
+    auto *login = new BarScreen(QStringLiteral("登录"), true);
+    auto *loginNav = new NavigationController(login);
+    window->setRootViewController(loginNav);
+    QTest::qWait(kSettle);
+    EXPECT_TRUE(loginNav->isNavigationBarHidden());
+    EXPECT_EQ(login->view()->geometry(), window->rect());
+
+    auto *registration = new BarScreen(QStringLiteral("注册"), false);
+    loginNav->pushViewController(registration, true);
+    QTest::qWait(kSettle);
+    EXPECT_FALSE(loginNav->isNavigationBarHidden());
+    EXPECT_TRUE(loginNav->navigationBar()->isVisible());
+    EXPECT_EQ(loginNav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
+    EXPECT_EQ(registration->view()->geometry(), QRect(0, 64, 375, 603));
+
+    loginNav->popViewControllerAnimated(true);
+    QTest::qWait(kSettle);
+    EXPECT_TRUE(loginNav->isNavigationBarHidden());
+    EXPECT_FALSE(loginNav->navigationBar()->isVisible());
+    EXPECT_EQ(login->view()->geometry(), window->rect());
+}
+
 TEST_F(NavigationTest, PresentsOneOtherStackAtATime) {
     int destroyed = 0;
     auto *messages = new Screen(QStringLiteral("消息"), &destroyed);

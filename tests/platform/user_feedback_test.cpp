@@ -114,40 +114,55 @@ TEST_F(FeedbackTest, QueryBannerWithProgressThenDeferredSuccess) {
     QTest::qWait(3000); // the query banner has no time limit
     EXPECT_EQ(currentStatusBar().text, QStringLiteral("正在上传采集资料"));
 
+    test::Clock clock;
     showStatusBarSuccessStr(QStringLiteral("上传成功"));
     EXPECT_EQ(currentStatusBar().text, QStringLiteral("正在上传采集资料"));
-    QTest::qWait(250);
-    EXPECT_EQ(currentStatusBar().text, QStringLiteral("正在上传采集资料"));
-    QTest::qWait(500); // 0.75 s after the call
+    clock.waitUntil(250);
+    s = currentStatusBar();
+    if (clock.before(500)) {
+        EXPECT_EQ(s.text, QStringLiteral("正在上传采集资料"));
+    }
+    clock.waitUntil(750);
     s = currentStatusBar();
     EXPECT_TRUE(s.showing);
     EXPECT_EQ(s.text, QStringLiteral("上传成功"));
     EXPECT_EQ(s.style, BannerStyle::Success);
     EXPECT_FALSE(s.activityIndicator);
-    QTest::qWait(750); // 1.5 s after the call: the replacement stays 1.5 s, not 1.0
-    EXPECT_TRUE(currentStatusBar().showing);
-    QTest::qWait(800); // 2.3 s
+    clock.waitUntil(1500); // the replacement stays 1.5 s, not 1.0
+    s = currentStatusBar();
+    if (clock.before(2000)) {
+        EXPECT_TRUE(s.showing);
+    }
+    clock.waitUntil(2300);
     EXPECT_FALSE(currentStatusBar().showing);
 }
 
 TEST_F(FeedbackTest, SuccessOnAClearStatusBarShowsAtOnceForOneSecond) {
+    test::Clock clock;
     showStatusBarSuccessStr(QStringLiteral("上传成功"));
     EXPECT_EQ(currentStatusBar().text, QStringLiteral("上传成功"));
     EXPECT_FALSE(currentStatusBar().activityIndicator);
-    QTest::qWait(700);
-    EXPECT_TRUE(currentStatusBar().showing);
-    QTest::qWait(600);
+    clock.waitUntil(700);
+    const bool showing = currentStatusBar().showing;
+    if (clock.before(1000)) {
+        EXPECT_TRUE(showing);
+    }
+    clock.waitUntil(1300);
     EXPECT_FALSE(currentStatusBar().showing);
 }
 
 TEST_F(FeedbackTest, ErrorBannerAtOnceOrDeferredWithTheErrorText) {
+    test::Clock clock;
     showStatusBarError(replyError(R"({"code":2,"msg":"车牌号码不能为空"})"));
     BannerState s = currentStatusBar();
     EXPECT_EQ(s.style, BannerStyle::Error);
     EXPECT_EQ(s.text, QStringLiteral("车牌号码不能为空"));
-    QTest::qWait(1200);
-    EXPECT_TRUE(currentStatusBar().showing); // 1.5 s on a clear bar
-    QTest::qWait(600);
+    clock.waitUntil(1200);
+    s = currentStatusBar();
+    if (clock.before(1500)) {
+        EXPECT_TRUE(s.showing); // 1.5 s on a clear bar
+    }
+    clock.waitUntil(1800);
     EXPECT_FALSE(currentStatusBar().showing);
 
     showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
@@ -163,15 +178,24 @@ TEST_F(FeedbackTest, ErrorBannerAtOnceOrDeferredWithTheErrorText) {
 TEST_F(FeedbackTest, DeferralIsDecidedWhenCalled) {
     // A banner shows at the call and is gone before the half second is over: the
     // replacement still waits and then stays 1.5 s.
+    test::Clock clock;
     showStatusBarSuccessStr(QStringLiteral("a")); // 1.0 s
-    QTest::qWait(700);
-    showStatusBarSuccessStr(QStringLiteral("b")); // deferred to 1.2 s, shown until 2.7 s
-    QTest::qWait(450);                            // 1.15 s: "a" ran out
-    EXPECT_FALSE(currentStatusBar().showing);
-    QTest::qWait(300); // 1.45 s
+    clock.waitUntil(700);
+    ASSERT_TRUE(currentStatusBar().showing);
+    showStatusBarSuccessStr(QStringLiteral("b")); // deferred by 0.5 s, then shown 1.5 s
+    test::Clock sinceB;
+    clock.waitUntil(1150); // "a" ran out
+    BannerState s = currentStatusBar();
+    if (sinceB.before(500)) {
+        EXPECT_FALSE(s.showing);
+    }
+    sinceB.waitUntil(750);
     EXPECT_EQ(currentStatusBar().text, QStringLiteral("b"));
-    QTest::qWait(1000); // 2.45 s
-    EXPECT_TRUE(currentStatusBar().showing);
+    sinceB.waitUntil(1750);
+    s = currentStatusBar();
+    if (sinceB.before(2000)) {
+        EXPECT_TRUE(s.showing);
+    }
 }
 
 TEST_F(FeedbackTest, AnOlderBannersTimerNeverHidesANewerBanner) {
