@@ -65,18 +65,21 @@ bool DistanceLess(const Char_Rank &a, const Char_Rank &b) {
 // Differences projection - mean of one class. When every one lies within +-65535 (always,
 // for tables whose means fit 16 bits as the projections do), the squares and axis products
 // below fit 32 bits and take the fast path, with results identical to the 64-bit one.
-constexpr int64_t kSmallDifference = 65535;
+// The subtraction wraps modulo 2^32; a true difference outside 32 bits wraps to a value far
+// outside +-65535 (|mean| < 2^15), so the range test stays exact.
+constexpr int32_t kSmallDifference = 65535;
 
 bool SmallDifferences(const int32_t *projection, const int16_t *mean, int32_t *difference) {
-    bool small = true;
+    int32_t low = 0;
+    int32_t high = 0;
     for (int32_t k = 0; k < kPcaComponents; ++k) {
-        const int64_t d = static_cast<int64_t>(projection[k]) - mean[k];
-        small = small && d >= -kSmallDifference && d <= kSmallDifference;
-        difference[k] = static_cast<int32_t>(d < -kSmallDifference  ? -kSmallDifference
-                                             : d > kSmallDifference ? kSmallDifference
-                                                                    : d);
+        const auto d = static_cast<int32_t>(static_cast<uint32_t>(projection[k]) -
+                                            static_cast<uint32_t>(int32_t{mean[k]}));
+        difference[k] = d;
+        low = d < low ? d : low;
+        high = d > high ? d : high;
     }
-    return small;
+    return low >= -kSmallDifference && high <= kSmallDifference;
 }
 
 } // namespace
@@ -117,11 +120,14 @@ int32_t NearestMeanDistance(const int32_t *projection, int32_t classIndex,
     int64_t d1 = 0;
     int32_t difference[kPcaComponents];
     if (SmallDifferences(projection, mean, difference)) {
-        // |t| <= 32767: each term below 2^22, the sum below 2^29.
+        // |t| <= 32767 fits 16 bits: each term below 2^22, the sum below 2^29.
+        int16_t half[kPcaComponents];
+        for (int32_t k = 0; k < kPcaComponents; ++k) {
+            half[k] = static_cast<int16_t>(difference[k] >> 1);
+        }
         int32_t sum = 0;
         for (int32_t k = 0; k < kPcaComponents; ++k) {
-            const int32_t t = difference[k] >> 1;
-            sum += (t * t) >> 8;
+            sum += (int32_t{half[k]} * half[k]) >> 8;
         }
         d1 = sum;
     } else {

@@ -55,18 +55,36 @@ template <typename T> void PadPeriodic(const T *field, int32_t *padded) {
 // bytes, about 164 million for a second pass over first-pass values.
 void KernelPass(const int32_t *padded, const int16_t *kernel, int32_t dy, int32_t dx,
                 int32_t *out) {
+    const int32_t step = dy * kPaddedWidth + dx; // one tap along the direction
     for (int32_t y = 0; y < kCharImageHeight; ++y) {
-        int32_t sums[kCharImageWidth] = {};
-        for (int32_t k = 0; k < kTaps; ++k) {
-            const int32_t tap = kernel[k];
-            if (tap == 0) {
+        const int32_t *centre = padded + (y + kTapCentre) * kPaddedWidth + kTapCentre;
+        int32_t sums[kCharImageWidth];
+        for (int32_t x = 0; x < kCharImageWidth; ++x) {
+            sums[x] = kernel[kTapCentre] * centre[x];
+        }
+        // Taps at offsets -j and +j; the kernels are symmetric, so one product serves both.
+        for (int32_t j = 1; j < kTapCentre; ++j) {
+            const int32_t before = kernel[kTapCentre - j];
+            const int32_t after = kernel[kTapCentre + j];
+            const int32_t *back = centre - j * step;
+            const int32_t *ahead = centre + j * step;
+            if (before == after) {
+                if (before != 0) {
+                    for (int32_t x = 0; x < kCharImageWidth; ++x) {
+                        sums[x] += before * (back[x] + ahead[x]);
+                    }
+                }
                 continue;
             }
-            const int32_t offset = k - kTapCentre;
-            const int32_t *in =
-                padded + (y + kTapCentre + offset * dy) * kPaddedWidth + kTapCentre + offset * dx;
             for (int32_t x = 0; x < kCharImageWidth; ++x) {
-                sums[x] += tap * in[x];
+                sums[x] += before * back[x] + after * ahead[x];
+            }
+        }
+        const int32_t farthest = kernel[0]; // offset -10
+        if (farthest != 0) {
+            const int32_t *back = centre - kTapCentre * step;
+            for (int32_t x = 0; x < kCharImageWidth; ++x) {
+                sums[x] += farthest * back[x];
             }
         }
         for (int32_t x = 0; x < kCharImageWidth; ++x) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/char_classes.h"
@@ -236,6 +237,72 @@ TEST(CharClassifier, ClassifyRescoresTheBestTenAndSortsThem) {
         EXPECT_EQ(ranking[i].distance,
                   lpr::NearestMeanDistance(std::vector<int32_t>(128, 0).data(),
                                            static_cast<int32_t>(51 + i), *model));
+    }
+}
+
+// The distances straight from their formulas, in 64 bits.
+int64_t ReferenceNearestMean(const std::vector<int32_t> &projection, const lpr::Char_Model &m,
+                             int32_t c) {
+    int64_t d1 = 0;
+    for (int32_t k = 0; k < 128; ++k) {
+        const int64_t t = (int64_t{projection[static_cast<std::size_t>(k)]} - m.means[c][k]) >> 1;
+        d1 += (t * t) >> 8;
+    }
+    return c >= 33 && c <= 42 ? 8 * d1 : d1;
+}
+
+int64_t ReferenceMqdf(const std::vector<int32_t> &projection, const lpr::Char_Model &m, int32_t c,
+                      int64_t d1) {
+    int64_t s = 0;
+    for (int32_t a = 0; a < 32; ++a) {
+        int64_t p = 0;
+        for (int32_t k = 0; k < 128; ++k) {
+            p += ((int64_t{projection[static_cast<std::size_t>(k)]} - m.means[c][k]) *
+                  m.axes[c][a][k]) >>
+                 10;
+        }
+        s += (((p * p) >> 12) * m.weights[c][a]) >> 8;
+    }
+    return ((((d1 - s) * 64) / m.divisor) + m.weights[c][32]) >> 10;
+}
+
+int64_t Clamp32(int64_t v) {
+    return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                               std::numeric_limits<int32_t>::max());
+}
+
+TEST(CharClassifier, MatchesTheFormulasForSmallAndLargeDifferences) {
+    std::mt19937 random(11);
+    auto model = ZeroModel();
+    for (int32_t c = 0; c < 85; ++c) {
+        for (int32_t k = 0; k < 128; ++k) {
+            model->means[c][k] =
+                static_cast<int16_t>(static_cast<int32_t>(random() % 65536) - 32768);
+        }
+        for (int32_t a = 0; a < 32; ++a) {
+            for (int32_t k = 0; k < 128; ++k) {
+                model->axes[c][a][k] =
+                    static_cast<int16_t>(static_cast<int32_t>(random() % 2049) - 1024);
+            }
+            model->weights[c][a] = static_cast<int32_t>(random() % 1200) - 100;
+        }
+        model->weights[c][32] = 140000 + static_cast<int32_t>(random() % 45000);
+    }
+    // Projections near the means (the 32-bit path), and far from them (the 64-bit path,
+    // differences past 65535).
+    for (const int32_t spread : {200, 30000, 200000}) {
+        std::vector<int32_t> projection(128);
+        for (int32_t &v : projection) {
+            v = static_cast<int32_t>(random() % static_cast<uint32_t>(2 * spread)) - spread;
+        }
+        for (int32_t c = 0; c < 85; ++c) {
+            const int64_t d1 = Clamp32(ReferenceNearestMean(projection, *model, c));
+            int32_t distance = lpr::NearestMeanDistance(projection.data(), c, *model);
+            ASSERT_EQ(distance, d1) << "class " << c << " spread " << spread;
+            const int64_t expected = Clamp32(ReferenceMqdf(projection, *model, c, d1));
+            lpr::MqdfDistance(projection.data(), c, &distance, *model);
+            ASSERT_EQ(distance, expected) << "class " << c << " spread " << spread;
+        }
     }
 }
 
