@@ -228,3 +228,35 @@ TEST_F(LprRecognizeImage, MaxPlatesOfTheLatestConfigurationApplies) {
 
 } // namespace
 } // namespace lpr
+
+namespace lpr {
+namespace {
+
+TEST(LprVideoModes, FramesLargerThanConfiguredAreRefused) {
+    struct Case {
+        int32_t runMode;
+        int32_t width;
+        int32_t height;
+        int32_t expected;
+    };
+    // The video buffers hold 640 x 480 frames.
+    const Case cases[] = {{1, 640, 480, 0}, {1, 641, 480, -1}, {1, 640, 481, -1},
+                          {2, 640, 480, 0}, {2, 641, 100, -1}, {0, 641, 481, 0}};
+    for (const Case &c : cases) {
+        LPR_Config config = BridgeConfig();
+        config.runMode = c.runMode;
+        config.frameWidth = 640;
+        config.frameHeight = 480;
+        LPR_Handle *handle = LPR_CreateEngine(&config);
+        ASSERT_NE(handle, nullptr);
+        std::vector<uint8_t> image(static_cast<size_t>(c.width) * c.height * 3, 120);
+        LPR_Result results[4]{};
+        EXPECT_EQ(LPR_RecognizeImage(image.data(), c.width, c.height, results, nullptr, handle),
+                  c.expected)
+            << c.runMode << ": " << c.width << "x" << c.height;
+        LPR_FreeEngine(handle);
+    }
+}
+
+} // namespace
+} // namespace lpr
