@@ -1,19 +1,18 @@
-// Stages the recognition driver and the interface call but that live in their own files.
-// A stage not built yet has a placeholder in pending_stages.cpp that finds nothing; whoever
-// builds a stage deletes its placeholder there.
+// Stages the recognition driver and the interface call but that live in their own files:
+// the edge map and the vehicle colours through their headers, the rest declared here.
+// A stage not built yet has a placeholder in pending_stages.cpp; whoever builds a stage
+// deletes its placeholder there.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/colour_analysis.h"
 #include "engine/context.h"
+#include "engine/edge_map.h"
 #include "engine/lpr.h"
 #include "engine/records.h"
 
 namespace lpr {
-
-// Fills bit images A and B of the pipeline from its grey image. roi only measures the
-// contrast level; halfSize plays no part.
-int32_t BuildEdgeMap(Engine_Settings *settings, int32_t halfSize, VX_RECT roi);
 
 // One candidate pass over the bit image of the pipeline's pass: records and count of the
 // pipeline receive the plates read (the count holds the capacity on entry).
@@ -24,12 +23,6 @@ int32_t RecognizeCandidates(int32_t minWidth, int32_t maxWidth, VX_RECT *region,
 // over to plate tracking. Called with the arguments checked, the records zeroed and the
 // caller's image described as the pipeline's source; sets the pipeline's record count.
 int32_t RecognizeMotionRegions(const VX_RECT *region, Engine_Settings *settings);
-
-// Vehicle body colours above each record (or above a standard box in the region when the
-// count is 0). Returns 0, or -99 when refused.
-int32_t VehicleAreaColours(const uint8_t *pixels, int32_t width, int32_t height,
-                           Plate_Record *records, int32_t *count, const VX_RECT *region,
-                           Engine_Settings *settings);
 
 // The voting slots of the second video mode; true when the first result was written.
 bool UpdateVideoSlots(const uint8_t *pixels, int32_t plateCount, Plate_Record *records,

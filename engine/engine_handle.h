@@ -10,7 +10,8 @@
 
 struct LPR_Handle {
     lpr::Engine_Settings *settings;
-    lpr::Video_Slot slots[lpr::kVideoSlotCount]; // frame buffers in runMode 2 only
+    lpr::Video_Slot videoSlots[lpr::kVideoSlotCount]; // frame buffers in runMode 2 only; not
+                                                      // "slots", a Qt keyword
     int32_t runMode;
     int32_t configuredFrameWidth; // frame size the video buffers were made for
     int32_t configuredFrameHeight;

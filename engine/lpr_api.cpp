@@ -49,7 +49,7 @@ void FreeEngine(LPR_Handle *handle) {
         std::free(settings->arenaBBase);
         std::free(settings->arenaABase);
     }
-    for (Video_Slot &slot : handle->slots) {
+    for (Video_Slot &slot : handle->videoSlots) {
         std::free(slot.frameBuffer);
         slot.frameBuffer = nullptr;
     }
@@ -108,7 +108,7 @@ extern "C" LPR_Handle *LPR_CreateEngine(const LPR_Config *config) {
     if (config->runMode == kRunModeVoting) {
         const int64_t frameBytes =
             static_cast<int64_t>(config->frameWidth) * config->frameHeight * 3;
-        for (Video_Slot &slot : handle->slots) {
+        for (Video_Slot &slot : handle->videoSlots) {
             std::memset(&slot, 0, sizeof(slot));
             slot.frameBuffer =
                 frameBytes > 0 && static_cast<uint64_t>(frameBytes) <= SIZE_MAX
