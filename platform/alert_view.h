@@ -31,6 +31,7 @@ public:
 
     // Called with the tapped button's index, before the alert closes.
     void setClickedHandler(std::function<void(int)> handler) { m_handler = std::move(handler); }
+    const std::function<void(int)> &clickedHandler() const { return m_handler; }
 
     // Lays the alert over the host (the key window when null); the host owns it from now on.
     void show(QWidget *host = nullptr);

@@ -3,23 +3,27 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "platform/app_window.h"
+
 namespace kestrune {
 
 QWidget *overlayHost() {
+    if (AppWindow *key = AppWindow::existingKeyWindow())
+        return key;
     if (QWidget *active = QApplication::activeWindow())
         return active;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && !top->isHidden())
-            return top;
-    }
-    return nullptr;
+    return AppWindow::keyWindow();
 }
 
 void addOverlayTo(QWidget *host, QWidget *overlay) {
     overlay->setParent(host);
     overlay->setGeometry(host->rect());
-    overlay->show();
-    overlay->raise();
+    if (auto *window = qobject_cast<AppWindow *>(host))
+        window->addOverlay(overlay);
+    else {
+        overlay->show();
+        overlay->raise();
+    }
 }
 
 } // namespace kestrune
