@@ -104,8 +104,11 @@ void AppWindow::setRootViewController(ViewController *root) {
     m_root = root;
     if (old) {
         old->beginAppearanceTransition(false, false);
-        if (old->isViewLoaded())
-            old->view()->hide();
+        // Whatever it presented goes with it and must not stay over the new root.
+        for (ViewController *shown = old; shown; shown = shown->presentedViewController()) {
+            if (shown->isViewLoaded())
+                shown->view()->hide();
+        }
         old->endAppearanceTransition();
         // The old root may be the caller (a login completion, a log-out button).
         old->deleteLater();

@@ -18,6 +18,7 @@ public:
         setObjectName(QStringLiteral("statusBanner"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(0, -strip->height(), strip->width(), strip->height());
+        hide();
         m_spin = new QTimer(this);
         connect(m_spin, &QTimer::timeout, this, [this] {
             m_step = (m_step + 1) % 8;
@@ -116,8 +117,13 @@ StatusBannerView *StatusBanner::viewForKeyWindow() {
     AppWindow *window = AppWindow::keyWindow();
     if (m_view && m_view->parentWidget() == window->statusBar())
         return m_view;
+    // A new key window: the banner moves there, already in place if one is showing.
     delete m_view.data();
     m_view = new StatusBannerView(window->statusBar());
+    if (m_state.showing) {
+        m_view->present(m_state);
+        m_view->slide(true, false);
+    }
     return m_view;
 }
 
@@ -140,8 +146,8 @@ void StatusBanner::show(const QString &text, BannerStyle style, int durationMs) 
 
 void StatusBanner::setActivityIndicator(bool on) {
     m_state.activityIndicator = on;
-    if (m_view)
-        m_view->present(m_state);
+    if (m_state.showing)
+        viewForKeyWindow()->present(m_state);
     emit changed();
 }
 
@@ -149,8 +155,7 @@ void StatusBanner::setProgress(float fraction) {
     if (!m_state.showing)
         return;
     m_state.progress = qIsNaN(fraction) ? 0.0f : qBound(0.0f, fraction, 1.0f);
-    if (m_view)
-        m_view->present(m_state);
+    viewForKeyWindow()->present(m_state);
     emit changed();
 }
 

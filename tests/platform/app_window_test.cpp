@@ -64,6 +64,19 @@ TEST(AppWindow, ReplacingTheRootDestroysTheOldOneFromTheEventLoop) {
     EXPECT_EQ(window.rootViewController(), second);
 }
 
+TEST(AppWindow, ReplacingTheRootAlsoHidesWhatItPresented) {
+    AppWindow window;
+    auto *root = new ViewController;
+    window.setRootViewController(root);
+    auto *modal = new ViewController;
+    ASSERT_TRUE(root->presentViewController(modal, false));
+    QPointer<ViewController> modalP(modal);
+    window.setRootViewController(new ViewController);
+    EXPECT_FALSE(modal->view()->isVisibleTo(&window));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(modalP.isNull());
+}
+
 TEST(AppWindow, OverlaysStayBelowTheStatusBar) {
     AppWindow window;
     window.setRootViewController(new ViewController);

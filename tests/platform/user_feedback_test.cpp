@@ -217,6 +217,19 @@ TEST_F(FeedbackTest, DeferredBannerRunsAfterItsCallerHasGone) {
     EXPECT_EQ(currentStatusBar().text, QStringLiteral("上传成功"));
 }
 
+TEST_F(FeedbackTest, BannerFollowsANewKeyWindow) {
+    showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
+    AppWindow other;
+    other.makeKeyAndVisible();
+    showStatusBarProgress(0.5f);
+    auto *banner = other.statusBar()->findChild<QWidget *>(QStringLiteral("statusBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->geometry(), QRect(0, 0, 375, 20));
+    EXPECT_EQ(currentStatusBar().progress, 0.5f);
+    window->makeKey();
+}
+
 TEST_F(FeedbackTest, ScreenshotsOfTheBannerStyles) {
     showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
     showStatusBarProgress(0.6f);
