@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_file.h"
 #include "test_arena.h"
 
 namespace {
@@ -166,31 +167,16 @@ TEST(CharFeatures, PoolingWeightsWindowsOverTheEdges) {
     EXPECT_EQ(out[0], 4 * 9457);
 }
 
-std::vector<uint8_t> HexBytes(const std::string &hex) {
-    std::vector<uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
 TEST(CharFeatures, MatchesTheIndependentlyComputedGoldenVector) {
     // feature_golden.py computes the features from the formulas alone.
-    std::ifstream file(std::string(KESTRUNE_ENGINE_CHARS_FIXTURES) + "/feature_golden.txt");
+    std::ifstream file(kestrune::test::FixturePath("feature_golden.txt"));
     ASSERT_TRUE(file.good());
-    Image image{};
-    std::vector<uint8_t> expected;
-    std::string line;
-    for (int row = 0; row < 32 && std::getline(file, line); ++row) {
-        const std::vector<uint8_t> bytes = HexBytes(line);
-        ASSERT_EQ(bytes.size(), 16u);
-        std::copy(bytes.begin(), bytes.end(), image.begin() + row * 16);
-    }
-    while (std::getline(file, line)) {
-        const std::vector<uint8_t> bytes = HexBytes(line);
-        expected.insert(expected.end(), bytes.begin(), bytes.end());
-    }
+    const std::vector<uint8_t> pixels = kestrune::test::HexLines(file, 32);
+    const std::vector<uint8_t> expected = kestrune::test::HexLines(file, 8);
+    ASSERT_EQ(pixels.size(), 512u);
     ASSERT_EQ(expected.size(), 512u);
+    Image image{};
+    std::copy(pixels.begin(), pixels.end(), image.begin());
     const Features f = FeaturesOf(image);
     EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.end()), expected);
     EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t v) { return v > 0; }),
