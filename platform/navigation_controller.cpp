@@ -32,10 +32,15 @@ NavigationController::~NavigationController() {
         delete screen;
 }
 
-void NavigationController::adopt(ViewController *screen) {
+void NavigationController::adopt(ViewController *screen, bool attach) {
+    // A screen taken over from another stack leaves that stack and its slot, so that
+    // exactly one controller owns it.
+    if (NavigationController *previous = screen->m_navigationController;
+        previous && previous != this)
+        previous->forget(screen);
     screen->setParent(this);
     screen->m_navigationController = this;
-    if (isViewLoaded())
+    if (attach && isViewLoaded())
         attachView(screen);
 }
 
@@ -341,12 +346,17 @@ void NavigationController::setHangViewController(ViewController *screen) {
     if (old == screen)
         return;
     m_hang = screen;
-    if (screen && screen->parent() != this) {
-        screen->setParent(this);
-        screen->m_navigationController = this;
-    }
+    if (screen && screen->parent() != this)
+        adopt(screen, false); // its view loads when it is pushed
     if (old && !contains(old))
         releaseLater(old);
+}
+
+void NavigationController::forget(ViewController *screen) {
+    m_stack.removeAll(QPointer<ViewController>(screen));
+    if (m_hang == screen)
+        m_hang = nullptr;
+    updateBar();
 }
 
 void NavigationController::releaseLater(ViewController *screen) {

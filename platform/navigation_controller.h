@@ -64,7 +64,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void adopt(ViewController *screen);
+    void adopt(ViewController *screen, bool attach = true);
+    void forget(ViewController *screen);
     void releaseLater(ViewController *screen);
     void layoutContent();
     void attachView(ViewController *screen);

@@ -326,6 +326,22 @@ TEST_F(NavigationTest, ReplacingTheRootDestroysTheStackAndTheKeptScreenOnce) {
     EXPECT_TRUE(login->view()->isVisible());
 }
 
+TEST_F(NavigationTest, AScreenTakenOverByAnotherStackHasOneOwner) {
+    int destroyed = 0;
+    auto *cache = new Screen(QStringLiteral("缓存"), &destroyed);
+    nav->setHangViewController(cache);
+    EXPECT_FALSE(cache->isViewLoaded()); // loads when first pushed
+    {
+        NavigationController other(new Screen(QStringLiteral("其他")));
+        other.pushViewController(cache, false);
+        EXPECT_EQ(nav->hangViewController(), nullptr);
+        EXPECT_EQ(cache->navigationController(), &other);
+    }
+    EXPECT_EQ(destroyed, 1);
+    flushDeletes();
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST_F(NavigationTest, LateCallbacksLeaveAGoneScreenAlone) {
     auto *detail = new Screen(QStringLiteral("详情"));
     nav->pushViewController(detail, false);
