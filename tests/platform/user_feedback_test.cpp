@@ -247,3 +247,21 @@ TEST_F(FeedbackTest, ScreenshotsOfTheBannerStyles) {
 
 } // namespace
 } // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// Without any window of its own (a process that only talks to the server), feedback
+// goes to a hidden window made on demand and destroyed with the application.
+TEST(FeedbackWithoutWindow, GoesToAHiddenKeyWindow) {
+    if (AppWindow::existingKeyWindow())
+        GTEST_SKIP() << "a window is key already";
+    showHudTipStr(QStringLiteral("绑定channel失败"));
+    ASSERT_NE(AppWindow::existingKeyWindow(), nullptr);
+    EXPECT_FALSE(AppWindow::existingKeyWindow()->isVisible());
+    EXPECT_EQ(visibleHudTips(), QStringList{"绑定channel失败"});
+    resetUserFeedback();
+}
+
+} // namespace
+} // namespace kestrune
