@@ -242,10 +242,11 @@ void PushClient::setForegroundPresenter(ForegroundPresenter presenter) {
 void PushClient::reset() {
     wantConnection_ = false;
     reconnectTimer_->stop();
-    if (socket_) {
-        socket_->abort();
-        socket_->deleteLater();
+    // Aborting emits disconnected(), whose handler may already clear socket_.
+    if (QWebSocket *socket = socket_) {
         socket_ = nullptr;
+        socket->abort();
+        socket->deleteLater();
     }
     bound_ = false;
     pendingBinds_.clear();

@@ -7,6 +7,11 @@ shift || true
 jobs="${KESTRUNE_JOBS:-$(nproc)}"
 # Worktrees of one repository share compiler cache hits.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# New Q_OBJECT headers arriving from other branches must be seen by moc even in an old
+# build folder: forget the moc scans' timestamps so they run again.
+if [[ -d "$build" ]]; then
+    find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+fi
 if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja "$@"
 elif (($# > 0)); then

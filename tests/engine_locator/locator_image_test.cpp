@@ -98,7 +98,8 @@ TEST_F(LocatorImage, HalfSizeOfAnOddWidthReadsTheRightColours) {
 TEST_F(LocatorImage, DarkCharactersOnAYellowPlateInTheDarkPass) {
     test::Drawn_Image image(400, 200, 128, 128, 128);
     test::DrawBarPlate(image, 100, 80, 230, 180, 20, 30, 30, 30);
-    const Plate_Area *characters = CharacterCandidate(Locate(image, 1, 1));
+    const auto found = Locate(image, 1, 1);
+    const Plate_Area *characters = CharacterCandidate(found);
     ASSERT_NE(characters, nullptr);
     EXPECT_EQ(characters->colourClass, kPlateColourYellow);
 }
