@@ -1,0 +1,283 @@
+#include "tools/lpr-train/evaluation.h"
+
+#include "tools/lpr-train/char_classes.h"
+#include "tools/lpr-train/mqdf_trainer.h"
+
+#include "engine/char_classes.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace kestrune::train {
+
+namespace {
+
+bool isReal(Origin origin)
+{
+    return origin != Origin::Rendered;
+}
+
+struct ItemRead {
+    const CharItem *item;
+    char type;
+    int best;
+    uint8_t confidence;
+    int32_t minDistance;
+};
+
+QString percent(size_t right, size_t total)
+{
+    if (total == 0)
+        return QStringLiteral("-");
+    return QString::number(100.0 * double(right) / double(total), 'f', 2);
+}
+
+} // namespace
+
+Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, int threads)
+{
+    std::vector<const CharItem *> items;
+    for (const CharItem &item : set.items)
+        if (item.split == Split::HeldOut)
+            items.push_back(&item);
+    // Every item under every type that allows its class, plus its natural type.
+    std::vector<std::vector<ItemRead>> perItem(items.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < std::max(1, threads); ++t)
+        pool.emplace_back([&] {
+            EngineFeatures engine;
+            std::vector<lpr::Char_Rank> ranking;
+            for (size_t i = next++; i < items.size(); i = next++) {
+                const CharItem &item = *items[i];
+                for (const PositionType &type : kPositionTypes) {
+                    if (item.classIndex < type.first || item.classIndex > type.last)
+                        continue;
+                    engine.classify(item.features, type.first, type.last, model, ranking);
+                    int32_t minD = INT32_MAX;
+                    for (size_t k = 0; k < std::min<size_t>(10, ranking.size()); ++k)
+                        minD = std::min(minD, ranking[k].distance);
+                    perItem[i].push_back({&item, type.code, ranking[0].classIndex,
+                                          lpr::CharConfidence(ranking[0].distance, ranking[1].distance),
+                                          minD});
+                }
+            }
+        });
+    for (std::thread &t : pool)
+        t.join();
+
+    Evaluation eval;
+    QString report;
+    QTextStream out(&report);
+    int32_t minDistance = INT32_MAX;
+
+    // Per position type, real characters only.
+    out << "| type | classes | held-out real characters | top-1 % |\n|---|---|---|---|\n";
+    for (const PositionType &type : kPositionTypes) {
+        size_t n = 0, right = 0;
+        for (const auto &reads : perItem)
+            for (const ItemRead &r : reads) {
+                minDistance = std::min(minDistance, r.minDistance);
+                if (r.type != type.code || !isReal(r.item->origin))
+                    continue;
+                ++n;
+                right += r.best == r.item->classIndex;
+            }
+        out << "| `" << type.code << "` | " << type.first << ".." << type.last << " | " << n
+            << " | " << percent(right, n) << " |\n";
+    }
+
+    // Natural reads: the type each character meets on a plate.
+    std::vector<const ItemRead *> natural;
+    for (const auto &reads : perItem)
+        for (const ItemRead &r : reads)
+            if (r.type == naturalPositionType(*r.item))
+                natural.push_back(&r);
+
+    struct Group {
+        QString name;
+        size_t n = 0, right = 0;
+    };
+    auto groupOf = [](int c) {
+        if (c <= 30)
+            return 0;
+        if (c >= kFirstMilitaryClass && c <= kLastMilitaryClass)
+            return 2;
+        if (c <= kLastChineseClass)
+            return 1;
+        if (c < kFirstDigitClass)
+            return 3;
+        return 4;
+    };
+    const Origin origins[] = {Origin::BinaryCrop, Origin::GreyCrop, Origin::CcpdPlate,
+                              Origin::EasyprPlate, Origin::Rendered};
+    out << "\nRead as on a plate (provinces with any class `*`, letters and digits with `&`, "
+           "plate positions with `*@&&&&&`):\n\n";
+    out << "| source | provinces | 港 学 警 消 边 通 森 金 电 挂 | military regions | letters | digits |\n"
+           "|---|---|---|---|---|---|\n";
+    size_t realLD = 0, realLDRight = 0, realProv = 0, realProvRight = 0;
+    size_t special = 0, specialRight = 0, military = 0, militaryRight = 0;
+    for (Origin origin : origins) {
+        Group groups[5];
+        for (const ItemRead *r : natural) {
+            if (r->item->origin != origin)
+                continue;
+            Group &g = groups[groupOf(r->item->classIndex)];
+            ++g.n;
+            g.right += r->best == r->item->classIndex;
+        }
+        out << "| " << originName(origin);
+        for (const Group &g : groups)
+            out << " | " << percent(g.right, g.n) << " (" << g.n << ")";
+        out << " |\n";
+        if (isReal(origin)) {
+            realLD += groups[3].n + groups[4].n;
+            realLDRight += groups[3].right + groups[4].right;
+            realProv += groups[0].n;
+            realProvRight += groups[0].right;
+        } else {
+            special += groups[1].n;
+            specialRight += groups[1].right;
+            military += groups[2].n;
+            militaryRight += groups[2].right;
+        }
+    }
+    out << "| **all real** | " << percent(realProvRight, realProv) << " (" << realProv << ") | - | - | "
+        << percent(realLDRight, realLD) << " (" << realLD << ", letters and digits) | |\n";
+
+    // Confusions among natural reads of real characters.
+    std::map<std::pair<int, int>, int> confusions;
+    for (const ItemRead *r : natural)
+        if (isReal(r->item->origin) && r->best != r->item->classIndex)
+            ++confusions[{r->item->classIndex, r->best}];
+    std::vector<std::pair<int, std::pair<int, int>>> sorted;
+    for (const auto &[pair, count] : confusions)
+        sorted.push_back({count, pair});
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    out << "\nWorst confusions (held-out real characters, read as on a plate):\n\n"
+           "| true | read as | count |\n|---|---|---|\n";
+    for (size_t i = 0; i < std::min<size_t>(12, sorted.size()); ++i)
+        out << "| " << classText(sorted[i].second.first) << " | " << classText(sorted[i].second.second)
+            << " | " << sorted[i].first << " |\n";
+
+    // Confidence histogram of right and wrong natural reads of real characters.
+    size_t rightN = 0, wrongN = 0, rightHigh = 0, wrongLow = 0;
+    int rightBins[11] = {}, wrongBins[11] = {};
+    for (const ItemRead *r : natural) {
+        if (!isReal(r->item->origin))
+            continue;
+        const int bin = std::min(10, r->confidence / 10);
+        if (r->best == r->item->classIndex) {
+            ++rightN;
+            ++rightBins[bin];
+            rightHigh += r->confidence >= 56;
+        } else {
+            ++wrongN;
+            ++wrongBins[bin];
+            wrongLow += r->confidence < 56;
+        }
+    }
+    out << "\nConfidence of held-out real reads (the text rules accept at 56):\n\n"
+           "| confidence | right | wrong |\n|---|---|---|\n";
+    for (int b = 0; b < 11; ++b) {
+        const QString range = b == 10 ? QStringLiteral("100") : QStringLiteral("%1-%2").arg(b * 10).arg(b * 10 + 9);
+        out << "| " << range << " | " << rightBins[b] << " | " << wrongBins[b] << " |\n";
+    }
+    out << "| **at or above 56** | " << percent(rightHigh, rightN) << " % | "
+        << percent(wrongN - wrongLow, wrongN) << " % |\n";
+
+    eval.figures.realLettersDigits = realLD ? double(realLDRight) / double(realLD) : 0;
+    eval.figures.realProvinces = realProv ? double(realProvRight) / double(realProv) : 0;
+    eval.figures.renderedSpecial = special ? double(specialRight) / double(special) : 0;
+    eval.figures.renderedMilitary = military ? double(militaryRight) / double(military) : 0;
+    eval.figures.rightAboveThreshold = rightN ? double(rightHigh) / double(rightN) : 0;
+    eval.figures.wrongBelowThreshold = wrongN ? double(wrongLow) / double(wrongN) : 1;
+    eval.figures.minDistance = minDistance;
+    eval.report = report;
+    return eval;
+}
+
+std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const TrainingSet &set,
+                                       int positions, int threads)
+{
+    std::vector<const CharItem *> items;
+    for (const CharItem &item : set.items)
+        if (item.plate >= 0 && !item.augmented)
+            items.push_back(&item);
+    std::vector<uint8_t> wrong(items.size(), 0);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < std::max(1, threads); ++t)
+        pool.emplace_back([&] {
+            EngineFeatures engine;
+            std::vector<lpr::Char_Rank> ranking;
+            for (size_t i = next++; i < items.size(); i = next++) {
+                const PositionType type = plateTypeForPosition(items[i]->position);
+                engine.classify(items[i]->features, type.first, type.last, model, ranking);
+                wrong[i] = ranking[0].classIndex != items[i]->classIndex;
+            }
+        });
+    for (std::thread &t : pool)
+        t.join();
+    std::map<int, int> perPlate;
+    for (size_t i = 0; i < items.size(); ++i)
+        perPlate[items[i]->plate] += wrong[i];
+    std::vector<int> out;
+    for (const auto &[plate, count] : perPlate)
+        if (count >= positions)
+            out.push_back(plate);
+    return out;
+}
+
+QString figuresToText(const AccuracyFigures &f)
+{
+    QString text;
+    QTextStream out(&text);
+    out.setRealNumberNotation(QTextStream::FixedNotation);
+    out.setRealNumberPrecision(6);
+    out << "real_letters_digits=" << f.realLettersDigits << "\n"
+        << "real_provinces=" << f.realProvinces << "\n"
+        << "rendered_special=" << f.renderedSpecial << "\n"
+        << "rendered_military=" << f.renderedMilitary << "\n"
+        << "right_above_threshold=" << f.rightAboveThreshold << "\n"
+        << "wrong_below_threshold=" << f.wrongBelowThreshold << "\n"
+        << "min_distance=" << f.minDistance << "\n";
+    return text;
+}
+
+bool figuresFromText(const QString &text, AccuracyFigures &f)
+{
+    int found = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = line.section(QLatin1Char('='), 1).trimmed();
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok)
+            continue;
+        if (key == QLatin1String("real_letters_digits"))
+            f.realLettersDigits = v, ++found;
+        else if (key == QLatin1String("real_provinces"))
+            f.realProvinces = v, ++found;
+        else if (key == QLatin1String("rendered_special"))
+            f.renderedSpecial = v, ++found;
+        else if (key == QLatin1String("rendered_military"))
+            f.renderedMilitary = v, ++found;
+        else if (key == QLatin1String("right_above_threshold"))
+            f.rightAboveThreshold = v, ++found;
+        else if (key == QLatin1String("wrong_below_threshold"))
+            f.wrongBelowThreshold = v, ++found;
+        else if (key == QLatin1String("min_distance"))
+            f.minDistance = int64_t(v), ++found;
+    }
+    return found == 7;
+}
+
+} // namespace kestrune::train

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tools/lpr-train/training_set.h"
+
+#include "engine/char_model.h"
+
+#include <QString>
+#include <map>
+
+namespace kestrune::train {
+
+// What the shipped model must keep: accuracies measured on the held-out set at export.
+struct AccuracyFigures {
+    double realLettersDigits = 0; // held-out real letters and digits, read as on a plate
+    double realProvinces = 0;     // held-out real provinces, read with any class allowed
+    double renderedSpecial = 0;   // held-out renderings of 港 学 警 消 边 通 森 金 电 挂
+    double renderedMilitary = 0;  // held-out renderings of the military region characters
+    double rightAboveThreshold = 0;
+    double wrongBelowThreshold = 0;
+    int64_t minDistance = 0;
+};
+
+struct Evaluation {
+    AccuracyFigures figures;
+    QString report; // Markdown tables: per type, per source, confusions, confidences
+};
+
+// Reads every held-out item with the engine's classifier and the given model.
+Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, int threads);
+
+// Plates whose unvaried reading disagrees with their label in at least `positions` of
+// the seven places: the label belongs to another picture (or the cut missed the
+// characters), so the plate teaches and measures nothing. Returns plate indices.
+std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const TrainingSet &set,
+                                       int positions, int threads);
+
+// Key = value lines, as the regression test reads them back.
+QString figuresToText(const AccuracyFigures &figures);
+bool figuresFromText(const QString &text, AccuracyFigures &figures);
+
+} // namespace kestrune::train

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tools/lpr-train/training_set.h"
+
+#include "engine/char_model.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace kestrune::train {
+
+struct TrainerOptions {
+    uint32_t seed = 20261214;
+    int pcaSamplesPerClass = 600;
+    double shrinkSamples = 40;        // a class's own covariance counts n / (n + this)
+    double targetDelta = 4.0e6;       // pooled minor eigenvalue in projection units
+    std::vector<double> deltaFactors = {0.6, 0.8, 1.0, 1.3, 1.7};
+    int threads = 8;
+    uint32_t revision = 1;
+};
+
+// Largest intermediate values of the fixed-point classifier over a set of features, as
+// fractions of what 32 bits hold: every one must stay below 1.
+struct MarginReport {
+    double maxT = 0;        // |t| of the nearest-mean stage over 46,340 (t squared in 32 bits)
+    double maxD1 = 0;       // d1 (military d1 times 8) over 2^31
+    double maxP = 0;        // |p| of the axis projections over 46,340
+    double maxProduct = 0;  // |difference times axis| over 2^31
+    int64_t minDistance = INT64_MAX; // smallest second-stage distance, must be above 0
+    int64_t maxDistance = 0;
+    bool ok() const;
+    QString describe() const;
+};
+
+struct TrainedModel {
+    std::unique_ptr<lpr::Char_Model> model;
+    double scale = 0;        // component matrix = scale x unit eigenvectors
+    double delta = 0;        // minor eigenvalue used by the weights
+    double deltaFactor = 1;
+    double validationAccuracy = 0;
+    int32_t offset = 0;      // constant added to every class term (confidence calibration)
+    MarginReport margins;
+    QStringList log;
+};
+
+// Trains on the training split, tunes on the validation split and checks the margins on
+// every item; returns a null model when the margins cannot be met.
+TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &options);
+
+// The classes an item is read with on a plate: its position's type, or for a single
+// crop '*' for a Chinese character and '&' for a letter or digit.
+char naturalPositionType(const CharItem &item);
+
+// Fixed-point margins of a model over the given items (each with every position type
+// that allows its class).
+MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const CharItem *> &items,
+                          int threads);
+
+} // namespace kestrune::train

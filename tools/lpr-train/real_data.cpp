@@ -1,0 +1,162 @@
+#include "tools/lpr-train/real_data.h"
+
+#include "tools/lpr-train/char_classes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace kestrune::train {
+
+namespace {
+
+constexpr int kPad = 6;
+
+uint32_t fnv1a(const QByteArray &bytes)
+{
+    uint32_t h = 2166136261u;
+    for (char c : bytes) {
+        h ^= uint8_t(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+FloatImage greyFloat(const QImage &image, int pad, bool replicate)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    FloatImage out(grey.width() + 2 * pad, grey.height() + 2 * pad, 0);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            int sx = x - pad, sy = y - pad;
+            const bool inside = sx >= 0 && sy >= 0 && sx < grey.width() && sy < grey.height();
+            if (!inside && !replicate)
+                continue;
+            sx = std::clamp(sx, 0, grey.width() - 1);
+            sy = std::clamp(sy, 0, grey.height() - 1);
+            out.at(x, y) = grey.constScanLine(sy)[sx];
+        }
+    return out;
+}
+
+} // namespace
+
+const char *originName(Origin origin)
+{
+    switch (origin) {
+    case Origin::BinaryCrop:
+        return "binary crops";
+    case Origin::GreyCrop:
+        return "grey crops";
+    case Origin::CcpdPlate:
+        return "ccpd plates";
+    case Origin::EasyprPlate:
+        return "easypr plates";
+    case Origin::Rendered:
+        return "rendered";
+    }
+    return "?";
+}
+
+Split splitOf(const QString &groupKey)
+{
+    const uint32_t bucket = fnv1a(groupKey.toUtf8()) % 100;
+    if (bucket < 20)
+        return Split::HeldOut;
+    if (bucket < 28)
+        return Split::Validation;
+    return Split::Train;
+}
+
+std::vector<RealChar> loadCharCrops(const QString &dataDir)
+{
+    std::vector<RealChar> out;
+    QDir root(dataDir + QStringLiteral("/chars"));
+    QStringList classes = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : classes) {
+        const int classIndex = classOfText(name);
+        if (classIndex < 0)
+            continue;
+        QDir dir(root.filePath(name));
+        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+        for (const QString &file : files) {
+            QImage image(dir.filePath(file));
+            if (image.isNull() || image.width() < 4 || image.height() < 4)
+                continue;
+            RealChar sample;
+            sample.classIndex = classIndex;
+            sample.key = QStringLiteral("chars/%1/%2").arg(name, file);
+            sample.split = splitOf(sample.key);
+            if (file.startsWith(QLatin1String("grey"))) {
+                sample.origin = Origin::GreyCrop;
+                sample.glyph.image = greyFloat(image, kPad, true);
+                sample.glyph.cell = {kPad, kPad, image.width(), image.height()};
+            } else {
+                sample.origin = Origin::BinaryCrop;
+                sample.glyph.image = greyFloat(image, kPad, false);
+                sample.glyph.cell = slotCellFromInk(sample.glyph.image);
+            }
+            out.push_back(std::move(sample));
+        }
+    }
+    return out;
+}
+
+std::vector<RealPlate> loadPlates(const QString &dataDir)
+{
+    std::vector<RealPlate> out;
+    const std::pair<QString, Origin> sets[] = {{QStringLiteral("ccpd-crops"), Origin::CcpdPlate},
+                                               {QStringLiteral("easypr-crops"), Origin::EasyprPlate}};
+    for (const auto &[set, origin] : sets) {
+        const QString dir = dataDir + QStringLiteral("/plates/") + set;
+        QFile labels(dir + QStringLiteral("/labels.tsv"));
+        if (!labels.open(QIODevice::ReadOnly))
+            continue;
+        QTextStream in(&labels);
+        in.setEncoding(QStringConverter::Utf8);
+        in.readLine(); // header
+        while (!in.atEnd()) {
+            const QStringList fields = in.readLine().split(QLatin1Char('\t'));
+            if (fields.size() < 2)
+                continue;
+            RealPlate plate;
+            plate.origin = origin;
+            plate.key = QStringLiteral("plates/%1/%2").arg(set, fields[0]);
+            plate.split = splitOf(plate.key);
+            const QString text = fields[1].trimmed();
+            if (text.size() != 7)
+                continue;
+            for (const QChar c : text)
+                plate.classes.push_back(classOfText(QString(c)));
+            if (std::count(plate.classes.begin(), plate.classes.end(), -1) > 0)
+                continue;
+            QImage image(dir + QLatin1Char('/') + fields[0]);
+            if (image.isNull())
+                continue;
+            image = image.convertToFormat(QImage::Format_RGB888);
+            std::vector<uint8_t> rgb(size_t(image.width()) * image.height() * 3);
+            for (int y = 0; y < image.height(); ++y)
+                std::copy_n(image.constScanLine(y), image.width() * 3,
+                            rgb.begin() + ptrdiff_t(y) * image.width() * 3);
+            plate.grey = plateGreyFromRgb(rgb, image.width(), image.height());
+            plate.fit = fitOneRowPlate(plate.grey);
+            out.push_back(std::move(plate));
+        }
+    }
+    return out;
+}
+
+CharRegion cleanRegion(const RealChar &sample)
+{
+    std::mt19937 rng(0);
+    Variation clean;
+    clean.height = float(sample.glyph.cell.h);
+    clean.background = 0;
+    clean.foreground = 255;
+    return synthesizeChar(sample.glyph, clean, rng);
+}
+
+} // namespace kestrune::train

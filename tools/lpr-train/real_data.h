@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tools/lpr-train/char_synthesis.h"
+#include "tools/lpr-train/plate_geometry.h"
+
+#include <QString>
+#include <vector>
+
+namespace kestrune::train {
+
+// Where a character comes from, for hold-out and the report.
+enum class Origin { BinaryCrop, GreyCrop, CcpdPlate, EasyprPlate, Rendered };
+const char *originName(Origin origin);
+
+// Which part of the data a picture belongs to: never the same plate or file in two.
+// Excluded: a plate whose label does not belong to its picture (found by the trainer).
+enum class Split { Train, Validation, HeldOut, Excluded };
+Split splitOf(const QString &groupKey);
+
+struct RealChar {
+    int classIndex = -1;
+    Origin origin = Origin::BinaryCrop;
+    QString key; // relative path, the hold-out group
+    Split split = Split::Train;
+    GlyphSource glyph;
+};
+
+struct RealPlate {
+    Origin origin = Origin::CcpdPlate;
+    QString key;
+    Split split = Split::Train;
+    std::vector<int> classes; // seven class indices
+    GreyImage grey;           // plate polarity: characters bright
+    PlateFit fit;
+};
+
+// chars/<character>/ crops under the shared data folder.
+std::vector<RealChar> loadCharCrops(const QString &dataDir);
+
+// plates/ccpd-crops and plates/easypr-crops with their labels; plates whose text is
+// not seven known characters are left out, fitted or not.
+std::vector<RealPlate> loadPlates(const QString &dataDir);
+
+// A real crop as the plate reader would get it (no variation).
+CharRegion cleanRegion(const RealChar &sample);
+
+} // namespace kestrune::train

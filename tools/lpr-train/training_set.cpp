@@ -1,0 +1,220 @@
+#include "tools/lpr-train/training_set.h"
+
+#include "tools/lpr-train/char_classes.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace kestrune::train {
+
+namespace {
+
+enum class JobKind { RealCrop, Plate, Rendered };
+
+struct Job {
+    JobKind kind;
+    int index;    // crop, plate or class index
+    int variant;  // 0 = clean
+    Split split;
+    uint32_t seed;
+};
+
+uint32_t mixSeed(uint32_t seed, uint32_t a, uint32_t b, uint32_t c)
+{
+    uint64_t h = seed * 0x9E3779B97F4A7C15ull;
+    for (uint32_t v : {a, b, c}) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+    }
+    return uint32_t(h ^ (h >> 31));
+}
+
+// A plate with jittered boxes and mild camera variation.
+void varyPlate(const RealPlate &plate, std::mt19937 &rng, GreyImage &image,
+               std::vector<PixelBox> &boxes)
+{
+    std::uniform_real_distribution<float> unit(0, 1);
+    FloatImage f = toFloat(plate.grey);
+    gaussianBlur(f, unit(rng) * 0.7f);
+    const float gain = 0.7f + 0.5f * unit(rng);
+    const float offset = (unit(rng) - 0.5f) * 40;
+    std::normal_distribution<float> noise(0, unit(rng) * 8);
+    for (float &p : f.pixels)
+        p = p * gain + offset + noise(rng);
+    image = toGrey(f);
+    boxes = plate.fit.boxes;
+    for (PixelBox &b : boxes) {
+        const float j = 0.06f * b.h;
+        auto move = [&](int v) { return int(std::lround(v + (unit(rng) * 2 - 1) * j)); };
+        int left = move(b.x), right = move(b.x + b.w);
+        int top = move(b.y), bottom = move(b.y + b.h);
+        left = std::clamp(left, 0, image.width - 3);
+        top = std::clamp(top, 0, image.height - 3);
+        right = std::clamp(right, left + 2, image.width - 1);
+        bottom = std::clamp(bottom, top + 2, image.height - 1);
+        b = {left, top, right - left, bottom - top};
+    }
+}
+
+int renderedCount(int classIndex, const TrainingSetOptions &o)
+{
+    if (classIndex >= kFirstLetterClass)
+        return o.renderedLatin;
+    if (classIndex > 30)
+        return o.renderedRare;
+    return o.renderedProvince;
+}
+
+TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly)
+{
+    TrainingSet set;
+    const std::vector<RealChar> crops = loadCharCrops(options.dataDir);
+    const std::vector<RealPlate> plates = loadPlates(options.dataDir);
+    GlyphRenderer renderer;
+    set.chineseFaces = renderer.chineseFaces();
+    set.latinFaces = renderer.latinFaces();
+    std::vector<std::vector<GlyphSource>> glyphs(kClassCount);
+    for (int c = 0; c < kClassCount; ++c)
+        glyphs[size_t(c)] = renderer.render(c);
+
+    std::vector<Job> jobs;
+    const uint32_t s = options.seed;
+    for (size_t i = 0; i < crops.size(); ++i) {
+        const Split split = crops[i].split;
+        if (heldOutOnly && split != Split::HeldOut)
+            continue;
+        const int variants = split == Split::Train ? 1 + options.realVariants : 1;
+        for (int v = 0; v < variants; ++v)
+            jobs.push_back({JobKind::RealCrop, int(i), v, split, mixSeed(s, 1, uint32_t(i), uint32_t(v))});
+    }
+    for (size_t i = 0; i < plates.size(); ++i) {
+        if (!plates[i].fit.ok) {
+            ++set.platesRefused;
+            continue;
+        }
+        if (options.excludedPlates.contains(plates[i].key))
+            continue;
+        ++set.platesFitted;
+        const Split split = plates[i].split;
+        if (heldOutOnly && split != Split::HeldOut)
+            continue;
+        const int variants = split == Split::Train ? 1 + options.plateVariants : 1;
+        for (int v = 0; v < variants; ++v)
+            jobs.push_back({JobKind::Plate, int(i), v, split, mixSeed(s, 2, uint32_t(i), uint32_t(v))});
+    }
+    for (int c = 0; c < kClassCount; ++c) {
+        if (!heldOutOnly)
+            for (int v = 0; v < renderedCount(c, options); ++v)
+                jobs.push_back({JobKind::Rendered, c, v + 1, Split::Train, mixSeed(s, 3, uint32_t(c), uint32_t(v))});
+        // Held-out renderings use a seed space of their own.
+        for (int v = 0; v < options.renderedHeldOut; ++v)
+            jobs.push_back({JobKind::Rendered, c, v + 1, Split::HeldOut,
+                            mixSeed(s ^ 0x5A5A5A5Au, 4, uint32_t(c), uint32_t(v))});
+    }
+
+    std::vector<std::vector<CharItem>> results(jobs.size());
+    std::atomic<size_t> next{0};
+    auto worker = [&]() {
+        EngineFeatures engine;
+        std::vector<FeatureVector> features;
+        for (size_t j = next++; j < jobs.size(); j = next++) {
+            const Job &job = jobs[j];
+            std::mt19937 rng(job.seed);
+            std::vector<CharItem> &out = results[j];
+            if (job.kind == JobKind::Plate) {
+                const RealPlate &plate = plates[size_t(job.index)];
+                GreyImage image = plate.grey;
+                std::vector<PixelBox> boxes = plate.fit.boxes;
+                if (job.variant > 0)
+                    varyPlate(plate, rng, image, boxes);
+                if (!engine.plateFeatures(image, boxes, features))
+                    continue;
+                for (size_t k = 0; k < boxes.size(); ++k) {
+                    if (!plate.fit.whole[k])
+                        continue;
+                    CharItem item;
+                    item.classIndex = plate.classes[k];
+                    item.origin = plate.origin;
+                    item.split = job.split;
+                    item.position = int(k);
+                    item.plate = job.index;
+                    item.augmented = job.variant > 0;
+                    item.features = features[k];
+                    out.push_back(item);
+                }
+                continue;
+            }
+            CharRegion region;
+            CharItem item;
+            if (job.kind == JobKind::RealCrop) {
+                const RealChar &crop = crops[size_t(job.index)];
+                item.classIndex = crop.classIndex;
+                item.origin = crop.origin;
+                if (job.variant == 0) {
+                    region = cleanRegion(crop);
+                } else {
+                    const Variation v = randomVariation(rng, 0.6f, float(crop.glyph.cell.h));
+                    region = synthesizeChar(crop.glyph, v, rng);
+                }
+            } else {
+                const auto &sources = glyphs[size_t(job.index)];
+                if (sources.empty())
+                    continue;
+                const GlyphSource &source = sources[rng() % sources.size()];
+                item.classIndex = job.index;
+                item.origin = Origin::Rendered;
+                const Variation v = randomVariation(rng, 1.0f, float(source.cell.h));
+                region = synthesizeChar(source, v, rng);
+            }
+            item.split = job.split;
+            item.augmented = job.variant > 0;
+            if (!engine.plateFeatures(region.image, {region.box}, features))
+                continue;
+            item.features = features[0];
+            out.push_back(item);
+        }
+    };
+    const int threads = std::max(1, options.threads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (std::thread &t : pool)
+        t.join();
+    for (const RealPlate &plate : plates)
+        set.plateKeys.push_back(plate.key);
+    for (auto &r : results)
+        for (CharItem &item : r)
+            set.items.push_back(item);
+    return set;
+}
+
+} // namespace
+
+TrainingSet buildTrainingSet(const TrainingSetOptions &options)
+{
+    return build(options, false);
+}
+
+QStringList readExcludedPlates(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList keys;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            keys << line.trimmed();
+    return keys;
+}
+
+TrainingSet buildHeldOutSet(const TrainingSetOptions &options)
+{
+    return build(options, true);
+}
+
+} // namespace kestrune::train

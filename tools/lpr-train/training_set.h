@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tools/lpr-train/engine_features.h"
+#include "tools/lpr-train/glyph_renderer.h"
+#include "tools/lpr-train/real_data.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace kestrune::train {
+
+// One character as the classifier sees it.
+struct CharItem {
+    int classIndex = -1;
+    Origin origin = Origin::BinaryCrop;
+    Split split = Split::Train;
+    int position = -1; // place on its plate, -1 for a single crop
+    int plate = -1;    // index into TrainingSet::plateKeys, -1 for a single crop
+    bool augmented = false;
+    FeatureVector features{};
+};
+
+struct TrainingSetOptions {
+    QString dataDir;
+    uint32_t seed = 20261214;
+    int threads = 8;
+    int realVariants = 3;     // augmented copies of each training crop
+    int plateVariants = 4;    // jittered copies of each training plate
+    int renderedRare = 500;   // rendered pictures of a class with no real data
+    int renderedProvince = 120;
+    int renderedLatin = 40;
+    int renderedHeldOut = 30; // rendered pictures per class kept for evaluation
+    QStringList excludedPlates; // plates (data-relative paths) left out entirely
+};
+
+struct TrainingSet {
+    std::vector<CharItem> items;
+    int platesFitted = 0;
+    int platesRefused = 0;
+    std::vector<QString> plateKeys;
+    QStringList chineseFaces;
+    QStringList latinFaces;
+};
+
+// Loads the shared data, renders the fonts, varies the pictures and computes every
+// character's features through the engine; the same options give the same set.
+TrainingSet buildTrainingSet(const TrainingSetOptions &options);
+
+// The held-out part only (real characters without variation and the rendered held-out
+// pictures), as the model regression check reads it.
+TrainingSet buildHeldOutSet(const TrainingSetOptions &options);
+
+// Plate keys, one a line (the trainer's list of plates whose labels are wrong).
+QStringList readExcludedPlates(const QString &path);
+
+} // namespace kestrune::train
