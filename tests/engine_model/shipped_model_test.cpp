@@ -15,25 +15,23 @@ using namespace kestrune::train;
 
 namespace {
 
-AccuracyFigures exportFigures()
-{
+AccuracyFigures exportFigures() {
     QFile file(QStringLiteral(KESTRUNE_MODEL_EXPECTATIONS));
     AccuracyFigures figures;
-    if (!file.open(QIODevice::ReadOnly) || !figuresFromText(QString::fromUtf8(file.readAll()), figures))
+    if (!file.open(QIODevice::ReadOnly) ||
+        !figuresFromText(QString::fromUtf8(file.readAll()), figures))
         ADD_FAILURE() << "cannot read " << KESTRUNE_MODEL_EXPECTATIONS;
     return figures;
 }
 
 } // namespace
 
-TEST(ShippedModel, IsAValidModelFile)
-{
+TEST(ShippedModel, IsAValidModelFile) {
     EXPECT_TRUE(lpr::EmbeddedCharModelValid());
     EXPECT_EQ(lpr::EmbeddedCharModel().divisor, 177);
 }
 
-TEST(ShippedModel, HeldOutCharactersReadAtLeastAsWellAsAtExport)
-{
+TEST(ShippedModel, HeldOutCharactersReadAtLeastAsWellAsAtExport) {
     const QString data = kestrune::test::sharedDataPath();
     if (!QFileInfo::exists(data + QStringLiteral("/chars")))
         GTEST_SKIP() << "no shared data at " << data.toStdString();
@@ -49,9 +47,10 @@ TEST(ShippedModel, HeldOutCharactersReadAtLeastAsWellAsAtExport)
     const Evaluation result = evaluateModel(lpr::EmbeddedCharModel(), set, options.threads);
     const AccuracyFigures &got = result.figures;
     RecordProperty("report", result.report.toStdString());
-    EXPECT_GE(got.realLettersDigits, expected.realLettersDigits - 1e-6) << result.report.toStdString();
+    EXPECT_GE(got.realLettersDigits, expected.realLettersDigits - 1e-6)
+        << result.report.toStdString();
     EXPECT_GE(got.realProvinces, expected.realProvinces - 1e-6);
-    EXPECT_GE(got.renderedSpecial, expected.renderedSpecial - 1e-6);
+    EXPECT_GE(got.renderedMarks, expected.renderedMarks - 1e-6);
     EXPECT_GE(got.renderedMilitary, expected.renderedMilitary - 1e-6);
     EXPECT_GE(got.rightAboveThreshold, expected.rightAboveThreshold - 1e-6);
     EXPECT_GT(got.minDistance, 0);

@@ -4,7 +4,7 @@
 
 namespace kestrune::train {
 
-// The classifier's 85 classes in table order (provinces, special marks, military
+// The classifier's 85 classes in table order (provinces, marks marks, military
 // regions, letters, digits); the index is what the model tables are indexed by.
 constexpr int kClassCount = 85;
 constexpr int kFirstLetterClass = 51;

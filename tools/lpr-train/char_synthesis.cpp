@@ -7,15 +7,13 @@ namespace kestrune::train {
 
 namespace {
 
-float uniform(std::mt19937 &rng, float lo, float hi)
-{
+float uniform(std::mt19937 &rng, float lo, float hi) {
     return std::uniform_real_distribution<float>(lo, hi)(rng);
 }
 
 } // namespace
 
-Variation randomVariation(std::mt19937 &rng, float strength, float sourceHeight)
-{
+Variation randomVariation(std::mt19937 &rng, float strength, float sourceHeight) {
     Variation v;
     if (strength <= 0) {
         v.height = sourceHeight;
@@ -37,8 +35,7 @@ Variation randomVariation(std::mt19937 &rng, float strength, float sourceHeight)
     return v;
 }
 
-PixelBox slotCellFromInk(const FloatImage &image)
-{
+PixelBox slotCellFromInk(const FloatImage &image) {
     float lo = 255, hi = 0;
     for (float p : image.pixels) {
         lo = std::min(lo, p);
@@ -52,14 +49,13 @@ PixelBox slotCellFromInk(const FloatImage &image)
     return {int(std::lround(centre - width / 2.0f)), ink.y, width, ink.h};
 }
 
-CharRegion synthesizeChar(const GlyphSource &source, const Variation &v, std::mt19937 &rng)
-{
+CharRegion synthesizeChar(const GlyphSource &source, const Variation &v, std::mt19937 &rng) {
     const PixelBox &cell = source.cell;
     const float scale = v.height / float(std::max(cell.h, 1));
     FloatImage src = source.image;
     // Anti-alias when shrinking, plus the variation's own softness.
-    const float preBlur = std::sqrt(std::max(0.0f, 0.25f * (1 / scale - 1) * (1 / scale - 1))
-                                    + v.sourceBlur * v.sourceBlur);
+    const float preBlur = std::sqrt(std::max(0.0f, 0.25f * (1 / scale - 1) * (1 / scale - 1)) +
+                                    v.sourceBlur * v.sourceBlur);
     gaussianBlur(src, preBlur);
 
     const float outCellW = cell.w * scale;

@@ -11,14 +11,12 @@ constexpr int32_t kBlockA = 512 * 1024;
 constexpr int32_t kBlockB = 8 * 1024 * 1024;
 } // namespace
 
-EngineFeatures::EngineFeatures() : blockA_(kBlockA), blockB_(kBlockB)
-{
+EngineFeatures::EngineFeatures() : blockA_(kBlockA), blockB_(kBlockB) {
     lpr::ArenaInit(&arena_, blockA_.data(), kBlockA, blockB_.data(), kBlockB);
 }
 
 bool EngineFeatures::plateFeatures(const GreyImage &crop, const std::vector<PixelBox> &boxes,
-                                   std::vector<FeatureVector> &out)
-{
+                                   std::vector<FeatureVector> &out) {
     std::vector<std::array<int16_t, 4>> engineBoxes;
     for (const PixelBox &b : boxes) {
         // Inclusive left, top, right, bottom; the reader leaves out the last column and row.
@@ -28,10 +26,10 @@ bool EngineFeatures::plateFeatures(const GreyImage &crop, const std::vector<Pixe
     }
     out.assign(boxes.size(), FeatureVector{});
     std::vector<uint8_t> features(boxes.size() * 512);
-    const int32_t rc = lpr::PlateCharFeatures(
-        crop.pixels.data(), crop.width, crop.height,
-        reinterpret_cast<const int16_t(*)[4]>(engineBoxes.data()), int32_t(boxes.size()),
-        features.data(), &arena_);
+    const int32_t rc =
+        lpr::PlateCharFeatures(crop.pixels.data(), crop.width, crop.height,
+                               reinterpret_cast<const int16_t(*)[4]>(engineBoxes.data()),
+                               int32_t(boxes.size()), features.data(), &arena_);
     arena_.exhausted = 0;
     if (rc != 0)
         return false;
@@ -41,8 +39,7 @@ bool EngineFeatures::plateFeatures(const GreyImage &crop, const std::vector<Pixe
 }
 
 void EngineFeatures::classify(const FeatureVector &features, int first, int last,
-                              const lpr::Char_Model &model, std::vector<lpr::Char_Rank> &ranking)
-{
+                              const lpr::Char_Model &model, std::vector<lpr::Char_Rank> &ranking) {
     ranking.assign(size_t(last - first + 1), lpr::Char_Rank{});
     lpr::ClassifyFeatures(first, last, features.data(), ranking.data(), &arena_, model);
 }

@@ -14,8 +14,7 @@ using FeatureVector = std::array<uint8_t, 512>;
 
 // The engine's own path from a plate crop to the classifier: region preparation, then
 // prescale, normalisation and features of each box. One per thread (it owns an arena).
-class EngineFeatures
-{
+class EngineFeatures {
 public:
     EngineFeatures();
     EngineFeatures(const EngineFeatures &) = delete;

@@ -17,8 +17,7 @@ namespace kestrune::train {
 
 namespace {
 
-bool isReal(Origin origin)
-{
+bool isReal(Origin origin) {
     return origin != Origin::Rendered;
 }
 
@@ -30,8 +29,7 @@ struct ItemRead {
     int32_t minDistance;
 };
 
-QString percent(size_t right, size_t total)
-{
+QString percent(size_t right, size_t total) {
     if (total == 0)
         return QStringLiteral("-");
     return QString::number(100.0 * double(right) / double(total), 'f', 2);
@@ -39,8 +37,7 @@ QString percent(size_t right, size_t total)
 
 } // namespace
 
-Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, int threads)
-{
+Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, int threads) {
     std::vector<const CharItem *> items;
     for (const CharItem &item : set.items)
         if (item.split == Split::HeldOut)
@@ -62,9 +59,9 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
                     int32_t minD = INT32_MAX;
                     for (size_t k = 0; k < std::min<size_t>(10, ranking.size()); ++k)
                         minD = std::min(minD, ranking[k].distance);
-                    perItem[i].push_back({&item, type.code, ranking[0].classIndex,
-                                          lpr::CharConfidence(ranking[0].distance, ranking[1].distance),
-                                          minD});
+                    perItem[i].push_back(
+                        {&item, type.code, ranking[0].classIndex,
+                         lpr::CharConfidence(ranking[0].distance, ranking[1].distance), minD});
                 }
             }
         });
@@ -118,10 +115,11 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
                               Origin::EasyprPlate, Origin::Rendered};
     out << "\nRead as on a plate (provinces with any class `*`, letters and digits with `&`, "
            "plate positions with `*@&&&&&`):\n\n";
-    out << "| source | provinces | 港 学 警 消 边 通 森 金 电 挂 | military regions | letters | digits |\n"
+    out << "| source | provinces | 港 学 警 消 边 通 森 金 电 挂 | military regions | letters | "
+           "digits |\n"
            "|---|---|---|---|---|---|\n";
     size_t realLD = 0, realLDRight = 0, realProv = 0, realProvRight = 0;
-    size_t special = 0, specialRight = 0, military = 0, militaryRight = 0;
+    size_t marks = 0, marksRight = 0, military = 0, militaryRight = 0;
     for (Origin origin : origins) {
         Group groups[5];
         for (const ItemRead *r : natural) {
@@ -141,14 +139,15 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
             realProv += groups[0].n;
             realProvRight += groups[0].right;
         } else {
-            special += groups[1].n;
-            specialRight += groups[1].right;
+            marks += groups[1].n;
+            marksRight += groups[1].right;
             military += groups[2].n;
             militaryRight += groups[2].right;
         }
     }
-    out << "| **all real** | " << percent(realProvRight, realProv) << " (" << realProv << ") | - | - | "
-        << percent(realLDRight, realLD) << " (" << realLD << ", letters and digits) | |\n";
+    out << "| **all real** | " << percent(realProvRight, realProv) << " (" << realProv
+        << ") | - | - | " << percent(realLDRight, realLD) << " (" << realLD
+        << ", letters and digits) | |\n";
 
     // Confusions among natural reads of real characters.
     std::map<std::pair<int, int>, int> confusions;
@@ -164,8 +163,8 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
     out << "\nWorst confusions (held-out real characters, read as on a plate):\n\n"
            "| true | read as | count |\n|---|---|---|\n";
     for (size_t i = 0; i < std::min<size_t>(12, sorted.size()); ++i)
-        out << "| " << classText(sorted[i].second.first) << " | " << classText(sorted[i].second.second)
-            << " | " << sorted[i].first << " |\n";
+        out << "| " << classText(sorted[i].second.first) << " | "
+            << classText(sorted[i].second.second) << " | " << sorted[i].first << " |\n";
 
     // Confidence histogram of right and wrong natural reads of real characters.
     size_t rightN = 0, wrongN = 0, rightHigh = 0, wrongLow = 0;
@@ -187,7 +186,8 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
     out << "\nConfidence of held-out real reads (the text rules accept at 56):\n\n"
            "| confidence | right | wrong |\n|---|---|---|\n";
     for (int b = 0; b < 11; ++b) {
-        const QString range = b == 10 ? QStringLiteral("100") : QStringLiteral("%1-%2").arg(b * 10).arg(b * 10 + 9);
+        const QString range =
+            b == 10 ? QStringLiteral("100") : QStringLiteral("%1-%2").arg(b * 10).arg(b * 10 + 9);
         out << "| " << range << " | " << rightBins[b] << " | " << wrongBins[b] << " |\n";
     }
     out << "| **at or above 56** | " << percent(rightHigh, rightN) << " % | "
@@ -195,7 +195,7 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
 
     eval.figures.realLettersDigits = realLD ? double(realLDRight) / double(realLD) : 0;
     eval.figures.realProvinces = realProv ? double(realProvRight) / double(realProv) : 0;
-    eval.figures.renderedSpecial = special ? double(specialRight) / double(special) : 0;
+    eval.figures.renderedMarks = marks ? double(marksRight) / double(marks) : 0;
     eval.figures.renderedMilitary = military ? double(militaryRight) / double(military) : 0;
     eval.figures.rightAboveThreshold = rightN ? double(rightHigh) / double(rightN) : 0;
     eval.figures.wrongBelowThreshold = wrongN ? double(wrongLow) / double(wrongN) : 1;
@@ -205,8 +205,7 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
 }
 
 std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const TrainingSet &set,
-                                       int positions, int threads)
-{
+                                       int positions, int threads) {
     std::vector<const CharItem *> items;
     for (const CharItem &item : set.items)
         if (item.plate >= 0 && !item.augmented)
@@ -236,15 +235,14 @@ std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const Train
     return out;
 }
 
-QString figuresToText(const AccuracyFigures &f)
-{
+QString figuresToText(const AccuracyFigures &f) {
     QString text;
     QTextStream out(&text);
     out.setRealNumberNotation(QTextStream::FixedNotation);
     out.setRealNumberPrecision(6);
     out << "real_letters_digits=" << f.realLettersDigits << "\n"
         << "real_provinces=" << f.realProvinces << "\n"
-        << "rendered_special=" << f.renderedSpecial << "\n"
+        << "rendered_marks=" << f.renderedMarks << "\n"
         << "rendered_military=" << f.renderedMilitary << "\n"
         << "right_above_threshold=" << f.rightAboveThreshold << "\n"
         << "wrong_below_threshold=" << f.wrongBelowThreshold << "\n"
@@ -252,8 +250,7 @@ QString figuresToText(const AccuracyFigures &f)
     return text;
 }
 
-bool figuresFromText(const QString &text, AccuracyFigures &f)
-{
+bool figuresFromText(const QString &text, AccuracyFigures &f) {
     int found = 0;
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
@@ -266,8 +263,8 @@ bool figuresFromText(const QString &text, AccuracyFigures &f)
             f.realLettersDigits = v, ++found;
         else if (key == QLatin1String("real_provinces"))
             f.realProvinces = v, ++found;
-        else if (key == QLatin1String("rendered_special"))
-            f.renderedSpecial = v, ++found;
+        else if (key == QLatin1String("rendered_marks"))
+            f.renderedMarks = v, ++found;
         else if (key == QLatin1String("rendered_military"))
             f.renderedMilitary = v, ++found;
         else if (key == QLatin1String("right_above_threshold"))

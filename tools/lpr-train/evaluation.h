@@ -13,7 +13,7 @@ namespace kestrune::train {
 struct AccuracyFigures {
     double realLettersDigits = 0; // held-out real letters and digits, read as on a plate
     double realProvinces = 0;     // held-out real provinces, read with any class allowed
-    double renderedSpecial = 0;   // held-out renderings of 港 学 警 消 边 通 森 金 电 挂
+    double renderedMarks = 0;     // held-out renderings of 港 学 警 消 边 通 森 金 电 挂
     double renderedMilitary = 0;  // held-out renderings of the military region characters
     double rightAboveThreshold = 0;
     double wrongBelowThreshold = 0;

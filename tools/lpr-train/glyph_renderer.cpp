@@ -19,13 +19,11 @@ constexpr int kCellHeight = 96;
 constexpr int kCellWidth = 48;
 constexpr int kMargin = 40;
 
-bool familyInstalled(const QString &family)
-{
+bool familyInstalled(const QString &family) {
     return QFontDatabase::families().contains(family);
 }
 
-GlyphSource renderGlyph(const QString &text, const QFont &font, bool chinese, double strokeWidth)
-{
+GlyphSource renderGlyph(const QString &text, const QFont &font, bool chinese, double strokeWidth) {
     QPainterPath path;
     path.addText(0, 0, font, text);
     const QRectF bounds = path.boundingRect();
@@ -69,18 +67,15 @@ GlyphSource renderGlyph(const QString &text, const QFont &font, bool chinese, do
 
 } // namespace
 
-GlyphRenderer::GlyphRenderer()
-{
+GlyphRenderer::GlyphRenderer() {
     const std::vector<Face> chinese = {{"Noto Sans CJK SC", QFont::Normal},
                                        {"Noto Sans CJK SC", QFont::Bold},
                                        {"WenQuanYi Micro Hei", QFont::Normal},
                                        {"Noto Serif CJK SC", QFont::Bold}};
-    const std::vector<Face> latin = {{"Routed Gothic", QFont::Normal},
-                                     {"OSP-DIN", QFont::Normal},
-                                     {"DejaVu Sans Condensed", QFont::Normal},
-                                     {"DejaVu Sans Condensed", QFont::Bold},
-                                     {"DejaVu Sans Mono", QFont::Normal},
-                                     {"DejaVu Sans", QFont::Bold}};
+    const std::vector<Face> latin = {
+        {"Routed Gothic", QFont::Normal},         {"OSP-DIN", QFont::Normal},
+        {"DejaVu Sans Condensed", QFont::Normal}, {"DejaVu Sans Condensed", QFont::Bold},
+        {"DejaVu Sans Mono", QFont::Normal},      {"DejaVu Sans", QFont::Bold}};
     for (const Face &face : chinese)
         if (familyInstalled(face.family))
             chinese_.push_back(face);
@@ -89,8 +84,7 @@ GlyphRenderer::GlyphRenderer()
             latin_.push_back(face);
 }
 
-std::vector<GlyphSource> GlyphRenderer::render(int classIndex) const
-{
+std::vector<GlyphSource> GlyphRenderer::render(int classIndex) const {
     const bool chinese = isChineseClass(classIndex);
     const QString text = classText(classIndex);
     std::vector<GlyphSource> out;
@@ -105,16 +99,14 @@ std::vector<GlyphSource> GlyphRenderer::render(int classIndex) const
     return out;
 }
 
-QStringList GlyphRenderer::chineseFaces() const
-{
+QStringList GlyphRenderer::chineseFaces() const {
     QStringList names;
     for (const Face &face : chinese_)
         names << QStringLiteral("%1 %2").arg(face.family).arg(face.weight);
     return names;
 }
 
-QStringList GlyphRenderer::latinFaces() const
-{
+QStringList GlyphRenderer::latinFaces() const {
     QStringList names;
     for (const Face &face : latin_)
         names << QStringLiteral("%1 %2").arg(face.family).arg(face.weight);

@@ -11,8 +11,7 @@ namespace kestrune::train {
 // Renders plate characters from the open fonts installed with the system, squeezed to
 // plate proportions (45 x 90 mm cells), bright on dark, at a high resolution that
 // the synthesis then brings down to plate sizes.
-class GlyphRenderer
-{
+class GlyphRenderer {
 public:
     GlyphRenderer();
 

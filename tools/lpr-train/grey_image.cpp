@@ -5,24 +5,21 @@
 
 namespace kestrune::train {
 
-FloatImage toFloat(const GreyImage &image)
-{
+FloatImage toFloat(const GreyImage &image) {
     FloatImage out(image.width, image.height);
     for (size_t i = 0; i < image.pixels.size(); ++i)
         out.pixels[i] = image.pixels[i];
     return out;
 }
 
-GreyImage toGrey(const FloatImage &image)
-{
+GreyImage toGrey(const FloatImage &image) {
     GreyImage out(image.width, image.height);
     for (size_t i = 0; i < image.pixels.size(); ++i)
         out.pixels[i] = uint8_t(std::clamp(std::lround(image.pixels[i]), 0L, 255L));
     return out;
 }
 
-float sampleBilinear(const FloatImage &image, float x, float y)
-{
+float sampleBilinear(const FloatImage &image, float x, float y) {
     x = std::clamp(x, 0.0f, float(image.width - 1));
     y = std::clamp(y, 0.0f, float(image.height - 1));
     const int x0 = int(x);
@@ -36,8 +33,7 @@ float sampleBilinear(const FloatImage &image, float x, float y)
     return top * (1 - fy) + bottom * fy;
 }
 
-void gaussianBlur(FloatImage &image, float sigma)
-{
+void gaussianBlur(FloatImage &image, float sigma) {
     if (sigma <= 0.05f)
         return;
     const int radius = std::max(1, int(std::ceil(sigma * 2.5f)));
@@ -54,20 +50,21 @@ void gaussianBlur(FloatImage &image, float sigma)
         for (int x = 0; x < image.width; ++x) {
             float acc = 0;
             for (int k = -radius; k <= radius; ++k)
-                acc += kernel[size_t(k + radius)] * image.at(std::clamp(x + k, 0, image.width - 1), y);
+                acc +=
+                    kernel[size_t(k + radius)] * image.at(std::clamp(x + k, 0, image.width - 1), y);
             tmp.at(x, y) = acc;
         }
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             float acc = 0;
             for (int k = -radius; k <= radius; ++k)
-                acc += kernel[size_t(k + radius)] * tmp.at(x, std::clamp(y + k, 0, image.height - 1));
+                acc +=
+                    kernel[size_t(k + radius)] * tmp.at(x, std::clamp(y + k, 0, image.height - 1));
             image.at(x, y) = acc;
         }
 }
 
-void morphology(FloatImage &image, int grow)
-{
+void morphology(FloatImage &image, int grow) {
     if (grow == 0)
         return;
     const FloatImage source = image;
@@ -84,8 +81,7 @@ void morphology(FloatImage &image, int grow)
         }
 }
 
-PixelBox inkBox(const FloatImage &image, float threshold)
-{
+PixelBox inkBox(const FloatImage &image, float threshold) {
     int left = image.width, right = -1, top = image.height, bottom = -1;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)

@@ -22,21 +22,18 @@ using namespace kestrune::train;
 
 namespace {
 
-void say(const QString &text)
-{
+void say(const QString &text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 constexpr int kMislabelledPositions = 4;
 
 // The list of left-out plates sits beside the expectations, for the regression test.
-QString excludedListPath(const QString &expectations)
-{
+QString excludedListPath(const QString &expectations) {
     return QFileInfo(expectations).absolutePath() + QStringLiteral("/excluded_plates.txt");
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
+bool writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -48,25 +45,25 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Trains the engine's character classifier tables."));
+    parser.setApplicationDescription(
+        QStringLiteral("Trains the engine's character classifier tables."));
     parser.addHelpOption();
-    const QString defaultData = qEnvironmentVariable("KESTRUNE_SHARED_DATA", QStringLiteral("../shared/data"));
+    const QString defaultData =
+        qEnvironmentVariable("KESTRUNE_SHARED_DATA", QStringLiteral("../shared/data"));
     QCommandLineOption data({QStringLiteral("data")}, QStringLiteral("Shared data folder."),
                             QStringLiteral("dir"), defaultData);
     QCommandLineOption out({QStringLiteral("out")}, QStringLiteral("Model file to write."),
                            QStringLiteral("file"), QStringLiteral("engine/model/char_model.bin"));
-    QCommandLineOption expect({QStringLiteral("expect")},
-                              QStringLiteral("Accuracy figures for the regression test."),
-                              QStringLiteral("file"),
-                              QStringLiteral("tests/engine_model/model_expectations.txt"));
-    QCommandLineOption report({QStringLiteral("report")}, QStringLiteral("Markdown report to write."),
-                              QStringLiteral("file"));
+    QCommandLineOption expect(
+        {QStringLiteral("expect")}, QStringLiteral("Accuracy figures for the regression test."),
+        QStringLiteral("file"), QStringLiteral("tests/engine_model/model_expectations.txt"));
+    QCommandLineOption report({QStringLiteral("report")},
+                              QStringLiteral("Markdown report to write."), QStringLiteral("file"));
     QCommandLineOption seed({QStringLiteral("seed")}, QStringLiteral("Random seed."),
                             QStringLiteral("n"), QStringLiteral("20261214"));
     QCommandLineOption threads({QStringLiteral("threads")}, QStringLiteral("Worker threads."),
@@ -128,15 +125,17 @@ int main(int argc, char **argv)
         say(QStringLiteral("model refused: the fixed-point margins are not met; nothing written"));
         return 1;
     }
-    const std::vector<int> mislabelled = findMislabelledPlates(*trained.model, set, kMislabelledPositions,
-                                                               setOptions.threads);
+    const std::vector<int> mislabelled =
+        findMislabelledPlates(*trained.model, set, kMislabelledPositions, setOptions.threads);
     QStringList excluded;
     for (int plate : mislabelled)
         excluded << set.plateKeys[size_t(plate)];
     for (CharItem &item : set.items)
-        if (item.plate >= 0 && std::binary_search(mislabelled.begin(), mislabelled.end(), item.plate))
+        if (item.plate >= 0 &&
+            std::binary_search(mislabelled.begin(), mislabelled.end(), item.plate))
             item.split = Split::Excluded;
-    say(QStringLiteral("first pass: %1 plates disagree with their labels in %2 or more places and are left out")
+    say(QStringLiteral("first pass: %1 plates disagree with their labels in %2 or more places and "
+                       "are left out")
             .arg(excluded.size())
             .arg(kMislabelledPositions));
     trained = trainModel(set, trainerOptions);
@@ -152,21 +151,25 @@ int main(int argc, char **argv)
         return 1;
     }
     QString text;
-    text += QStringLiteral("Model revision %1: scale %2, delta %3 (x %4), offset %5, validation top-1 %6 %\n\n")
-                .arg(trained.model->revision)
-                .arg(trained.scale, 0, 'f', 1)
-                .arg(trained.delta, 0, 'f', 0)
-                .arg(trained.deltaFactor)
-                .arg(trained.offset)
-                .arg(100 * trained.validationAccuracy, 0, 'f', 3);
+    text +=
+        QStringLiteral(
+            "Model revision %1: scale %2, delta %3 (x %4), offset %5, validation top-1 %6 %\n\n")
+            .arg(trained.model->revision)
+            .arg(trained.scale, 0, 'f', 1)
+            .arg(trained.delta, 0, 'f', 0)
+            .arg(trained.deltaFactor)
+            .arg(trained.offset)
+            .arg(100 * trained.validationAccuracy, 0, 'f', 3);
     text += QStringLiteral("Margins over every character: %1\n\n").arg(trained.margins.describe());
     text += result.report;
     std::printf("%s\n%s", qPrintable(text), qPrintable(figuresToText(result.figures)));
 
     const std::vector<uint8_t> bytes = lpr::SaveCharModel(*trained.model);
-    if (!writeFile(parser.value(out), QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())))
-        || !writeFile(parser.value(expect), figuresToText(result.figures).toUtf8())
-        || !writeFile(excludedListPath(parser.value(expect)), (excluded.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
+    if (!writeFile(parser.value(out), QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                                                 qsizetype(bytes.size()))) ||
+        !writeFile(parser.value(expect), figuresToText(result.figures).toUtf8()) ||
+        !writeFile(excludedListPath(parser.value(expect)),
+                   (excluded.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
         return 1;
     if (parser.isSet(report) && !writeFile(parser.value(report), text.toUtf8()))
         return 1;

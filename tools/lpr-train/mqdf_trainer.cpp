@@ -25,14 +25,12 @@ using Eigen::VectorXd;
 constexpr int kFeatures = 512;
 constexpr int kComponents = lpr::kPcaComponents;
 constexpr int kAxes = lpr::kMqdfAxes;
-constexpr double kSquareLimit = 46340;          // largest value whose square fits 32 bits
+constexpr double kSquareLimit = 46340; // largest value whose square fits 32 bits
 constexpr double kInt32Limit = 2147483647.0;
 constexpr int32_t kDivisor = 177;
-constexpr double kDistanceUnit = 2832;          // 1024 * 177 / 64: distance*1024 per delta*Q
+constexpr double kDistanceUnit = 2832; // 1024 * 177 / 64: distance*1024 per delta*Q
 
-template <typename F>
-void parallelFor(size_t count, int threads, F &&body)
-{
+template <typename F> void parallelFor(size_t count, int threads, F &&body) {
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < std::max(1, threads); ++t)
@@ -44,8 +42,7 @@ void parallelFor(size_t count, int threads, F &&body)
         t.join();
 }
 
-VectorXd featureVector(const CharItem &item)
-{
+VectorXd featureVector(const CharItem &item) {
     VectorXd v(kFeatures);
     for (int i = 0; i < kFeatures; ++i)
         v[i] = item.features[size_t(i)];
@@ -57,8 +54,7 @@ struct Pca {
 };
 
 Pca globalPca(const std::vector<std::vector<const CharItem *>> &byClass, const TrainerOptions &o,
-              QStringList &log)
-{
+              QStringList &log) {
     std::mt19937 rng(o.seed);
     std::vector<std::vector<const CharItem *>> sample(byClass.size());
     for (size_t c = 0; c < byClass.size(); ++c) {
@@ -115,16 +111,13 @@ Pca globalPca(const std::vector<std::vector<const CharItem *>> &byClass, const T
     return pca;
 }
 
-int16_t toInt16(double v)
-{
+int16_t toInt16(double v) {
     return int16_t(std::clamp(std::lround(v), -32767L, 32767L));
 }
 
 // Projections of items with a model's component matrix, through the engine.
-std::vector<std::array<int32_t, kComponents>> projectAll(const lpr::Char_Model &model,
-                                                          const std::vector<const CharItem *> &items,
-                                                          int threads)
-{
+std::vector<std::array<int32_t, kComponents>>
+projectAll(const lpr::Char_Model &model, const std::vector<const CharItem *> &items, int threads) {
     std::vector<std::array<int32_t, kComponents>> out(items.size());
     parallelFor(items.size(), threads, [&](size_t i) {
         lpr::PcaProject(items[i]->features.data(), out[i].data(), model);
@@ -139,8 +132,7 @@ struct ClassStats {
 
 ClassStats classStatistics(lpr::Char_Model &model, const std::vector<const CharItem *> &train,
                            const std::vector<std::array<int32_t, kComponents>> &proj,
-                           double shrinkSamples)
-{
+                           double shrinkSamples) {
     std::vector<std::vector<size_t>> byClass(kClassCount);
     for (size_t i = 0; i < train.size(); ++i)
         byClass[size_t(train[i]->classIndex)].push_back(i);
@@ -191,8 +183,7 @@ ClassStats classStatistics(lpr::Char_Model &model, const std::vector<const CharI
     return stats;
 }
 
-double pooledMinorEigenvalue(const ClassStats &stats)
-{
+double pooledMinorEigenvalue(const ClassStats &stats) {
     double sum = 0;
     for (const VectorXd &ev : stats.eigenvalues)
         sum += ev.tail(kComponents - kAxes).mean();
@@ -200,8 +191,8 @@ double pooledMinorEigenvalue(const ClassStats &stats)
 }
 
 // Axes, weights and constants for a given delta; constants without the common offset.
-void fillSecondStage(lpr::Char_Model &model, const ClassStats &stats, double delta, int32_t offset)
-{
+void fillSecondStage(lpr::Char_Model &model, const ClassStats &stats, double delta,
+                     int32_t offset) {
     for (int c = 0; c < kClassCount; ++c) {
         double logSum = 0;
         for (int a = 0; a < kAxes; ++a) {
@@ -214,7 +205,8 @@ void fillSecondStage(lpr::Char_Model &model, const ClassStats &stats, double del
             logSum += std::log(1 / (1 - double(w) / 1024));
         }
         const double constant = delta / kDistanceUnit * logSum + offset;
-        model.weights[c][kAxes] = int32_t(std::clamp(std::lround(constant), -2000000000L, 2000000000L));
+        model.weights[c][kAxes] =
+            int32_t(std::clamp(std::lround(constant), -2000000000L, 2000000000L));
     }
     model.divisor = kDivisor;
 }
@@ -228,8 +220,7 @@ struct Read {
 };
 
 std::vector<Read> readAll(const lpr::Char_Model &model, const std::vector<const CharItem *> &items,
-                          int threads)
-{
+                          int threads) {
     std::vector<Read> reads(items.size());
     std::mutex m;
     std::atomic<size_t> next{0};
@@ -254,8 +245,7 @@ std::vector<Read> readAll(const lpr::Char_Model &model, const std::vector<const 
     return reads;
 }
 
-double accuracy(const std::vector<Read> &reads)
-{
+double accuracy(const std::vector<Read> &reads) {
     if (reads.empty())
         return 0;
     size_t right = 0;
@@ -266,8 +256,7 @@ double accuracy(const std::vector<Read> &reads)
 
 // Shift (in whole distance units) that best separates right reads (confidence at or
 // above 56) from wrong ones (below), keeping every distance above 0.
-int chooseShift(const std::vector<Read> &reads, int32_t minDistance, QStringList &log)
-{
+int chooseShift(const std::vector<Read> &reads, int32_t minDistance, QStringList &log) {
     int bestShift = 0;
     double bestScore = -1;
     const int lowest = -(minDistance - 8);
@@ -298,21 +287,18 @@ int chooseShift(const std::vector<Read> &reads, int32_t minDistance, QStringList
 
 } // namespace
 
-char naturalPositionType(const CharItem &item)
-{
+char naturalPositionType(const CharItem &item) {
     if (item.position >= 0)
         return plateTypeForPosition(item.position).code;
     return isChineseClass(item.classIndex) ? '*' : '&';
 }
 
-bool MarginReport::ok() const
-{
+bool MarginReport::ok() const {
     return maxT < 1 && maxD1 < 1 && maxP < 1 && maxProduct < 1 && minDistance > 0 &&
            maxDistance < int64_t(kInt32Limit);
 }
 
-QString MarginReport::describe() const
-{
+QString MarginReport::describe() const {
     return QStringLiteral("max |t| %1, max d1 %2, max |p| %3, max |x*axis| %4 (fractions of "
                           "the 32-bit limits); distances %5 .. %6")
         .arg(maxT, 0, 'f', 3)
@@ -324,8 +310,7 @@ QString MarginReport::describe() const
 }
 
 MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const CharItem *> &items,
-                          int threads)
-{
+                          int threads) {
     std::mutex m;
     MarginReport total;
     std::atomic<size_t> next{0};
@@ -361,16 +346,19 @@ MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const 
                         for (int a = 0; a < kAxes; ++a) {
                             int64_t p = 0;
                             for (int k = 0; k < kComponents; ++k) {
-                                const int64_t prod = (int64_t(proj[size_t(k)]) - model.means[c][k]) *
-                                                     model.axes[c][a][k];
-                                local.maxProduct = std::max(local.maxProduct, std::abs(double(prod)) / kInt32Limit);
+                                const int64_t prod =
+                                    (int64_t(proj[size_t(k)]) - model.means[c][k]) *
+                                    model.axes[c][a][k];
+                                local.maxProduct = std::max(local.maxProduct,
+                                                            std::abs(double(prod)) / kInt32Limit);
                                 p += prod >> 10;
                             }
                             local.maxP = std::max(local.maxP, std::abs(double(p)) / kSquareLimit);
                             s += (((p * p) >> 12) * model.weights[c][a]) >> 8;
                         }
                         const int64_t d = ((((d1s[r].first - s) * 64) / model.divisor) +
-                                           model.weights[c][kAxes]) >> 10;
+                                           model.weights[c][kAxes]) >>
+                                          10;
                         local.minDistance = std::min(local.minDistance, d);
                         local.maxDistance = std::max(local.maxDistance, d);
                     }
@@ -389,8 +377,7 @@ MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const 
     return total;
 }
 
-TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &o)
-{
+TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &o) {
     TrainedModel result;
     QStringList &log = result.log;
     std::vector<const CharItem *> train, validation, checked;

@@ -12,8 +12,8 @@ namespace kestrune::train {
 struct TrainerOptions {
     uint32_t seed = 20261214;
     int pcaSamplesPerClass = 600;
-    double shrinkSamples = 40;        // a class's own covariance counts n / (n + this)
-    double targetDelta = 4.0e6;       // pooled minor eigenvalue in projection units
+    double shrinkSamples = 40;  // a class's own covariance counts n / (n + this)
+    double targetDelta = 4.0e6; // pooled minor eigenvalue in projection units
     std::vector<double> deltaFactors = {0.6, 0.8, 1.0, 1.3, 1.7};
     int threads = 8;
     uint32_t revision = 1;
@@ -22,10 +22,10 @@ struct TrainerOptions {
 // Largest intermediate values of the fixed-point classifier over a set of features, as
 // fractions of what 32 bits hold: every one must stay below 1.
 struct MarginReport {
-    double maxT = 0;        // |t| of the nearest-mean stage over 46,340 (t squared in 32 bits)
-    double maxD1 = 0;       // d1 (military d1 times 8) over 2^31
-    double maxP = 0;        // |p| of the axis projections over 46,340
-    double maxProduct = 0;  // |difference times axis| over 2^31
+    double maxT = 0;       // |t| of the nearest-mean stage over 46,340 (t squared in 32 bits)
+    double maxD1 = 0;      // d1 (military d1 times 8) over 2^31
+    double maxP = 0;       // |p| of the axis projections over 46,340
+    double maxProduct = 0; // |difference times axis| over 2^31
     int64_t minDistance = INT64_MAX; // smallest second-stage distance, must be above 0
     int64_t maxDistance = 0;
     bool ok() const;
@@ -34,11 +34,11 @@ struct MarginReport {
 
 struct TrainedModel {
     std::unique_ptr<lpr::Char_Model> model;
-    double scale = 0;        // component matrix = scale x unit eigenvectors
-    double delta = 0;        // minor eigenvalue used by the weights
+    double scale = 0; // component matrix = scale x unit eigenvectors
+    double delta = 0; // minor eigenvalue used by the weights
     double deltaFactor = 1;
     double validationAccuracy = 0;
-    int32_t offset = 0;      // constant added to every class term (confidence calibration)
+    int32_t offset = 0; // constant added to every class term (confidence calibration)
     MarginReport margins;
     QStringList log;
 };

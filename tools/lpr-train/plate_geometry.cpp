@@ -15,8 +15,7 @@ constexpr int kSpan = 409;
 // Character height over slot width (90 mm over 45 mm).
 constexpr double kHeightPerUnit = 90.0 / 45.0;
 
-int otsu(const GreyImage &image)
-{
+int otsu(const GreyImage &image) {
     std::array<double, 256> hist{};
     for (uint8_t p : image.pixels)
         hist[p] += 1;
@@ -43,8 +42,7 @@ int otsu(const GreyImage &image)
 
 } // namespace
 
-GreyImage plateGreyFromRgb(const std::vector<uint8_t> &rgb, int width, int height)
-{
+GreyImage plateGreyFromRgb(const std::vector<uint8_t> &rgb, int width, int height) {
     GreyImage grey(width, height);
     double r = 0, b = 0;
     for (int i = 0; i < width * height; ++i) {
@@ -61,8 +59,7 @@ GreyImage plateGreyFromRgb(const std::vector<uint8_t> &rgb, int width, int heigh
     return grey;
 }
 
-PlateFit fitOneRowPlate(const GreyImage &plate)
-{
+PlateFit fitOneRowPlate(const GreyImage &plate) {
     const int W = plate.width, H = plate.height;
     PlateFit fit;
     if (W < 40 || H < 10)

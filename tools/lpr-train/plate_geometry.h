@@ -10,7 +10,7 @@ namespace kestrune::train {
 // after the second one), fitted to a plate crop whose characters are bright.
 struct PlateFit {
     std::vector<PixelBox> boxes; // seven boxes, grown by one pixel like segmentation's
-    std::vector<bool> whole;      // false where the crop's edge cuts the character off
+    std::vector<bool> whole;     // false where the crop's edge cuts the character off
     double score = 0;            // ink in the slots minus ink in the gaps, 0..1
     bool ok = false;
 };

@@ -15,8 +15,7 @@ namespace {
 
 constexpr int kPad = 6;
 
-uint32_t fnv1a(const QByteArray &bytes)
-{
+uint32_t fnv1a(const QByteArray &bytes) {
     uint32_t h = 2166136261u;
     for (char c : bytes) {
         h ^= uint8_t(c);
@@ -25,8 +24,7 @@ uint32_t fnv1a(const QByteArray &bytes)
     return h;
 }
 
-FloatImage greyFloat(const QImage &image, int pad, bool replicate)
-{
+FloatImage greyFloat(const QImage &image, int pad, bool replicate) {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     FloatImage out(grey.width() + 2 * pad, grey.height() + 2 * pad, 0);
     for (int y = 0; y < out.height; ++y)
@@ -44,8 +42,7 @@ FloatImage greyFloat(const QImage &image, int pad, bool replicate)
 
 } // namespace
 
-const char *originName(Origin origin)
-{
+const char *originName(Origin origin) {
     switch (origin) {
     case Origin::BinaryCrop:
         return "binary crops";
@@ -61,8 +58,7 @@ const char *originName(Origin origin)
     return "?";
 }
 
-Split splitOf(const QString &groupKey)
-{
+Split splitOf(const QString &groupKey) {
     const uint32_t bucket = fnv1a(groupKey.toUtf8()) % 100;
     if (bucket < 20)
         return Split::HeldOut;
@@ -71,8 +67,7 @@ Split splitOf(const QString &groupKey)
     return Split::Train;
 }
 
-std::vector<RealChar> loadCharCrops(const QString &dataDir)
-{
+std::vector<RealChar> loadCharCrops(const QString &dataDir) {
     std::vector<RealChar> out;
     QDir root(dataDir + QStringLiteral("/chars"));
     QStringList classes = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -105,11 +100,11 @@ std::vector<RealChar> loadCharCrops(const QString &dataDir)
     return out;
 }
 
-std::vector<RealPlate> loadPlates(const QString &dataDir)
-{
+std::vector<RealPlate> loadPlates(const QString &dataDir) {
     std::vector<RealPlate> out;
-    const std::pair<QString, Origin> sets[] = {{QStringLiteral("ccpd-crops"), Origin::CcpdPlate},
-                                               {QStringLiteral("easypr-crops"), Origin::EasyprPlate}};
+    const std::pair<QString, Origin> sets[] = {
+        {QStringLiteral("ccpd-crops"), Origin::CcpdPlate},
+        {QStringLiteral("easypr-crops"), Origin::EasyprPlate}};
     for (const auto &[set, origin] : sets) {
         const QString dir = dataDir + QStringLiteral("/plates/") + set;
         QFile labels(dir + QStringLiteral("/labels.tsv"));
@@ -149,8 +144,7 @@ std::vector<RealPlate> loadPlates(const QString &dataDir)
     return out;
 }
 
-CharRegion cleanRegion(const RealChar &sample)
-{
+CharRegion cleanRegion(const RealChar &sample) {
     std::mt19937 rng(0);
     Variation clean;
     clean.height = float(sample.glyph.cell.h);

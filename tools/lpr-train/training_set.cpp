@@ -18,14 +18,13 @@ enum class JobKind { RealCrop, Plate, Rendered };
 
 struct Job {
     JobKind kind;
-    int index;    // crop, plate or class index
-    int variant;  // 0 = clean
+    int index;   // crop, plate or class index
+    int variant; // 0 = clean
     Split split;
     uint32_t seed;
 };
 
-uint32_t mixSeed(uint32_t seed, uint32_t a, uint32_t b, uint32_t c)
-{
+uint32_t mixSeed(uint32_t seed, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t h = seed * 0x9E3779B97F4A7C15ull;
     for (uint32_t v : {a, b, c}) {
         h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -36,8 +35,7 @@ uint32_t mixSeed(uint32_t seed, uint32_t a, uint32_t b, uint32_t c)
 
 // A plate with jittered boxes and mild camera variation.
 void varyPlate(const RealPlate &plate, std::mt19937 &rng, GreyImage &image,
-               std::vector<PixelBox> &boxes)
-{
+               std::vector<PixelBox> &boxes) {
     std::uniform_real_distribution<float> unit(0, 1);
     FloatImage f = toFloat(plate.grey);
     gaussianBlur(f, unit(rng) * 0.7f);
@@ -61,8 +59,7 @@ void varyPlate(const RealPlate &plate, std::mt19937 &rng, GreyImage &image,
     }
 }
 
-int renderedCount(int classIndex, const TrainingSetOptions &o)
-{
+int renderedCount(int classIndex, const TrainingSetOptions &o) {
     if (classIndex >= kFirstLetterClass)
         return o.renderedLatin;
     if (classIndex > 30)
@@ -70,8 +67,7 @@ int renderedCount(int classIndex, const TrainingSetOptions &o)
     return o.renderedProvince;
 }
 
-TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly)
-{
+TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
     TrainingSet set;
     const std::vector<RealChar> crops = loadCharCrops(options.dataDir);
     const std::vector<RealPlate> plates = loadPlates(options.dataDir);
@@ -90,7 +86,8 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly)
             continue;
         const int variants = split == Split::Train ? 1 + options.realVariants : 1;
         for (int v = 0; v < variants; ++v)
-            jobs.push_back({JobKind::RealCrop, int(i), v, split, mixSeed(s, 1, uint32_t(i), uint32_t(v))});
+            jobs.push_back(
+                {JobKind::RealCrop, int(i), v, split, mixSeed(s, 1, uint32_t(i), uint32_t(v))});
     }
     for (size_t i = 0; i < plates.size(); ++i) {
         if (!plates[i].fit.ok) {
@@ -105,12 +102,14 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly)
             continue;
         const int variants = split == Split::Train ? 1 + options.plateVariants : 1;
         for (int v = 0; v < variants; ++v)
-            jobs.push_back({JobKind::Plate, int(i), v, split, mixSeed(s, 2, uint32_t(i), uint32_t(v))});
+            jobs.push_back(
+                {JobKind::Plate, int(i), v, split, mixSeed(s, 2, uint32_t(i), uint32_t(v))});
     }
     for (int c = 0; c < kClassCount; ++c) {
         if (!heldOutOnly)
             for (int v = 0; v < renderedCount(c, options); ++v)
-                jobs.push_back({JobKind::Rendered, c, v + 1, Split::Train, mixSeed(s, 3, uint32_t(c), uint32_t(v))});
+                jobs.push_back({JobKind::Rendered, c, v + 1, Split::Train,
+                                mixSeed(s, 3, uint32_t(c), uint32_t(v))});
         // Held-out renderings use a seed space of their own.
         for (int v = 0; v < options.renderedHeldOut; ++v)
             jobs.push_back({JobKind::Rendered, c, v + 1, Split::HeldOut,
@@ -195,13 +194,11 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly)
 
 } // namespace
 
-TrainingSet buildTrainingSet(const TrainingSetOptions &options)
-{
+TrainingSet buildTrainingSet(const TrainingSetOptions &options) {
     return build(options, false);
 }
 
-QStringList readExcludedPlates(const QString &path)
-{
+QStringList readExcludedPlates(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -212,8 +209,7 @@ QStringList readExcludedPlates(const QString &path)
     return keys;
 }
 
-TrainingSet buildHeldOutSet(const TrainingSetOptions &options)
-{
+TrainingSet buildHeldOutSet(const TrainingSetOptions &options) {
     return build(options, true);
 }
 

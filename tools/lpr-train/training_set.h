@@ -26,12 +26,12 @@ struct TrainingSetOptions {
     QString dataDir;
     uint32_t seed = 20261214;
     int threads = 8;
-    int realVariants = 3;     // augmented copies of each training crop
-    int plateVariants = 4;    // jittered copies of each training plate
-    int renderedRare = 500;   // rendered pictures of a class with no real data
+    int realVariants = 3;   // augmented copies of each training crop
+    int plateVariants = 4;  // jittered copies of each training plate
+    int renderedRare = 500; // rendered pictures of a class with no real data
     int renderedProvince = 120;
     int renderedLatin = 40;
-    int renderedHeldOut = 30; // rendered pictures per class kept for evaluation
+    int renderedHeldOut = 30;   // rendered pictures per class kept for evaluation
     QStringList excludedPlates; // plates (data-relative paths) left out entirely
 };
 
