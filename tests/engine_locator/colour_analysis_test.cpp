@@ -208,3 +208,35 @@ TEST(MeanColours, ForegroundAndBackgroundOfAMask) {
 
 } // namespace
 } // namespace lpr
+
+namespace lpr {
+namespace {
+
+TEST(MeanColours, PlanarYuvMeansAreConverted) {
+    // Y 81, U 90, V 240 everywhere: pure red once the means are converted.
+    probe::Front_End engine(70, 200, kPixelLayoutYUV);
+    const int32_t w = 64, h = 32;
+    std::vector<uint8_t> yuv(static_cast<size_t>(w) * h * 2);
+    std::fill(yuv.begin(), yuv.begin() + w * h, 81);
+    std::fill(yuv.begin() + w * h, yuv.begin() + w * h + (w / 2) * h, 90);
+    std::fill(yuv.begin() + w * h + (w / 2) * h, yuv.end(), 240);
+    engine.MakeGrey(yuv.data(), w, h, 1);
+    engine.BuildEdges(probe::WholeImage(w, h));
+    Plate_Area candidate{};
+    candidate.left = 10;
+    candidate.top = 5;
+    candidate.right = 50;
+    candidate.bottom = 25;
+    candidate.polarity = 0x80;
+    CandidateMeanColours(&candidate, 0, &engine.settings()); // every bit is clear
+    EXPECT_EQ(candidate.colour1[0], 255);
+    EXPECT_EQ(candidate.colour1[1], 0);
+    EXPECT_EQ(candidate.colour1[2], 0);
+    int32_t c1 = -1, c2 = -1;
+    VehicleColourStats(10, 25, 50, 30, w, &engine.settings(), &c1, &c2);
+    EXPECT_EQ(c1, 0); // no vehicle colours from planar sources
+    EXPECT_EQ(c2, 0);
+}
+
+} // namespace
+} // namespace lpr

@@ -106,3 +106,55 @@ TEST_F(LocatorImage, DarkCharactersOnAYellowPlateInTheDarkPass) {
 
 } // namespace
 } // namespace lpr
+
+namespace lpr {
+namespace {
+
+// Noise and blocks of every size, layout and scale, with regions inside the image: the
+// front end must stay inside its images and capacities (run under the sanitizers).
+TEST(LocatorRandomImages, StayInBoundsAndCapacity) {
+    uint32_t seed = 99;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % n);
+    };
+    for (int32_t trial = 0; trial < 24; ++trial) {
+        const uint8_t layout = static_cast<uint8_t>(trial % 3);
+        const int32_t scale = 1 + trial % 2;
+        const int32_t w = 51 + next(300);
+        const int32_t h = 31 + next(200);
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
+        for (uint8_t &p : pixels)
+            p = static_cast<uint8_t>(next(256));
+        for (int32_t k = 0; k < 20; ++k) {
+            // Flat blocks with character-like bars give the merges something to do.
+            const int32_t bx = next(w), by = next(h), bw = 5 + next(60), bh = 5 + next(40);
+            const uint8_t v = static_cast<uint8_t>(next(256));
+            for (int32_t y = by; y < std::min(h, by + bh); ++y)
+                for (int32_t x = bx; x < std::min(w, bx + bw); ++x)
+                    pixels[(static_cast<size_t>(y) * w + x) * 3 + (x % 3)] = v;
+        }
+        probe::Front_End engine(10 + next(100), 120 + next(300), layout);
+        engine.MakeGrey(pixels.data(), w, h, scale);
+        const int32_t gw = engine.greyWidth(), gh = engine.greyHeight();
+        const int32_t left = next(gw / 2), top = next(gh / 2);
+        const VX_RECT region{left, top, left + 1 + next(gw - left), top + 1 + next(gh - top)};
+        engine.BuildEdges(region);
+        for (uint8_t pass = 0; pass < 2; ++pass) {
+            const int32_t capacity = 1 + next(20);
+            const auto found = engine.Locate(pass, engine.settings().minPlateWidth,
+                                             engine.settings().maxPlateWidth, region, capacity);
+            EXPECT_LE(static_cast<int32_t>(found.size()), capacity);
+            for (const Plate_Area &c : found) {
+                EXPECT_GE(c.left, 0);
+                EXPECT_GE(c.top, 0);
+                EXPECT_LE(c.right, gw);
+                EXPECT_LE(c.bottom, gh);
+                EXPECT_LE(c.left, c.right);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace lpr
