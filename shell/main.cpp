@@ -3,6 +3,7 @@
 #include "platform/app_window.h"
 #include "platform/device_profile.h"
 #include "platform/navigation_controller.h"
+#include "ui/gallery.h"
 
 using namespace kestrune;
 
@@ -16,9 +17,14 @@ int main(int argc, char **argv) {
     DeviceProfile::setCurrent(profile);
 
     AppWindow window(profile);
-    auto *start = new ViewController;
-    start->setTitle(QStringLiteral("Kestrune"));
-    window.setRootViewController(new NavigationController(start));
+    if (galleryRequested(QApplication::arguments())) {
+        // "--gallery": the shared widgets, to try them by hand.
+        window.setRootViewController(makeGalleryViewController());
+    } else {
+        auto *start = new ViewController;
+        start->setTitle(QStringLiteral("Kestrune"));
+        window.setRootViewController(new NavigationController(start));
+    }
     window.makeKeyAndVisible();
     return QApplication::exec();
 }

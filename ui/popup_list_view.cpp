@@ -155,8 +155,8 @@ void WQPopupListView::show() {
     }
     connect(group, &QAbstractAnimation::finished, this, [this, target] {
         setFrame(m_tableView, target);
-        if (m_opacity)
-            m_opacity->setOpacity(1);
+        // At rest the table draws without an effect (effects misplace it in scaled renders).
+        m_tableView->setGraphicsEffect(nullptr);
         m_animation = nullptr;
         sender()->deleteLater();
     });
@@ -175,6 +175,10 @@ void WQPopupListView::dismiss() {
     // From now on the list takes no more touches: one choice per opening.
     m_tableView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     stopAnimation();
+    if (!m_opacity) {
+        m_opacity = new QGraphicsOpacityEffect(m_tableView);
+        m_tableView->setGraphicsEffect(m_opacity);
+    }
     const QRectF f = boundFrame();
     auto *group = new QParallelAnimationGroup(this);
     if (m_popupType == Below || m_popupType == Above) {

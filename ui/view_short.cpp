@@ -35,7 +35,10 @@ QWidget *payinInfoWithFrame(const QRectF &frame, const QString &title,
 
     const qreal screenWidth = DeviceProfile::current().width;
     const qreal valueLeft = right(titleLabel) + 10;
-    const qreal valueWidth = std::max<qreal>(0, screenWidth - right(titleLabel) - 15);
+    // The label reaches 15 points short of the screen's edge, but never past the row's own
+    // right edge, where its text would be cut off.
+    const qreal valueWidth = std::max<qreal>(
+        0, std::min(screenWidth - right(titleLabel) - 15, frame.width() - valueLeft));
     // Measured at the label's own width, so the last line is never cut.
     const qreal valueHeight = getHeightWithFont(plainTextOf(contentAttributed), font, valueWidth);
 

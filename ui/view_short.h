@@ -21,8 +21,9 @@ QString plainTextOf(const AttributedText &text);
 
 // The row at the frame's origin and width; its height becomes the value label's bottom. The
 // title is measured in the 17-point system font on one line 20 high; the value label stands
-// 10 points right of the title and reaches 15 points short of the screen's right edge, and
-// the value is measured at that width so every line shows. The value is at least 20 high.
+// 10 points right of the title and reaches 15 points short of the screen's right edge (but
+// not past the row's right edge), and the value is measured at that width so every line
+// shows. The value is at least 20 high.
 QWidget *payinInfoWithFrame(const QRectF &frame, const QString &title,
                             const AttributedText &contentAttributed, QWidget *parent = nullptr);
 

@@ -124,13 +124,18 @@ TEST(PayinInfo, RowGrowsWithItsValueAndShowsEveryLine) {
     const Label *valueLabel = labels[1];
     const qreal titleWidth = getWidthWithFont(title, font, 20);
     EXPECT_EQ(frame(titleLabel), QRectF(0, 0, titleWidth, 20));
-    const qreal valueWidth = 320 - titleWidth - 15;
+    // Within the row: 290 wide, the label starting 10 after the title.
+    const qreal valueWidth = 290 - titleWidth - 10;
     EXPECT_EQ(left(valueLabel), titleWidth + 10);
     EXPECT_EQ(width(valueLabel), valueWidth);
     // Measured at the label's own width: all lines fit.
     EXPECT_EQ(height(valueLabel), getHeightWithFont(longValue, font, valueWidth));
     EXPECT_GT(height(valueLabel), 40);
     EXPECT_EQ(frame(row.get()), QRectF(15, 40, 290, bottom(valueLabel)));
+    // A row as wide as the screen keeps the label 15 points short of the screen's edge.
+    std::unique_ptr<QWidget> wide(payinInfoWithFrame(
+        QRectF(0, 0, 320, 0), title, payinInfoNormalAttributed(longValue, Qt::black)));
+    EXPECT_EQ(width(wide->findChildren<Label *>()[1]), 320 - titleWidth - 15);
 
     std::unique_ptr<QWidget> empty(
         payinInfoWithFrame(QRectF(15, 0, 290, 0), QStringLiteral("备注:"),
