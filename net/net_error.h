@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QVariantMap>
 
@@ -14,13 +16,25 @@ struct NetError {
     QVariantMap details;
     bool hasDetails = false; // a reply error for a missing or non-object reply has none
 
-    static NetError transport(const QString &domain, qint64 code, const QString &description)
-    {
+    static NetError transport(const QString &domain, qint64 code, const QString &description) {
         NetError e;
         e.domain = domain;
         e.code = code;
         e.details.insert(QStringLiteral("NSLocalizedDescription"), description);
         e.hasDetails = true;
+        return e;
+    }
+
+    // A reply that failed the reply convention: details are the whole reply when it is an
+    // object, none otherwise.
+    static NetError fromReply(const QString &domain, qint64 code, const QJsonValue &reply) {
+        NetError e;
+        e.domain = domain;
+        e.code = code;
+        if (reply.isObject()) {
+            e.details = reply.toObject().toVariantMap();
+            e.hasDetails = true;
+        }
         return e;
     }
 };

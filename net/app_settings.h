@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrune {
+
+// Where the application finds its servers and what it tells them. Every default lives
+// here. Each value may be overridden, strongest first, by a command-line option, an
+// environment variable or a key of the user settings store:
+//
+//   value                 option                  environment                 settings key
+//   server address        --server=ADDR           KESTRUNE_SERVER             server/address
+//   push API key          --push-api-key=KEY      KESTRUNE_PUSH_API_KEY       push/apiKey
+//   push gateway URL      --push-gateway=URL      KESTRUNE_PUSH_GATEWAY       push/gatewayUrl
+//   reverse geocoder URL  --geocoder=URL          KESTRUNE_GEOCODER           geocoder/url
+//
+// The address is "host:port" (scheme "http://"), or starts with "https://" to keep that
+// scheme. Values are resolved once, at the first call of appSettings(); call
+// applyCommandLine() before that.
+struct AppSettings {
+    QString scheme;        // "http://" or "https://"
+    QString serverAddress; // host[:port] without scheme
+    QString pushApiKey;
+    QString pushGatewayUrl;
+    QString reverseGeocoderUrl;
+    QString loginVersion;
+
+    // scheme + address + "/kvrx/": the base of every request and the domain of reply errors.
+    QString baseUrl() const;
+    // scheme + address + "/imgs/": where advert and avatar images live.
+    QString imageBaseUrl() const;
+
+    // Splits "https://host:port/" or "host:port" into scheme and address.
+    static void splitAddress(const QString &given, QString *scheme, QString *address);
+};
+
+inline constexpr const char *kDefaultServerAddress = "127.0.0.1:8417";
+inline constexpr const char *kDefaultPushApiKey = "KestruneDemoPushKey00001";
+inline constexpr const char *kDefaultPushGatewayUrl = "ws://127.0.0.1:8417/push";
+inline constexpr const char *kDefaultReverseGeocoderUrl = "http://127.0.0.1:8417/geocoder/";
+inline constexpr const char *kLoginVersion = "V5.1.3.9";
+
+// Remembers the command-line overrides (options listed above); unknown arguments are
+// left alone. Has no effect once appSettings() has resolved the values.
+void applyCommandLine(const QStringList &arguments);
+
+// The resolved settings of this process.
+const AppSettings &appSettings();
+
+} // namespace kestrune

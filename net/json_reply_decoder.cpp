@@ -1,0 +1,66 @@
+#include "net/json_reply_decoder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkReply>
+
+namespace kestrune {
+
+QString mediaType(const QByteArray &contentType) {
+    const int separator = contentType.indexOf(';');
+    const QByteArray type = separator < 0 ? contentType : contentType.left(separator);
+    return QString::fromLatin1(type.trimmed()).toLower();
+}
+
+DecodedReply decodeJsonReply(QNetworkReply *reply, const QStringList &acceptedContentTypes) {
+    DecodedReply decoded;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        // No HTTP answer at all: refused connection, unknown host, aborted...
+        const QString description = reply->error() != QNetworkReply::NoError
+                                        ? reply->errorString()
+                                        : QStringLiteral("请求失败：没有收到服务器的回复");
+        decoded.error = NetError::transport(QString::fromLatin1(kNetworkErrorDomain),
+                                            reply->error(), description);
+        return decoded;
+    }
+    const int code = status.toInt();
+    if (code < 200 || code > 299) {
+        decoded.error =
+            NetError::transport(QString::fromLatin1(kHttpErrorDomain), code,
+                                QStringLiteral("请求失败：服务器返回状态 %1").arg(code));
+        return decoded;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        decoded.error = NetError::transport(QString::fromLatin1(kNetworkErrorDomain),
+                                            reply->error(), reply->errorString());
+        return decoded;
+    }
+
+    const QByteArray body = reply->readAll();
+    if (body.trimmed().isEmpty())
+        return decoded; // no reply, no error: the reply convention decides
+
+    const QString type = mediaType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    if (!acceptedContentTypes.contains(type)) {
+        decoded.error =
+            NetError::transport(QString::fromLatin1(kJsonErrorDomain), UnacceptableContentType,
+                                QStringLiteral("请求失败：不接受的内容类型 %1")
+                                    .arg(type.isEmpty() ? QStringLiteral("(无)") : type));
+        return decoded;
+    }
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || document.isNull()) {
+        decoded.error = NetError::transport(QString::fromLatin1(kJsonErrorDomain), NotJson,
+                                            QStringLiteral("请求失败：服务器的回复不是 JSON"));
+        return decoded;
+    }
+    decoded.reply =
+        document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    return decoded;
+}
+
+} // namespace kestrune

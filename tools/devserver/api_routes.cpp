@@ -1,0 +1,310 @@
+#include "tools/devserver/api_routes.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include "tools/devserver/data_store.h"
+#include "tools/devserver/demo_data.h"
+#include "tools/devserver/dev_http_server.h"
+
+namespace kestrune::devserver {
+namespace {
+
+const QString kApi = QStringLiteral("/kvrx/");
+
+// Profile fields that the registration and the profile update set, by request key.
+struct FieldMap {
+    const char *requestKey;
+    const char *profileKey;
+};
+const FieldMap kProfileFields[] = {
+    {"telNumber", "TEL_NUMBER"},
+    {"sex", "SEX"},
+    {"showname", "SHOWNAME"},
+    {"cardId", "CARD_ID"},
+    {"bankcardNo", "BANKCARD_NO"},
+    {"tuijianren", "TUIJIANREN"},
+    {"bankName", "BANK_NAME"},
+    {"usertype", "USERTYPE"},
+    {"mjjh", "MJJH"},
+    {"fj", "FJ"},
+    {"pcs", "PCS"},
+    {"jq", "JQ"},
+};
+
+// The 37 fields of the profile record, in the record's order.
+const char *const kMemberFields[] = {"SEX",
+                                     "APP_VERSION",
+                                     "TEL_NUMBER",
+                                     "SHOWNAME",
+                                     "DEPTFULLID",
+                                     "GPS_TIME",
+                                     "POSITION_NAME",
+                                     "IMEI",
+                                     "PASSWORD",
+                                     "USERNAME",
+                                     "CREATED_TIME",
+                                     "CARD_ID",
+                                     "UPDATED_TIME",
+                                     "STATUS",
+                                     "ID",
+                                     "BAIDU_CHANNELID",
+                                     "UPDATED_BY",
+                                     "IMAGEURL",
+                                     "BAIDU_USERID",
+                                     "DEP_CODE",
+                                     "MJJH",
+                                     "USER_JOB",
+                                     "TUIJIANREN",
+                                     "BANK_NAME",
+                                     "BANKCARD_NO",
+                                     "FJ",
+                                     "FJNAME",
+                                     "PCS",
+                                     "PCSNAME",
+                                     "USERTYPENAME",
+                                     "USERTYPE",
+                                     "JQ",
+                                     "JQNAME",
+                                     "ZRQNAME",
+                                     "ZRQ",
+                                     "DEPTNAME",
+                                     "UP_TIME"};
+
+QJsonObject profileChanges(const Request &request, const QJsonObject &dept, bool zrqIsName) {
+    QJsonObject changes;
+    for (const FieldMap &map : kProfileFields) {
+        const QString key = QString::fromLatin1(map.requestKey);
+        if (request.hasField(key))
+            changes.insert(QString::fromLatin1(map.profileKey), request.field(key));
+    }
+    const QString fj = request.field(QStringLiteral("fj"));
+    const QString pcs = request.field(QStringLiteral("pcs"));
+    const QString jq = request.field(QStringLiteral("jq"));
+    const QString zrq = request.field(QStringLiteral("zrq"));
+    if (request.hasField(QStringLiteral("usertype")))
+        changes.insert("USERTYPENAME", personTypeName(request.field(QStringLiteral("usertype"))));
+    if (request.hasField(QStringLiteral("fj")))
+        changes.insert("FJNAME", deptName(dept, QStringLiteral("fj"), fj));
+    if (request.hasField(QStringLiteral("pcs"))) {
+        changes.insert("PCSNAME", deptName(dept, QStringLiteral("pcs"), pcs));
+        changes.insert("DEPTNAME", deptName(dept, QStringLiteral("pcs"), pcs));
+    }
+    if (request.hasField(QStringLiteral("jq")))
+        changes.insert("JQNAME", deptName(dept, QStringLiteral("jq"), jq));
+    if (request.hasField(QStringLiteral("zrq"))) {
+        // The registration sends the responsible area's name, the profile update its id.
+        if (zrqIsName) {
+            changes.insert("ZRQNAME", zrq);
+            changes.insert("ZRQ", deptIdByName(dept, QStringLiteral("zrq"), jq, zrq));
+        } else {
+            changes.insert("ZRQ", zrq);
+            changes.insert("ZRQNAME", deptName(dept, QStringLiteral("zrq"), zrq));
+        }
+    }
+    return changes;
+}
+
+Reply login(DataStore &store, const Request &request) {
+    const QString userName = request.field(QStringLiteral("username"));
+    const QString password = request.field(QStringLiteral("password"));
+    if (userName.isEmpty() || password.isEmpty())
+        return Reply::refused(QStringLiteral("请输入用户名和密码"));
+    const auto account = store.accountByName(userName);
+    if (!account || !store.checkPassword(*account, password))
+        return Reply::refused(QStringLiteral("用户名或密码错误"));
+    const QJsonObject profile = account->value(QStringLiteral("profile")).toObject();
+    const QString userId = QString::number(account->value(QStringLiteral("userid")).toInteger());
+    return Reply::json({{"code", 1},
+                        {"msg", QStringLiteral("登录成功")},
+                        {"success", true},
+                        {"userid", account->value(QStringLiteral("userid"))},
+                        {"username", userName},
+                        {"showname", profile.value(QStringLiteral("SHOWNAME"))},
+                        {"headImage", profile.value(QStringLiteral("IMAGEURL"))},
+                        {"sessionid", store.newSession(userId)}});
+}
+
+Reply registerAccount(DataStore &store, const Request &request) {
+    const QString userName = request.field(QStringLiteral("username"));
+    const QString password = request.field(QStringLiteral("password"));
+    if (userName.isEmpty() || password.isEmpty())
+        return Reply::refused(QStringLiteral("请输入手机号码和密码"));
+    if (store.accountByName(userName))
+        return Reply::refused(QStringLiteral("该手机号码已注册"));
+    QJsonObject profile = profileChanges(request, store.deptDocument(), true);
+    profile.insert("USERNAME", userName);
+    profile.insert("APP_VERSION", request.field(QStringLiteral("os")));
+    const qint64 userId = store.createAccount(userName, password, profile);
+    return Reply::ok({{"userid", userId}}, QStringLiteral("注册成功"));
+}
+
+Reply changePassword(DataStore &store, const Request &request) {
+    const QString userId = request.field(QStringLiteral("user_id"));
+    const auto account = store.accountById(userId);
+    if (!account)
+        return Reply::refused(QStringLiteral("用户不存在"));
+    if (!store.checkPassword(*account, request.field(QStringLiteral("oldPwd"))))
+        return Reply::refused(QStringLiteral("旧密码错误"));
+    const QString newPassword = request.field(QStringLiteral("newPwd"));
+    if (newPassword.isEmpty())
+        return Reply::refused(QStringLiteral("新密码不能为空"));
+    store.setPassword(userId, newPassword);
+    return Reply::ok(QJsonObject(), QStringLiteral("密码修改成功"));
+}
+
+Reply resetPassword(DataStore &store, const Request &request) {
+    const auto account = store.accountByName(request.field(QStringLiteral("username")));
+    const QString tel = request.field(QStringLiteral("telNumber"));
+    if (!account || tel.size() < 6)
+        return Reply::refused(QStringLiteral("账号信息不符"));
+    const QJsonObject profile = account->value(QStringLiteral("profile")).toObject();
+    if (profile.value(QStringLiteral("SHOWNAME")).toString() !=
+            request.field(QStringLiteral("showname")) ||
+        profile.value(QStringLiteral("TEL_NUMBER")).toString() != tel)
+        return Reply::refused(QStringLiteral("账号信息不符"));
+    store.setPassword(QString::number(account->value(QStringLiteral("userid")).toInteger()),
+                      tel.right(6));
+    return Reply::ok(QJsonObject(), QStringLiteral("密码已重置为手机号码的后六位"));
+}
+
+Reply updateProfile(DataStore &store, const Request &request) {
+    const QString userId = request.field(QStringLiteral("user_id"));
+    if (!store.accountById(userId))
+        return Reply::refused(QStringLiteral("用户不存在"));
+    store.updateProfile(userId, profileChanges(request, store.deptDocument(), false));
+    return Reply::ok(QJsonObject(), QStringLiteral("修改成功"));
+}
+
+Reply memberDetails(DataStore &store, const Request &request) {
+    const QString userId = request.field(QStringLiteral("user_id"));
+    const auto account = store.accountById(userId);
+    if (!account)
+        return Reply::refused(QStringLiteral("用户不存在"));
+    const QJsonObject profile = account->value(QStringLiteral("profile")).toObject();
+    const QJsonObject binding = store.pushBinding(userId);
+    QJsonObject data;
+    for (const char *field : kMemberFields) {
+        const QString key = QString::fromLatin1(field);
+        if (key == QLatin1String("PASSWORD"))
+            continue; // never sent back
+        if (profile.contains(key))
+            data.insert(key, profile.value(key));
+    }
+    data.insert("BAIDU_USERID", binding.value(QStringLiteral("baidu_userid")));
+    data.insert("BAIDU_CHANNELID", binding.value(QStringLiteral("baidu_channelid")));
+    return Reply::ok(data);
+}
+
+Reply bindPush(DataStore &store, const Request &request) {
+    const QString userId = request.field(QStringLiteral("user_id"));
+    if (!store.accountById(userId))
+        return Reply::refused(QStringLiteral("用户不存在"));
+    store.setPushBinding(userId,
+                         {{"baidu_userid", request.field(QStringLiteral("baidu_userid"))},
+                          {"baidu_channelid", request.field(QStringLiteral("baidu_channelid"))}});
+    return Reply::ok(QJsonObject(), QStringLiteral("绑定成功"));
+}
+
+Reply createVehicleRecord(DataStore &store, const Request &request) {
+    const FormPart *photo = request.file(QStringLiteral("img1"));
+    if (!photo || photo->body.isEmpty())
+        return Reply::refused(QStringLiteral("缺少照片"));
+    QJsonObject fields;
+    for (const FormPart &part : request.parts) {
+        if (!part.fileName)
+            fields.insert(part.name, QString::fromUtf8(part.body));
+    }
+    fields.insert("photoFileName", *photo->fileName);
+    const QString id = store.storeRecord(fields, photo->body);
+    return Reply::ok({{"id", id}}, QStringLiteral("上传成功"));
+}
+
+// Only plain file names: nothing from the request may leave the folder.
+bool isPlainFileName(const QString &name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : name) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_') ||
+              c == QLatin1Char('-')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void registerApiRoutes(DevHttpServer &server, DataStore &store) {
+    const auto post = [&server, &store](const char *path,
+                                        Reply (*handler)(DataStore &, const Request &)) {
+        server.route("POST", kApi + QString::fromLatin1(path),
+                     [&store, handler](const Request &request) { return handler(store, request); });
+    };
+    post("User/Login.do", login);
+    post("UserDo/register.do", registerAccount);
+    post("UserDo/changePwd.do", changePassword);
+    post("UserDo/resetPwd.do", resetPassword);
+    post("UserDo/updateUserInfoApp.do", updateProfile);
+    post("User/useDetailsApp.do", memberDetails);
+    post("User/updateMsgPushInfo.do", bindPush);
+    post("CarStatic/createApp.do", createVehicleRecord);
+    server.route("POST", kApi + QStringLiteral("Advertising/getAdvertisingApp.do"),
+                 [](const Request &request) {
+                     return Reply::okData(demoAdverts(QString::fromLatin1(request.host)));
+                 });
+    server.route("GET", kApi + QStringLiteral("data/dept.json"), [&store](const Request &) {
+        QFile file(store.deptPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return Reply::error(404, QStringLiteral("没有部门数据"));
+        Reply reply;
+        reply.body = file.readAll();
+        return reply;
+    });
+}
+
+void registerContentRoutes(DevHttpServer &server, DataStore &store) {
+    server.route("GET", QStringLiteral("/imgs/"), [&store](const Request &request) {
+        const QString name = request.path.mid(QStringLiteral("/imgs/").size());
+        QFile file(QDir(store.imagesFolder()).filePath(name));
+        if (!isPlainFileName(name) || !file.open(QIODevice::ReadOnly))
+            return Reply::error(404, QStringLiteral("没有这张图片"));
+        Reply reply;
+        reply.contentType = name.endsWith(QLatin1String(".png")) ? "image/png" : "image/jpeg";
+        reply.body = file.readAll();
+        return reply;
+    });
+    server.route("GET", QStringLiteral("/pages/"), [](const Request &request) {
+        const QString name = request.path.mid(QStringLiteral("/pages/").size());
+        const QByteArray page =
+            name.startsWith(QLatin1String("advert")) && name.endsWith(QLatin1String(".html"))
+                ? advertPage(name.mid(6, name.size() - 11).toInt())
+                : QByteArray();
+        if (page.isEmpty())
+            return Reply::error(404, QStringLiteral("没有这个页面"));
+        Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = page;
+        return reply;
+    });
+}
+
+void registerControlRoutes(DevHttpServer &server) {
+    server.route("POST", QStringLiteral("/control/switch"), [&server](const Request &request) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QString endpoint = body.value("endpoint").toString();
+        const auto value = Switch::fromJson(body);
+        if (endpoint.isEmpty() || !value)
+            return Reply::error(400, QStringLiteral("需要 endpoint 和有效的 mode"));
+        server.setSwitch(endpoint, *value);
+        return Reply::ok();
+    });
+    server.route("POST", QStringLiteral("/control/reset"), [&server](const Request &) {
+        server.clearSwitches();
+        server.clearReceived();
+        return Reply::ok();
+    });
+    server.route("GET", QStringLiteral("/control/received"),
+                 [&server](const Request &) { return Reply::okData(server.received()); });
+}
+
+} // namespace kestrune::devserver

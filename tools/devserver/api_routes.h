@@ -1,0 +1,15 @@
+#pragma once
+
+namespace kestrune::devserver {
+
+class DevHttpServer;
+class DataStore;
+
+// The application server's endpoints under /kvrx/ and the department document.
+void registerApiRoutes(DevHttpServer &server, DataStore &store);
+// Advert and avatar images under /imgs/ and the advert pages under /pages/.
+void registerContentRoutes(DevHttpServer &server, DataStore &store);
+// /control/: test switches, reset and the read-back of received requests.
+void registerControlRoutes(DevHttpServer &server);
+
+} // namespace kestrune::devserver

@@ -1,0 +1,98 @@
+#pragma once
+
+// The HTTP side of the local server: a route table, per-endpoint test switches applied to
+// every reply, and a log of what it received for tests to read back.
+
+#include <functional>
+#include <optional>
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrlQuery>
+
+#include "tools/devserver/multipart.h"
+
+namespace kestrune::devserver {
+
+struct Request {
+    QByteArray method; // "GET", "POST", ...
+    QString path;      // "/kvrx/User/Login.do"
+    QUrlQuery query;
+    QByteArray contentType;
+    QByteArray body;
+    QByteArray host; // the Host header, for absolute links back to this server
+    QList<FormPart> parts;
+
+    // The text of the last part of that name, or the query item; empty when missing.
+    QString field(const QString &name) const;
+    bool hasField(const QString &name) const;
+    const FormPart *file(const QString &name) const;
+};
+
+struct Reply {
+    int status = 200;
+    QByteArray contentType = "application/json; charset=utf-8";
+    QByteArray body;
+
+    static Reply json(const QJsonObject &object, int status = 200);
+    static Reply ok(const QJsonObject &data = QJsonObject(), const QString &msg = QString());
+    static Reply okData(const QJsonValue &data, const QString &msg = QString());
+    static Reply refused(const QString &msg, int code = 2);
+    // An HTTP error status with a JSON body carrying the same code.
+    static Reply error(int status, const QString &msg);
+};
+
+// What a test asked an endpoint to do instead of its normal reply.
+struct Switch {
+    enum class Mode { Normal, Refuse, Http500, NotJson, Empty };
+    Mode mode = Mode::Normal;
+    QString msg;            // refusal message
+    QByteArray contentType; // replaces the reply's content type when set
+    int delayMs = 0;        // waits this long before answering
+
+    static std::optional<Switch> fromJson(const QJsonObject &object);
+};
+
+using Handler = std::function<Reply(const Request &)>;
+
+class DevHttpServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit DevHttpServer(QObject *parent = nullptr);
+
+    // Exact path (e.g. "/kvrx/User/Login.do") or, when it ends with "/", a prefix.
+    void route(const QByteArray &method, const QString &path, Handler handler);
+
+    // Switches are keyed by the path below "/kvrx/" ("User/Login.do", "data/dept.json"),
+    // or by the whole path for other routes; "*" applies to every endpoint.
+    void setSwitch(const QString &key, const Switch &value);
+    void clearSwitches();
+    QJsonArray received() const { return m_received; }
+    void clearReceived() { m_received = QJsonArray(); }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route {
+        QByteArray method;
+        QString path;
+        Handler handler;
+    };
+    const Route *findRoute(const QByteArray &method, const QString &path) const;
+    static QString switchKey(const QString &path);
+    void remember(const Request &request);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, Reply reply, int delayMs);
+
+    QList<Route> m_routes;
+    QHash<QString, Switch> m_switches;
+    QJsonArray m_received;
+};
+
+} // namespace kestrune::devserver
