@@ -86,34 +86,46 @@ std::optional<Switch> Switch::fromJson(const QJsonObject &object) {
     return result;
 }
 
-DevHttpServer::DevHttpServer(QObject *parent) : QAbstractHttpServer(parent) {}
-
-void DevHttpServer::route(const QByteArray &method, const QString &path, Handler handler) {
-    m_routes.append({method, path, std::move(handler)});
+DevHttpServer::DevHttpServer(QObject *parent) : QObject(parent)
+{
+    m_http.setMissingHandler([this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+        respond(std::move(responder), Reply::error(404, QStringLiteral("没有这个接口")), 0);
+    });
 }
 
-void DevHttpServer::setSwitch(const QString &key, const Switch &value) {
+quint16 DevHttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    return m_http.listen(address, port);
+}
+
+void DevHttpServer::route(const QByteArray &method, const QString &path, Handler handler)
+{
+    const QHttpServerRequest::Method verb =
+        method == "GET" ? QHttpServerRequest::Method::Get : QHttpServerRequest::Method::Post;
+    if (path.endsWith(QLatin1Char('/'))) {
+        m_http.route(path + QStringLiteral("<arg>"), verb,
+                     [this, handler](const QString &, const QHttpServerRequest &request,
+                                     QHttpServerResponder &&responder) {
+                         dispatch(request, std::move(responder), handler);
+                     });
+    } else {
+        m_http.route(path, verb,
+                     [this, handler](const QHttpServerRequest &request,
+                                     QHttpServerResponder &&responder) {
+                         dispatch(request, std::move(responder), handler);
+                     });
+    }
+}
+
+void DevHttpServer::setSwitch(const QString &key, const Switch &value)
+{
     if (value.mode == Switch::Mode::Normal && value.contentType.isEmpty() && value.delayMs == 0)
         m_switches.remove(key);
     else
         m_switches.insert(key, value);
 }
 
-void DevHttpServer::clearSwitches() {
-    m_switches.clear();
-}
-
-const DevHttpServer::Route *DevHttpServer::findRoute(const QByteArray &method,
-                                                     const QString &path) const {
-    for (const Route &route : m_routes) {
-        if (route.method != method)
-            continue;
-        const bool prefix = route.path.endsWith(QLatin1Char('/'));
-        if (prefix ? path.startsWith(route.path) : path == route.path)
-            return &route;
-    }
-    return nullptr;
-}
+void DevHttpServer::clearSwitches() { m_switches.clear(); }
 
 QString DevHttpServer::switchKey(const QString &path) {
     static const QString api = QStringLiteral("/kvrx/");
@@ -147,7 +159,8 @@ void DevHttpServer::remember(const Request &request) {
                                   {"parts", parts}});
 }
 
-bool DevHttpServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket) {
+void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder,
+                             const Handler &handler) {
     Request request;
     request.method = QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
                                     int(httpRequest.method())))
@@ -163,10 +176,6 @@ bool DevHttpServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSoc
             request.host = header.second;
     }
 
-    const Route *route = findRoute(request.method, request.path);
-    if (!route)
-        return false;
-
     const bool control = request.path.startsWith(QStringLiteral("/control/"));
     const QByteArray boundary = boundaryOf(request.contentType);
     if (!boundary.isEmpty()) {
@@ -174,14 +183,14 @@ bool DevHttpServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSoc
         if (!parts) {
             if (!control)
                 remember(request);
-            respond(httpRequest, socket, Reply::error(400, QStringLiteral("表单格式错误")), 0);
-            return true;
+            respond(std::move(responder), Reply::error(400, QStringLiteral("表单格式错误")), 0);
+            return;
         }
         request.parts = *parts;
     }
     if (control) {
-        respond(httpRequest, socket, route->handler(request), 0);
-        return true;
+        respond(std::move(responder), handler(request), 0);
+        return;
     }
 
     remember(request);
@@ -190,7 +199,7 @@ bool DevHttpServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSoc
     Reply reply;
     switch (active.mode) {
     case Switch::Mode::Normal:
-        reply = route->handler(request);
+        reply = handler(request);
         break;
     case Switch::Mode::Refuse:
         reply = Reply::refused(active.msg);
@@ -209,28 +218,23 @@ bool DevHttpServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSoc
     }
     if (!active.contentType.isEmpty())
         reply.contentType = active.contentType;
-    respond(httpRequest, socket, reply, active.delayMs);
-    return true;
+    respond(std::move(responder), reply, active.delayMs);
 }
 
-void DevHttpServer::respond(const QHttpServerRequest &request, QTcpSocket *socket, Reply reply,
-                            int delayMs) {
+void DevHttpServer::respond(QHttpServerResponder &&responder, const Reply &reply, int delayMs)
+{
     const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
     if (delayMs <= 0) {
-        makeResponder(request, socket).write(reply.body, reply.contentType, status);
+        responder.write(reply.body, reply.contentType, status);
         return;
     }
-    // Answer later without holding up other connections.
-    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    QPointer<QTcpSocket> alive(socket);
-    QTimer::singleShot(delayMs, this, [responder, alive, reply, status] {
+    // Answer later without holding up other connections; skip it if the client left.
+    auto later = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> alive(later->socket());
+    QTimer::singleShot(delayMs, this, [later, alive, reply, status] {
         if (alive)
-            responder->write(reply.body, reply.contentType, status);
+            later->write(reply.body, reply.contentType, status);
     });
-}
-
-void DevHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
-    respond(request, socket, Reply::error(404, QStringLiteral("没有这个接口")), 0);
 }
 
 } // namespace kestrune::devserver

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include <QAbstractHttpServer>
+#include <QHttpServer>
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
@@ -60,12 +60,17 @@ struct Switch {
 
 using Handler = std::function<Reply(const Request &)>;
 
-class DevHttpServer : public QAbstractHttpServer {
+class DevHttpServer : public QObject {
     Q_OBJECT
 public:
     explicit DevHttpServer(QObject *parent = nullptr);
 
-    // Exact path (e.g. "/kvrx/User/Login.do") or, when it ends with "/", a prefix.
+    // The underlying server, for parts that register routes of their own (push gateway).
+    QHttpServer *httpServer() { return &m_http; }
+    quint16 listen(const QHostAddress &address, quint16 port);
+
+    // Exact path (e.g. "/kvrx/User/Login.do") or, when it ends with "/", that folder's
+    // files ("/imgs/" serves "/imgs/advert1.png").
     void route(const QByteArray &method, const QString &path, Handler handler);
 
     // Switches are keyed by the path below "/kvrx/" ("User/Login.do", "data/dept.json"),
@@ -75,22 +80,14 @@ public:
     QJsonArray received() const { return m_received; }
     void clearReceived() { m_received = QJsonArray(); }
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
-    struct Route {
-        QByteArray method;
-        QString path;
-        Handler handler;
-    };
-    const Route *findRoute(const QByteArray &method, const QString &path) const;
+    void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder,
+                  const Handler &handler);
     static QString switchKey(const QString &path);
     void remember(const Request &request);
-    void respond(const QHttpServerRequest &request, QTcpSocket *socket, Reply reply, int delayMs);
+    void respond(QHttpServerResponder &&responder, const Reply &reply, int delayMs);
 
-    QList<Route> m_routes;
+    QHttpServer m_http;
     QHash<QString, Switch> m_switches;
     QJsonArray m_received;
 };
