@@ -37,7 +37,7 @@ struct AppSettings {
 
 inline constexpr const char *kDefaultServerAddress = "127.0.0.1:8417";
 inline constexpr const char *kDefaultPushApiKey = "KestruneDemoPushKey00001";
-inline constexpr const char *kDefaultPushGatewayUrl = "ws://127.0.0.1:8417/push";
+inline constexpr const char *kDefaultPushGatewayUrl = "ws://127.0.0.1:8417/push/ws";
 inline constexpr const char *kDefaultReverseGeocoderUrl = "http://127.0.0.1:8417/geocoder/";
 inline constexpr const char *kLoginVersion = "V5.1.3.9";
 

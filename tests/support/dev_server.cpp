@@ -130,9 +130,10 @@ QJsonArray DevServer::received() const
 QJsonObject DevServer::lastReceived(const QString &endpoint) const
 {
     const QJsonArray all = received();
-    for (auto it = all.crbegin(); it != all.crend(); ++it) {
-        if (it->toObject().value(QStringLiteral("endpoint")).toString() == endpoint)
-            return it->toObject();
+    for (qsizetype i = all.size() - 1; i >= 0; --i) {
+        const QJsonObject entry = all.at(i).toObject();
+        if (entry.value(QStringLiteral("endpoint")).toString() == endpoint)
+            return entry;
     }
     return QJsonObject();
 }

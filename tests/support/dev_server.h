@@ -18,7 +18,7 @@ class DevServer {
 public:
     // What an endpoint should do instead of its normal reply.
     struct Switch {
-        QString mode = QStringLiteral("normal"); // normal, refuse, http500, notjson, empty
+        QString mode = QStringLiteral("normal"); // normal, bare, refuse, http500, notjson, empty
         QString msg;                             // refusal message
         QString contentType;                     // replaces the reply's content type
         int delayMs = 0;

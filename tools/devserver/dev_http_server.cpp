@@ -70,6 +70,8 @@ std::optional<Switch> Switch::fromJson(const QJsonObject &object) {
     const QString mode = object.value("mode").toString(QStringLiteral("normal")).toLower();
     if (mode == QLatin1String("normal"))
         result.mode = Mode::Normal;
+    else if (mode == QLatin1String("bare"))
+        result.mode = Mode::Bare;
     else if (mode == QLatin1String("refuse"))
         result.mode = Mode::Refuse;
     else if (mode == QLatin1String("http500"))
@@ -200,6 +202,9 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest, QHttpServerR
     switch (active.mode) {
     case Switch::Mode::Normal:
         reply = handler(request);
+        break;
+    case Switch::Mode::Bare:
+        reply = Reply::ok();
         break;
     case Switch::Mode::Refuse:
         reply = Reply::refused(active.msg);

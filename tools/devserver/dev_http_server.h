@@ -47,9 +47,12 @@ struct Reply {
     static Reply error(int status, const QString &msg);
 };
 
-// What a test asked an endpoint to do instead of its normal reply.
+// What a test asked an endpoint to do instead of its normal reply: "normal", "bare" (a
+// passing reply with nothing but "code" and "msg"), "refuse" (code 2 with "msg"),
+// "http500", "notjson" (an HTML body) or "empty" (no body); optionally another content
+// type and a delay.
 struct Switch {
-    enum class Mode { Normal, Refuse, Http500, NotJson, Empty };
+    enum class Mode { Normal, Bare, Refuse, Http500, NotJson, Empty };
     Mode mode = Mode::Normal;
     QString msg;            // refusal message
     QByteArray contentType; // replaces the reply's content type when set

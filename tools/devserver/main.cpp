@@ -8,8 +8,11 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 
+#include "net/app_settings.h"
+
 #include "tools/devserver/data_store.h"
 #include "tools/devserver/dev_http_server.h"
+#include "tools/devserver/push_gateway.h"
 #include "tools/devserver/routes.h"
 
 int main(int argc, char **argv) {
@@ -28,7 +31,11 @@ int main(int argc, char **argv) {
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Loopback port; 0 picks a free one."),
                                         QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption pushKeyOption(
+        QStringLiteral("push-api-key"), QStringLiteral("API key the push gateway accepts."),
+        QStringLiteral("key"), QString::fromLatin1(kestrune::kDefaultPushApiKey));
     parser.addOption(dataOption);
+    parser.addOption(pushKeyOption);
     parser.addOption(portOption);
     parser.process(app);
     if (!parser.isSet(dataOption)) {
@@ -46,6 +53,12 @@ int main(int argc, char **argv) {
     store.seedDemoData();
     kestrune::devserver::DevHttpServer server;
     kestrune::devserver::registerAllRoutes(server, store);
+    // The push gateway shares the server; sends by "user_id" find the channel that the
+    // user's stored push binding names.
+    kestrune::devserver::PushGateway gateway(server.httpServer(), parser.value(pushKeyOption));
+    gateway.setUserChannelResolver([&store](const QString &userId) {
+        return store.pushBinding(userId).value(QStringLiteral("baidu_channelid")).toString();
+    });
     const quint16 chosen = server.listen(QHostAddress::LocalHost, static_cast<quint16>(port));
     if (chosen == 0) {
         std::fprintf(stderr, "kestrune-devserver: cannot listen on port %u\n", port);
