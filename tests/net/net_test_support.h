@@ -1,0 +1,52 @@
+#pragma once
+
+// Shared helpers of the network tests: the process-wide devserver (started before the
+// application settings are first read) and a completion recorder.
+
+#include <optional>
+
+#include <QJsonValue>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "net/net_error.h"
+#include "net/reply_convention.h"
+#include "tests/support/dev_server.h"
+
+namespace kestrune::test {
+
+// Starts the shared devserver once and resets it before each test.
+class DevServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    DevServer &server() { return DevServer::shared(); }
+};
+
+// What a (reply, error) callback received.
+struct Outcome {
+    bool called = false;
+    int calls = 0;
+    JsonReply reply;
+    std::optional<NetError> error;
+
+    auto recorder()
+    {
+        return [this](const JsonReply &r, const std::optional<NetError> &e) {
+            called = true;
+            ++calls;
+            reply = r;
+            error = e;
+        };
+    }
+    // Waits (event loop running) until the callback ran.
+    bool wait(int timeoutMs = 20000) const;
+};
+
+// The texts of every visible label in the application's windows.
+QStringList visibleTexts();
+// Waits until a visible label shows the text.
+bool waitForText(const QString &text, int timeoutMs = 10000);
+
+} // namespace kestrune::test
