@@ -5,8 +5,7 @@
 namespace kestrune {
 namespace {
 
-TEST(AppSettings, AddressGivesBaseAndImageUrls)
-{
+TEST(AppSettings, AddressGivesBaseAndImageUrls) {
     struct Case {
         const char *given;
         const char *base;
@@ -29,8 +28,7 @@ TEST(AppSettings, AddressGivesBaseAndImageUrls)
     }
 }
 
-TEST(AppSettings, DefaultsAndLoginVersion)
-{
+TEST(AppSettings, DefaultsAndLoginVersion) {
     const AppSettings &settings = appSettings();
     EXPECT_EQ(settings.loginVersion, QStringLiteral("V5.1.3.9"));
     EXPECT_EQ(settings.pushApiKey.size(), 24);

@@ -16,8 +16,7 @@ namespace {
 
 using test::Outcome;
 
-QImage samplePhoto()
-{
+QImage samplePhoto() {
     QImage photo(320, 240, QImage::Format_RGB32);
     photo.fill(QColor(200, 80, 40));
     return photo;
@@ -27,31 +26,27 @@ QImage samplePhoto()
 // binding for each case.
 class CatalogueTest : public test::DevServerTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         test::DevServerTest::SetUp();
         window = std::make_unique<AppWindow>(DeviceProfile::defaultProfile());
         window->makeKeyAndVisible();
         resetUserFeedback();
         QSettings().remove(QString::fromLatin1(kPushBindingKey));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         resetUserFeedback();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.reset();
     }
     HTTPRequest *catalogue() { return HTTPRequest::sheadRequest(); }
-    bool waitForTip(const QString &text)
-    {
+    bool waitForTip(const QString &text) {
         return QTest::qWaitFor([&text] { return visibleHudTips().contains(text); }, 10000);
     }
 
     std::unique_ptr<AppWindow> window;
 };
 
-TEST_F(CatalogueTest, FormFieldsOfTheFixedRequests)
-{
+TEST_F(CatalogueTest, FormFieldsOfTheFixedRequests) {
     Outcome changePwd;
     catalogue()->request_ModifyPwd_WithUserId(17, QVariant(), QStringLiteral("newpass1"),
                                               changePwd.recorder());
@@ -64,13 +59,11 @@ TEST_F(CatalogueTest, FormFieldsOfTheFixedRequests)
     ASSERT_TRUE(forget.wait());
     ASSERT_TRUE(member.wait());
 
-    const QJsonObject pwd = server().lastReceived(QStringLiteral("UserDo/changePwd.do"))
-                                .value("fields")
-                                .toObject();
+    const QJsonObject pwd =
+        server().lastReceived(QStringLiteral("UserDo/changePwd.do")).value("fields").toObject();
     EXPECT_EQ(pwd, QJsonObject({{"user_id", "17"}, {"oldPwd", ""}, {"newPwd", "newpass1"}}));
-    const QJsonObject reset = server().lastReceived(QStringLiteral("UserDo/resetPwd.do"))
-                                  .value("fields")
-                                  .toObject();
+    const QJsonObject reset =
+        server().lastReceived(QStringLiteral("UserDo/resetPwd.do")).value("fields").toObject();
     EXPECT_EQ(reset,
               QJsonObject({{"username", ""}, {"showname", ""}, {"telNumber", "13800138000"}}));
     EXPECT_EQ(server()
@@ -89,8 +82,7 @@ TEST_F(CatalogueTest, FormFieldsOfTheFixedRequests)
     EXPECT_TRUE(waitForTip(QStringLiteral("旧密码错误")));
 }
 
-TEST_F(CatalogueTest, AdvertsGiveTheirDataOrNothing)
-{
+TEST_F(CatalogueTest, AdvertsGiveTheirDataOrNothing) {
     Outcome adverts;
     catalogue()->request_Advertising_WithParams({{QStringLiteral("user_id"), QString()}},
                                                 adverts.recorder());
@@ -122,14 +114,21 @@ struct BannerCase {
     BannerStyle finalStyle;
 };
 
-TEST_F(CatalogueTest, VehicleUploadBannerSequence)
-{
+TEST_F(CatalogueTest, VehicleUploadBannerSequence) {
     const BannerCase cases[] = {
         {"accepted", {}, true, false, QStringLiteral("上传成功"), BannerStyle::Success},
-        {"refused", {QStringLiteral("refuse"), QStringLiteral("车牌号码有误"), {}, 0}, true, true,
-         QStringLiteral("车牌号码有误"), BannerStyle::Error},
-        {"transport failure", {QStringLiteral("http500"), {}, {}, 0}, false, true,
-         QStringLiteral("请求失败：服务器返回状态 500"), BannerStyle::Error},
+        {"refused",
+         {QStringLiteral("refuse"), QStringLiteral("车牌号码有误"), {}, 0},
+         true,
+         true,
+         QStringLiteral("车牌号码有误"),
+         BannerStyle::Error},
+        {"transport failure",
+         {QStringLiteral("http500"), {}, {}, 0},
+         false,
+         true,
+         QStringLiteral("请求失败：服务器返回状态 500"),
+         BannerStyle::Error},
     };
     for (const BannerCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,8 +171,7 @@ TEST_F(CatalogueTest, VehicleUploadBannerSequence)
     }
 }
 
-TEST_F(CatalogueTest, PushBindingNeedsAStoredBinding)
-{
+TEST_F(CatalogueTest, PushBindingNeedsAStoredBinding) {
     const QVariant unusable[] = {
         QVariant(),
         QVariant(QStringLiteral("not a map")),
@@ -200,17 +198,16 @@ TEST_F(CatalogueTest, PushBindingNeedsAStoredBinding)
     catalogue()->request_banneldBaiduPush_WithUserID(17, bound.recorder());
     ASSERT_TRUE(bound.wait());
     EXPECT_TRUE(bound.reply);
-    EXPECT_EQ(server()
-                  .lastReceived(QStringLiteral("User/updateMsgPushInfo.do"))
-                  .value("fields")
-                  .toObject(),
-              QJsonObject({{"user_id", "17"},
-                           {"baidu_userid", "push-user-1"},
-                           {"baidu_channelid", "4455"}}));
+    EXPECT_EQ(
+        server()
+            .lastReceived(QStringLiteral("User/updateMsgPushInfo.do"))
+            .value("fields")
+            .toObject(),
+        QJsonObject(
+            {{"user_id", "17"}, {"baidu_userid", "push-user-1"}, {"baidu_channelid", "4455"}}));
 }
 
-TEST_F(CatalogueTest, DepartmentDocument)
-{
+TEST_F(CatalogueTest, DepartmentDocument) {
     Outcome document;
     catalogue()->request_UserDept_Block(document.recorder());
     ASSERT_TRUE(document.wait());
@@ -224,8 +221,9 @@ TEST_F(CatalogueTest, DepartmentDocument)
               QStringLiteral("GET"));
 
     // The shared client would take text/plain; the department document's client does not.
-    ASSERT_TRUE(server().setSwitch(QStringLiteral("data/dept.json"),
-                                   {QStringLiteral("normal"), {}, QStringLiteral("text/plain"), 0}));
+    ASSERT_TRUE(
+        server().setSwitch(QStringLiteral("data/dept.json"),
+                           {QStringLiteral("normal"), {}, QStringLiteral("text/plain"), 0}));
     Outcome plain;
     catalogue()->request_UserDept_Block(plain.recorder());
     ASSERT_TRUE(plain.wait());
@@ -243,29 +241,28 @@ TEST_F(CatalogueTest, DepartmentDocument)
     EXPECT_TRUE(charset.reply);
 
     resetUserFeedback();
-    ASSERT_TRUE(server().setSwitch(QStringLiteral("data/dept.json"),
-                                   {QStringLiteral("empty"), {}, {}, 0}));
+    ASSERT_TRUE(
+        server().setSwitch(QStringLiteral("data/dept.json"), {QStringLiteral("empty"), {}, {}, 0}));
     Outcome empty;
     catalogue()->request_UserDept_Block(empty.recorder());
     EXPECT_TRUE(waitForTip(QStringLiteral("数据获取失败")));
     // Let any stray callback arrive before judging that none came.
     Outcome later;
     catalogue()->request_UserDept_Block(later.recorder());
-    ASSERT_TRUE(QTest::qWaitFor([this] {
-        return server().receivedCount(QStringLiteral("data/dept.json")) >= 5;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return server().receivedCount(QStringLiteral("data/dept.json")) >= 5; }));
     QTest::qWait(50);
     EXPECT_FALSE(empty.called);
 }
 
-TEST_F(CatalogueTest, LoginAndRegisterRoundTrip)
-{
+TEST_F(CatalogueTest, LoginAndRegisterRoundTrip) {
     Outcome login;
-    catalogue()->request_Login_WithParams({{QStringLiteral("username"), QStringLiteral("13800138000")},
-                                           {QStringLiteral("password"), QStringLiteral("kestrune")},
-                                           {QStringLiteral("version"), QStringLiteral("V5.1.3.9")},
-                                           {QStringLiteral("os"), QStringLiteral("iOS")}},
-                                          login.recorder());
+    catalogue()->request_Login_WithParams(
+        {{QStringLiteral("username"), QStringLiteral("13800138000")},
+         {QStringLiteral("password"), QStringLiteral("kestrune")},
+         {QStringLiteral("version"), QStringLiteral("V5.1.3.9")},
+         {QStringLiteral("os"), QStringLiteral("iOS")}},
+        login.recorder());
     ASSERT_TRUE(login.wait());
     ASSERT_TRUE(login.reply);
     const QJsonObject reply = login.reply->toObject();
@@ -275,9 +272,10 @@ TEST_F(CatalogueTest, LoginAndRegisterRoundTrip)
         EXPECT_TRUE(reply.contains(QLatin1String(key))) << key;
 
     Outcome wrong;
-    catalogue()->request_Login_WithParams({{QStringLiteral("username"), QStringLiteral("13800138000")},
-                                           {QStringLiteral("password"), QStringLiteral("nope")}},
-                                          wrong.recorder());
+    catalogue()->request_Login_WithParams(
+        {{QStringLiteral("username"), QStringLiteral("13800138000")},
+         {QStringLiteral("password"), QStringLiteral("nope")}},
+        wrong.recorder());
     ASSERT_TRUE(wrong.wait());
     ASSERT_TRUE(wrong.error);
     EXPECT_EQ(wrong.error->code, 2);
@@ -296,9 +294,10 @@ TEST_F(CatalogueTest, LoginAndRegisterRoundTrip)
     ASSERT_TRUE(registered.wait());
     EXPECT_TRUE(registered.reply);
     Outcome again;
-    catalogue()->request_Login_WithParams({{QStringLiteral("username"), QStringLiteral("13900001111")},
-                                           {QStringLiteral("password"), QStringLiteral("secret_1")}},
-                                          again.recorder());
+    catalogue()->request_Login_WithParams(
+        {{QStringLiteral("username"), QStringLiteral("13900001111")},
+         {QStringLiteral("password"), QStringLiteral("secret_1")}},
+        again.recorder());
     ASSERT_TRUE(again.wait());
     EXPECT_TRUE(again.reply);
 }

@@ -17,14 +17,12 @@ using test::Outcome;
 const QString kLogin = QStringLiteral("User/Login.do");
 const QString kUpload = QStringLiteral("CarStatic/createApp.do");
 
-QVariantMap demoLogin()
-{
+QVariantMap demoLogin() {
     return {{QStringLiteral("username"), QStringLiteral("13800138000")},
             {QStringLiteral("password"), QStringLiteral("kestrune")}};
 }
 
-QImage samplePhoto()
-{
+QImage samplePhoto() {
     QImage photo(320, 240, QImage::Format_RGB32);
     photo.fill(QColor(40, 120, 200));
     return photo;
@@ -35,15 +33,13 @@ protected:
     QVNetAPIClient *client() { return QVNetAPIClient::sharedJsonClient(); }
 };
 
-TEST_F(NetApiClient, SharedClientUsesTheConfiguredServer)
-{
+TEST_F(NetApiClient, SharedClientUsesTheConfiguredServer) {
     EXPECT_EQ(client(), QVNetAPIClient::sharedJsonClient());
     EXPECT_EQ(client()->baseURL().toString(),
               QStringLiteral("http://%1/kvrx/").arg(server().address()));
 }
 
-TEST_F(NetApiClient, MethodTypesAndEmptyPath)
-{
+TEST_F(NetApiClient, MethodTypesAndEmptyPath) {
     Outcome get;
     client()->requestJsonDataWithPath(QStringLiteral("data/dept.json"), {{QStringLiteral("q"), 5}},
                                       0, false, get.recorder());
@@ -71,8 +67,7 @@ TEST_F(NetApiClient, MethodTypesAndEmptyPath)
     EXPECT_FALSE(never.called);
 }
 
-TEST_F(NetApiClient, ParametersTravelAsTextParts)
-{
+TEST_F(NetApiClient, ParametersTravelAsTextParts) {
     Outcome outcome;
     QVariantMap params = demoLogin();
     params.insert(QStringLiteral("half"), 30.5);
@@ -98,8 +93,7 @@ TEST_F(NetApiClient, ParametersTravelAsTextParts)
     EXPECT_EQ(received.value("parts").toArray().size(), params.size());
 }
 
-TEST_F(NetApiClient, UploadSendsFieldsAndOneJpegPartWithProgress)
-{
+TEST_F(NetApiClient, UploadSendsFieldsAndOneJpegPartWithProgress) {
     Outcome outcome;
     QList<float> fractions;
     client()->uploadImage(
@@ -131,14 +125,14 @@ TEST_F(NetApiClient, UploadSendsFieldsAndOneJpegPartWithProgress)
     for (int i = 0; i < fractions.size(); ++i) {
         EXPECT_GE(fractions[i], 0.0f);
         EXPECT_LE(fractions[i], 1.0f);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(fractions[i], fractions[i - 1]);
+        }
     }
     EXPECT_FLOAT_EQ(fractions.last(), 1.0f);
 }
 
-TEST_F(NetApiClient, UploadWithoutProgressOrPhoto)
-{
+TEST_F(NetApiClient, UploadWithoutProgressOrPhoto) {
     Outcome plain;
     client()->uploadImage(samplePhoto(), kUpload, QStringLiteral("img1"), {}, plain.recorder());
     ASSERT_TRUE(plain.wait());
@@ -157,30 +151,58 @@ TEST_F(NetApiClient, UploadWithoutProgressOrPhoto)
 struct FailureCase {
     const char *name;
     DevServer::Switch serverSwitch;
-    bool jsonReply;      // a JSON request's completion gets a reply
-    bool uploadReply;    // an upload's callback gets a reply
-    bool error;          // both get an error
-    const char *domain;  // nullptr: the base URL (a reply error)
+    bool jsonReply;     // a JSON request's completion gets a reply
+    bool uploadReply;   // an upload's callback gets a reply
+    bool error;         // both get an error
+    const char *domain; // nullptr: the base URL (a reply error)
     qint64 code;
-    bool readableText;   // the error carries a text to show
+    bool readableText; // the error carries a text to show
 };
 
-TEST_F(NetApiClient, ReplyAndErrorPairsPerServerAnswer)
-{
+TEST_F(NetApiClient, ReplyAndErrorPairsPerServerAnswer) {
     const FailureCase cases[] = {
         {"normal", {}, true, true, false, nullptr, 0, false},
         {"charset parameter accepted",
          {QStringLiteral("normal"), {}, QStringLiteral("application/json; charset=utf-8"), 0},
-         true, true, false, nullptr, 0, false},
-        {"refusal", {QStringLiteral("refuse"), QStringLiteral("服务器拒绝"), {}, 0}, false, true,
-         true, nullptr, 2, true},
-        {"http 500", {QStringLiteral("http500"), {}, {}, 0}, false, false, true, kHttpErrorDomain,
-         500, true},
-        {"not json", {QStringLiteral("notjson"), {}, {}, 0}, false, false, true, kJsonErrorDomain,
-         NotJson, true},
+         true,
+         true,
+         false,
+         nullptr,
+         0,
+         false},
+        {"refusal",
+         {QStringLiteral("refuse"), QStringLiteral("服务器拒绝"), {}, 0},
+         false,
+         true,
+         true,
+         nullptr,
+         2,
+         true},
+        {"http 500",
+         {QStringLiteral("http500"), {}, {}, 0},
+         false,
+         false,
+         true,
+         kHttpErrorDomain,
+         500,
+         true},
+        {"not json",
+         {QStringLiteral("notjson"), {}, {}, 0},
+         false,
+         false,
+         true,
+         kJsonErrorDomain,
+         NotJson,
+         true},
         {"empty body", {QStringLiteral("empty"), {}, {}, 0}, false, false, true, nullptr, 0, false},
-        {"unaccepted content type", {QStringLiteral("normal"), {}, QStringLiteral("text/xml"), 0},
-         false, false, true, kJsonErrorDomain, UnacceptableContentType, true},
+        {"unaccepted content type",
+         {QStringLiteral("normal"), {}, QStringLiteral("text/xml"), 0},
+         false,
+         false,
+         true,
+         kJsonErrorDomain,
+         UnacceptableContentType,
+         true},
         {"delayed", {QStringLiteral("normal"), {}, {}, 300}, true, true, false, nullptr, 0, false},
     };
     for (const FailureCase &c : cases) {
@@ -205,26 +227,26 @@ TEST_F(NetApiClient, ReplyAndErrorPairsPerServerAnswer)
             continue;
         }
         for (const NetError &error : {*json.error, *upload.error}) {
-            const QString domain = c.domain ? QString::fromLatin1(c.domain)
-                                            : QVNetAPIClient::sharedJsonClient()->baseURL().toString();
+            const QString domain = c.domain
+                                       ? QString::fromLatin1(c.domain)
+                                       : QVNetAPIClient::sharedJsonClient()->baseURL().toString();
             EXPECT_EQ(error.domain, domain);
             EXPECT_EQ(error.code, c.code);
-            const QString text = error.details.value(QStringLiteral("msg"),
-                                                     error.details.value(QStringLiteral(
-                                                         "NSLocalizedDescription")))
-                                     .toString();
+            const QString text =
+                error.details
+                    .value(QStringLiteral("msg"),
+                           error.details.value(QStringLiteral("NSLocalizedDescription")))
+                    .toString();
             EXPECT_EQ(!text.isEmpty(), c.readableText) << qPrintable(text);
         }
     }
 }
 
-TEST_F(NetApiClient, PostUpImagesNamesEachPart)
-{
+TEST_F(NetApiClient, PostUpImagesNamesEachPart) {
     Outcome outcome;
-    client()->postUpImagesWithApiName(kUpload, {{QStringLiteral("carCode"), QStringLiteral("x")}},
-                                      {samplePhoto(), samplePhoto()},
-                                      {QStringLiteral("img1"), QStringLiteral("img2")},
-                                      outcome.recorder());
+    client()->postUpImagesWithApiName(
+        kUpload, {{QStringLiteral("carCode"), QStringLiteral("x")}}, {samplePhoto(), samplePhoto()},
+        {QStringLiteral("img1"), QStringLiteral("img2")}, outcome.recorder());
     ASSERT_TRUE(outcome.wait());
     EXPECT_FALSE(outcome.error);
     QStringList names;
@@ -239,8 +261,7 @@ TEST_F(NetApiClient, PostUpImagesNamesEachPart)
     EXPECT_EQ(names, QStringList({QStringLiteral("img1"), QStringLiteral("img2")}));
 }
 
-TEST(NetApiClientArchive, ReturnDataWithDictionaryKeepsTalkData)
-{
+TEST(NetApiClientArchive, ReturnDataWithDictionaryKeepsTalkData) {
     const QByteArray bytes = QVNetAPIClient::returnDataWithDictionary({{"a", 1}});
     QDataStream stream(bytes);
     QVariantMap root;

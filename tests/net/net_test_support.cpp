@@ -6,21 +6,33 @@
 
 namespace kestrune::test {
 
-void DevServerTest::SetUpTestSuite() { DevServer::shared(); }
+namespace {
 
-void DevServerTest::SetUp()
-{
+// Starts the shared devserver before any test reads the application settings.
+class DevServerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { DevServer::shared(); }
+};
+
+[[maybe_unused]] ::testing::Environment *const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DevServerEnvironment);
+
+} // namespace
+
+void DevServerTest::SetUpTestSuite() {
+    DevServer::shared();
+}
+
+void DevServerTest::SetUp() {
     ASSERT_TRUE(DevServer::shared().isRunning()) << qPrintable(DevServer::shared().errorText());
     ASSERT_TRUE(DevServer::shared().reset());
 }
 
-bool Outcome::wait(int timeoutMs) const
-{
+bool Outcome::wait(int timeoutMs) const {
     return QTest::qWaitFor([this] { return called; }, timeoutMs);
 }
 
-QStringList visibleTexts()
-{
+QStringList visibleTexts() {
     QStringList texts;
     for (QWidget *widget : QApplication::allWidgets()) {
         auto *label = qobject_cast<QLabel *>(widget);
@@ -30,8 +42,7 @@ QStringList visibleTexts()
     return texts;
 }
 
-bool waitForText(const QString &text, int timeoutMs)
-{
+bool waitForText(const QString &text, int timeoutMs) {
     return QTest::qWaitFor([&text] { return visibleTexts().contains(text); }, timeoutMs);
 }
 

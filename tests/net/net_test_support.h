@@ -14,6 +14,15 @@
 #include "net/reply_convention.h"
 #include "tests/support/dev_server.h"
 
+#include <ostream>
+
+#include <QString>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace kestrune::test {
 
 // Starts the shared devserver once and resets it before each test.
@@ -31,8 +40,7 @@ struct Outcome {
     JsonReply reply;
     std::optional<NetError> error;
 
-    auto recorder()
-    {
+    auto recorder() {
         return [this](const JsonReply &r, const std::optional<NetError> &e) {
             called = true;
             ++calls;

@@ -13,8 +13,7 @@ struct FakeEncoder {
     qsizetype firstSize;
     QList<float> qualities;
 
-    JpegEncoder encoder()
-    {
+    JpegEncoder encoder() {
         return [this](const QImage &, float quality) {
             qualities << quality;
             return QByteArray(qualities.size() == 1 ? firstSize : 1000, 'j');
@@ -22,8 +21,7 @@ struct FakeEncoder {
     }
 };
 
-TEST(PhotoEncoding, ReencodesOnlyAboveTheLimit)
-{
+TEST(PhotoEncoding, ReencodesOnlyAboveTheLimit) {
     struct Case {
         qsizetype firstSize;
         int encodings;
@@ -51,8 +49,7 @@ TEST(PhotoEncoding, ReencodesOnlyAboveTheLimit)
     }
 }
 
-TEST(PhotoEncoding, RealJpegAndFileName)
-{
+TEST(PhotoEncoding, RealJpegAndFileName) {
     QImage photo(64, 48, QImage::Format_RGB32);
     photo.fill(Qt::darkCyan);
     const QByteArray jpeg = encodePhotoForUpload(photo);

@@ -21,16 +21,14 @@ struct ConventionCase {
     std::optional<QString> text;
 };
 
-JsonReply parse(const char *json)
-{
+JsonReply parse(const char *json) {
     if (!json)
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(json);
     return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
 }
 
-TEST(ReplyConvention, JudgesEveryKindOfCode)
-{
+TEST(ReplyConvention, JudgesEveryKindOfCode) {
     const ConventionCase cases[] = {
         {"number one", R"({"code":1})", true, 0, false, std::nullopt},
         {"text one", R"({"code":"1"})", true, 0, false, std::nullopt},
@@ -63,8 +61,7 @@ TEST(ReplyConvention, JudgesEveryKindOfCode)
     }
 }
 
-TEST(ReplyConvention, DetailsAreTheWholeReply)
-{
+TEST(ReplyConvention, DetailsAreTheWholeReply) {
     const std::optional<NetError> error =
         handleResponse(parse(R"({"code":2,"msg":"m","data":{"a":1}})"), false);
     ASSERT_TRUE(error);
@@ -72,8 +69,7 @@ TEST(ReplyConvention, DetailsAreTheWholeReply)
               QVariant(1.0));
 }
 
-TEST(ReplyConvention, IntegerValueOfCode)
-{
+TEST(ReplyConvention, IntegerValueOfCode) {
     EXPECT_EQ(integerValueOfCode(QJsonValue(true)), 1);
     EXPECT_EQ(integerValueOfCode(QJsonValue(QStringLiteral("  +7x"))), 7);
     EXPECT_EQ(integerValueOfCode(QJsonValue(QStringLiteral("-3"))), -3);

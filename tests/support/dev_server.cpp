@@ -1,5 +1,6 @@
 #include "tests/support/dev_server.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -9,10 +10,11 @@
 
 namespace kestrune::test {
 
-DevServer::~DevServer() { stop(); }
+DevServer::~DevServer() {
+    stop();
+}
 
-bool DevServer::start()
-{
+bool DevServer::start() {
     stop();
     const QString program = qEnvironmentVariable("KESTRUNE_DEVSERVER");
     if (program.isEmpty()) {
@@ -22,8 +24,9 @@ bool DevServer::start()
     m_data = std::make_unique<QTemporaryDir>();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server quits when its stdin closes, so it never outlives a crashed test.
     m_process->start(program, {QStringLiteral("--data"), m_data->path(), QStringLiteral("--port"),
-                               QStringLiteral("0")});
+                               QStringLiteral("0"), QStringLiteral("--quit-on-stdin-close")});
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(program, m_process->errorString());
         return false;
@@ -47,8 +50,7 @@ bool DevServer::start()
     return true;
 }
 
-void DevServer::stop()
-{
+void DevServer::stop() {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(5000)) {
@@ -57,22 +59,27 @@ void DevServer::stop()
         }
     }
     m_process.reset();
+    m_data.reset();
     m_port = 0;
 }
 
-bool DevServer::isRunning() const
-{
+bool DevServer::isRunning() const {
     return m_process && m_process->state() == QProcess::Running;
 }
 
-QString DevServer::address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+QString DevServer::address() const {
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
 
-QString DevServer::dataFolder() const { return m_data ? m_data->path() : QString(); }
+QString DevServer::dataFolder() const {
+    return m_data ? m_data->path() : QString();
+}
 
-DevServer &DevServer::shared()
-{
+DevServer &DevServer::shared() {
     static DevServer *const server = [] {
         auto *s = new DevServer;
+        // Stopped when the application object goes, while Qt still runs.
+        qAddPostRoutine([] { DevServer::shared().stop(); });
         if (s->start())
             qputenv("KESTRUNE_SERVER", s->address().toUtf8());
         else
@@ -83,8 +90,7 @@ DevServer &DevServer::shared()
 }
 
 QByteArray DevServer::call(const QByteArray &method, const QString &path, const QByteArray &body,
-                           int *status) const
-{
+                           int *status) const {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(QStringLiteral("http://%1%2").arg(address(), path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -100,8 +106,7 @@ QByteArray DevServer::call(const QByteArray &method, const QString &path, const 
     return answer;
 }
 
-bool DevServer::setSwitch(const QString &endpoint, const Switch &value)
-{
+bool DevServer::setSwitch(const QString &endpoint, const Switch &value) {
     const QJsonObject body{{"endpoint", endpoint},
                            {"mode", value.mode},
                            {"msg", value.msg},
@@ -112,23 +117,20 @@ bool DevServer::setSwitch(const QString &endpoint, const Switch &value)
     return status == 200;
 }
 
-bool DevServer::reset()
-{
+bool DevServer::reset() {
     int status = 0;
     call("POST", QStringLiteral("/control/reset"), QByteArray(), &status);
     return status == 200;
 }
 
-QJsonArray DevServer::received() const
-{
+QJsonArray DevServer::received() const {
     return QJsonDocument::fromJson(call("GET", QStringLiteral("/control/received")))
         .object()
         .value(QStringLiteral("data"))
         .toArray();
 }
 
-QJsonObject DevServer::lastReceived(const QString &endpoint) const
-{
+QJsonObject DevServer::lastReceived(const QString &endpoint) const {
     const QJsonArray all = received();
     for (qsizetype i = all.size() - 1; i >= 0; --i) {
         const QJsonObject entry = all.at(i).toObject();
@@ -138,8 +140,7 @@ QJsonObject DevServer::lastReceived(const QString &endpoint) const
     return QJsonObject();
 }
 
-int DevServer::receivedCount(const QString &endpoint) const
-{
+int DevServer::receivedCount(const QString &endpoint) const {
     int count = 0;
     for (const QJsonValue &entry : received())
         count += entry.toObject().value(QStringLiteral("endpoint")).toString() == endpoint;

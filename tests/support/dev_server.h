@@ -31,6 +31,7 @@ public:
 
     // Starts the server; false (with the reason in errorText) when it cannot.
     bool start();
+    // Stops the server and removes its data folder.
     void stop();
     bool isRunning() const;
     QString errorText() const { return m_error; }

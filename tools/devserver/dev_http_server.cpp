@@ -88,20 +88,17 @@ std::optional<Switch> Switch::fromJson(const QJsonObject &object) {
     return result;
 }
 
-DevHttpServer::DevHttpServer(QObject *parent) : QObject(parent)
-{
+DevHttpServer::DevHttpServer(QObject *parent) : QObject(parent) {
     m_http.setMissingHandler([this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
         respond(std::move(responder), Reply::error(404, QStringLiteral("没有这个接口")), 0);
     });
 }
 
-quint16 DevHttpServer::listen(const QHostAddress &address, quint16 port)
-{
+quint16 DevHttpServer::listen(const QHostAddress &address, quint16 port) {
     return m_http.listen(address, port);
 }
 
-void DevHttpServer::route(const QByteArray &method, const QString &path, Handler handler)
-{
+void DevHttpServer::route(const QByteArray &method, const QString &path, Handler handler) {
     const QHttpServerRequest::Method verb =
         method == "GET" ? QHttpServerRequest::Method::Get : QHttpServerRequest::Method::Post;
     if (path.endsWith(QLatin1Char('/'))) {
@@ -111,23 +108,24 @@ void DevHttpServer::route(const QByteArray &method, const QString &path, Handler
                          dispatch(request, std::move(responder), handler);
                      });
     } else {
-        m_http.route(path, verb,
-                     [this, handler](const QHttpServerRequest &request,
-                                     QHttpServerResponder &&responder) {
-                         dispatch(request, std::move(responder), handler);
-                     });
+        m_http.route(
+            path, verb,
+            [this, handler](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                dispatch(request, std::move(responder), handler);
+            });
     }
 }
 
-void DevHttpServer::setSwitch(const QString &key, const Switch &value)
-{
+void DevHttpServer::setSwitch(const QString &key, const Switch &value) {
     if (value.mode == Switch::Mode::Normal && value.contentType.isEmpty() && value.delayMs == 0)
         m_switches.remove(key);
     else
         m_switches.insert(key, value);
 }
 
-void DevHttpServer::clearSwitches() { m_switches.clear(); }
+void DevHttpServer::clearSwitches() {
+    m_switches.clear();
+}
 
 QString DevHttpServer::switchKey(const QString &path) {
     static const QString api = QStringLiteral("/kvrx/");
@@ -161,8 +159,8 @@ void DevHttpServer::remember(const Request &request) {
                                   {"parts", parts}});
 }
 
-void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder,
-                             const Handler &handler) {
+void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
+                             QHttpServerResponder &&responder, const Handler &handler) {
     Request request;
     request.method = QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
                                     int(httpRequest.method())))
@@ -226,8 +224,7 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest, QHttpServerR
     respond(std::move(responder), reply, active.delayMs);
 }
 
-void DevHttpServer::respond(QHttpServerResponder &&responder, const Reply &reply, int delayMs)
-{
+void DevHttpServer::respond(QHttpServerResponder &&responder, const Reply &reply, int delayMs) {
     const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
     if (delayMs <= 0) {
         responder.write(reply.body, reply.contentType, status);

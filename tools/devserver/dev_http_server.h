@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 
-#include <QHttpServer>
 #include <QByteArray>
 #include <QHash>
+#include <QHttpServer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>

@@ -4,9 +4,12 @@
 // port. Prints the chosen port on the first line of stdout.
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QSocketNotifier>
 
 #include "net/app_settings.h"
 
@@ -34,6 +37,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption pushKeyOption(
         QStringLiteral("push-api-key"), QStringLiteral("API key the push gateway accepts."),
         QStringLiteral("key"), QString::fromLatin1(kestrune::kDefaultPushApiKey));
+    const QCommandLineOption stdinOption(
+        QStringLiteral("quit-on-stdin-close"),
+        QStringLiteral("Quit when standard input closes (the parent process has gone)."));
+    parser.addOption(stdinOption);
     parser.addOption(dataOption);
     parser.addOption(pushKeyOption);
     parser.addOption(portOption);
@@ -66,5 +73,15 @@ int main(int argc, char **argv) {
     }
     std::printf("%u\n", unsigned(chosen));
     std::fflush(stdout);
+
+    QSocketNotifier stdinWatch(STDIN_FILENO, QSocketNotifier::Read);
+    stdinWatch.setEnabled(parser.isSet(stdinOption));
+    QObject::connect(&stdinWatch, &QSocketNotifier::activated, &app, [&stdinWatch] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            stdinWatch.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
     return app.exec();
 }
