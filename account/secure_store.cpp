@@ -90,6 +90,7 @@ void SecureStore::startWrite(const QString &key, const std::optional<QString> &v
                 const bool missingAnyway = removing && j->error() == QKeychain::EntryNotFound;
                 if (j->error() != QKeychain::NoError && !missingAnyway) {
                     ++m_refused;
+                    m_lastRefusal = j->errorString();
                     qCWarning(lcSecureStore).noquote()
                         << "the secure store refused to" << (removing ? "remove" : "write") << key
                         << "(" << j->errorString() << "); keeping it in memory for this run";

@@ -39,6 +39,8 @@ public:
     void waitForPendingWrites();
     // How many writes the keychain refused since start.
     int refusedWrites() const { return m_refused; }
+    // The keychain's reason for the last refusal (never a value).
+    QString lastRefusal() const { return m_lastRefusal; }
 
 private:
     void load(const QStringList &entries);
@@ -47,6 +49,7 @@ private:
     QHash<QString, QString> m_values;
     int m_pending = 0;
     int m_refused = 0;
+    QString m_lastRefusal;
 };
 
 } // namespace kestrune

@@ -9,7 +9,7 @@
 
 #include "net/user_feedback.h"
 #include "platform/app_window.h"
-#include "tests/net/net_test_support.h"
+#include "tests/support/dev_server_test.h"
 
 namespace kestrune {
 namespace {

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "net/json_reply_decoder.h"
-#include "tests/net/net_test_support.h"
+#include "tests/support/dev_server_test.h"
 
 namespace kestrune {
 namespace {

@@ -5,16 +5,14 @@
 
 namespace kestrune::test {
 
-QString sharedDataPath(const QString &relative)
-{
+QString sharedDataPath(const QString &relative) {
     QString root = qEnvironmentVariable("KESTRUNE_SHARED_DATA");
     if (root.isEmpty())
         root = QStringLiteral("../shared/data");
     return relative.isEmpty() ? root : QDir(root).filePath(relative);
 }
 
-QString artifactPath(const QString &fileName)
-{
+QString artifactPath(const QString &fileName) {
     QString root = qEnvironmentVariable("KESTRUNE_ARTIFACTS");
     if (root.isEmpty())
         root = QDir::temp().filePath(QStringLiteral("kestrune-artifacts"));
@@ -23,6 +21,8 @@ QString artifactPath(const QString &fileName)
     return path;
 }
 
-QString privateHome() { return qEnvironmentVariable("KESTRUNE_TEST_HOME"); }
+QString privateHome() {
+    return qEnvironmentVariable("KESTRUNE_TEST_HOME");
+}
 
 } // namespace kestrune::test

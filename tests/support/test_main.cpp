@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QTemporaryDir home;
     const QByteArray root = home.path().toUtf8();
     qputenv("KESTRUNE_TEST_HOME", root);

@@ -1,7 +1,5 @@
-#include "tests/net/net_test_support.h"
+#include "tests/support/dev_server_test.h"
 
-#include <QApplication>
-#include <QLabel>
 #include <QTest>
 
 namespace kestrune::test {
@@ -30,20 +28,6 @@ void DevServerTest::SetUp() {
 
 bool Outcome::wait(int timeoutMs) const {
     return QTest::qWaitFor([this] { return called; }, timeoutMs);
-}
-
-QStringList visibleTexts() {
-    QStringList texts;
-    for (QWidget *widget : QApplication::allWidgets()) {
-        auto *label = qobject_cast<QLabel *>(widget);
-        if (label && label->isVisible() && !label->text().isEmpty())
-            texts << label->text();
-    }
-    return texts;
-}
-
-bool waitForText(const QString &text, int timeoutMs) {
-    return QTest::qWaitFor([&text] { return visibleTexts().contains(text); }, timeoutMs);
 }
 
 } // namespace kestrune::test

@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared helpers of the network tests: the process-wide devserver (started before the
-// application settings are first read) and a completion recorder.
+// Shared helpers of network tests: a fixture on the process-wide devserver (started before
+// any test, so before the application settings are first read) and a recorder for
+// (reply, error) completions.
 
 #include <optional>
 
@@ -51,10 +52,5 @@ struct Outcome {
     // Waits (event loop running) until the callback ran.
     bool wait(int timeoutMs = 20000) const;
 };
-
-// The texts of every visible label in the application's windows.
-QStringList visibleTexts();
-// Waits until a visible label shows the text.
-bool waitForText(const QString &text, int timeoutMs = 10000);
 
 } // namespace kestrune::test
