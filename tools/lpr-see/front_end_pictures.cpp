@@ -90,7 +90,11 @@ QImage DrawCandidates(const QImage &photo, const std::vector<lpr::probe::Size_Ca
                         .arg(c.score)
                         .arg(ColourClassName(c.colourClass))
                         .arg(c.twoRow != 0 ? QStringLiteral(" 2row") : QString());
-                painter.drawText(rect.left(), rect.top() - 3, label);
+                // Bright-pass labels above the rectangle, dark-pass ones below it.
+                const int baseline = pass.pass == 0
+                                         ? rect.top() - 3
+                                         : rect.bottom() + painter.fontMetrics().ascent() + 2;
+                painter.drawText(rect.left(), baseline, label);
             }
         }
     }
