@@ -302,3 +302,31 @@ TEST(Edges, ExtendRightAndWideWindowsStay) {
 
 } // namespace
 } // namespace lpr
+
+namespace lpr {
+namespace {
+
+TEST(LocatorParams, RowStepTwoDoublesAspectsAndHalvesHeights) {
+    probe::Front_End engine(70, 200);
+    Locator_Params p = MakeLocatorParams(70, 200, engine.settings());
+    EXPECT_EQ(p.minH, 7);
+    EXPECT_EQ(p.maxH, 66);
+    EXPECT_EQ(p.aspect, 35);
+    EXPECT_EQ(p.aspect2, 20);
+    EXPECT_EQ(p.rowStep, 1);
+    EXPECT_TRUE(p.twoRowLayouts);
+    engine.settings().rowStep = 2;
+    engine.settings().layout2Enable = 0;
+    engine.settings().layout5Enable = 0;
+    engine.settings().layout7Enable = 0;
+    p = MakeLocatorParams(70, 200, engine.settings());
+    EXPECT_EQ(p.minH, 3);
+    EXPECT_EQ(p.maxH, 33);
+    EXPECT_EQ(p.aspect, 70);
+    EXPECT_EQ(p.aspect2, 40);
+    EXPECT_EQ(p.rowStep, 2);
+    EXPECT_FALSE(p.twoRowLayouts);
+}
+
+} // namespace
+} // namespace lpr
