@@ -78,10 +78,8 @@ const Embedded_Model &Embedded() {
     // Static storage: the tables are 860 kB, too large for a stack and never freed.
     static Embedded_Model embedded;
     static const bool loaded = [] {
-        std::memset(&embedded.model, 0, sizeof embedded.model);
-        embedded.model.divisor = 177;
-        embedded.valid = LoadCharModel(kEmbeddedCharModel, kEmbeddedCharModelSize,
-                                       &embedded.model) == kCharModelOk;
+        embedded.valid = LoadCharModelOrBlank(kEmbeddedCharModel, kEmbeddedCharModelSize,
+                                              &embedded.model) == kCharModelOk;
         return true;
     }();
     (void)loaded;
@@ -122,6 +120,23 @@ int32_t LoadCharModel(const uint8_t *bytes, std::size_t size, Char_Model *model)
     model->divisor = divisor;
     model->revision = ReadU32(bytes + 32);
     return kCharModelOk;
+}
+
+void BlankCharModel(Char_Model *model) {
+    std::memset(model, 0, sizeof *model);
+    model->divisor = 177;
+    // Equal positive distances: the best-to-second ratio is 1, confidence 0.
+    for (int32_t c = 0; c < kCharClassCount; ++c) {
+        model->weights[c][kMqdfAxes] = 1 << 20;
+    }
+}
+
+int32_t LoadCharModelOrBlank(const uint8_t *bytes, std::size_t size, Char_Model *model) {
+    const int32_t result = LoadCharModel(bytes, size, model);
+    if (result != kCharModelOk) {
+        BlankCharModel(model);
+    }
+    return result;
 }
 
 void SaveCharModel(const Char_Model &model, uint8_t *bytes) {

@@ -66,6 +66,13 @@ constexpr int32_t kCharModelBadDivisor = -6;
 // model untouched) when the bytes are not a valid version-1 file.
 int32_t LoadCharModel(const uint8_t *bytes, std::size_t size, Char_Model *model);
 
+// Tables under which every class is equally far from everything, so every reading has
+// confidence 0 and no plate text is accepted.
+void BlankCharModel(Char_Model *model);
+
+// LoadCharModel, falling back to BlankCharModel when the bytes are not a valid model.
+int32_t LoadCharModelOrBlank(const uint8_t *bytes, std::size_t size, Char_Model *model);
+
 // Writes the model as kCharModelFileSize bytes.
 void SaveCharModel(const Char_Model &model, uint8_t *bytes);
 std::vector<uint8_t> SaveCharModel(const Char_Model &model);
@@ -74,7 +81,7 @@ std::vector<uint8_t> SaveCharModel(const Char_Model &model);
 const Char_Model &EmbeddedCharModel();
 
 // True when the compiled-in file was a valid model (a build check; the engine falls back to
-// all-zero tables otherwise).
+// blank tables otherwise).
 bool EmbeddedCharModelValid();
 
 } // namespace lpr

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/char_classifier.h"
 #include "mini_model.h"
 
 namespace {
@@ -94,6 +95,23 @@ TEST(CharModel, RefusesDamagedFiles) {
         EXPECT_TRUE(SameTables(*untouched, *ZeroModel())) << c.what;
     }
     EXPECT_EQ(lpr::LoadCharModel(nullptr, 0, model.get()), lpr::kCharModelWrongSize);
+}
+
+TEST(CharModel, DamagedTablesFallBackToReadingsWithoutConfidence) {
+    std::vector<uint8_t> bytes = lpr::SaveCharModel(*PatternedModel());
+    bytes[5000] ^= 1;
+    auto model = PatternedModel();
+    EXPECT_EQ(lpr::LoadCharModelOrBlank(bytes.data(), bytes.size(), model.get()),
+              lpr::kCharModelBadChecksum);
+    std::vector<uint8_t> features(512, 4);
+    std::vector<lpr::Char_Rank> ranking(85);
+    std::vector<uint8_t> a(4096);
+    std::vector<uint8_t> b(4096);
+    lpr::Work_Arena arena{};
+    lpr::ArenaInit(&arena, a.data(), 4096, b.data(), 4096);
+    ASSERT_EQ(lpr::ClassifyFeatures(0, 84, features.data(), ranking.data(), &arena, *model), 0);
+    EXPECT_GT(ranking[0].distance, 0);
+    EXPECT_EQ(lpr::CharConfidence(ranking[0].distance, ranking[1].distance), 0);
 }
 
 TEST(CharModel, EmbeddedTablesAreTheShippedFile) {
