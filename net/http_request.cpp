@@ -137,8 +137,9 @@ void HTTPRequest::request_banneldBaiduPush_WithUserID(const QVariant &userId,
                                                       JsonCompletion block) {
     const QVariant stored = QSettings().value(QString::fromLatin1(kPushBindingKey));
     const QVariantMap binding = stored.toMap();
-    const bool usable = stored.typeId() == QMetaType::QVariantMap &&
-                        binding.contains(QStringLiteral("user_id")) &&
+    const bool isMap =
+        stored.typeId() == QMetaType::QVariantMap || stored.typeId() == QMetaType::QVariantHash;
+    const bool usable = isMap && binding.contains(QStringLiteral("user_id")) &&
                         binding.contains(QStringLiteral("channel_id"));
     if (!usable) {
         showHudTipStr(QStringLiteral("绑定channel失败"));

@@ -171,6 +171,18 @@ TEST_F(CatalogueTest, VehicleUploadBannerSequence) {
     }
 }
 
+TEST_F(CatalogueTest, VehicleUploadWithoutPhotoSendsNothingAndShowsNoBanner) {
+    Outcome outcome;
+    catalogue()->request_CartStatic_WithParams({}, QImage(), outcome.recorder());
+    // No request would ever end a query banner shown now, so none is shown.
+    EXPECT_FALSE(currentStatusBar().showing);
+    Outcome later;
+    catalogue()->request_Advertising_WithParams({}, later.recorder());
+    ASSERT_TRUE(later.wait());
+    EXPECT_FALSE(outcome.called);
+    EXPECT_EQ(server().receivedCount(QStringLiteral("CarStatic/createApp.do")), 0);
+}
+
 TEST_F(CatalogueTest, PushBindingNeedsAStoredBinding) {
     const QVariant unusable[] = {
         QVariant(),
