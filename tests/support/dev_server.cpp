@@ -16,12 +16,23 @@ DevServer::~DevServer() {
 
 bool DevServer::start() {
     stop();
+    m_data = std::make_unique<QTemporaryDir>();
+    return launch();
+}
+
+bool DevServer::restart() {
+    if (!m_data)
+        return start();
+    stopProcess();
+    return launch();
+}
+
+bool DevServer::launch() {
     const QString program = qEnvironmentVariable("KESTRUNE_DEVSERVER");
     if (program.isEmpty()) {
         m_error = QStringLiteral("KESTRUNE_DEVSERVER is not set");
         return false;
     }
-    m_data = std::make_unique<QTemporaryDir>();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The server quits when its stdin closes, so it never outlives a crashed test.
@@ -36,7 +47,7 @@ bool DevServer::start() {
     while (!line.contains('\n')) {
         if (!m_process->waitForReadyRead(20000)) {
             m_error = QStringLiteral("the devserver printed no port");
-            stop();
+            stopProcess();
             return false;
         }
         line += m_process->readAllStandardOutput();
@@ -44,13 +55,18 @@ bool DevServer::start() {
     m_port = static_cast<quint16>(line.left(line.indexOf('\n')).trimmed().toUInt());
     if (m_port == 0) {
         m_error = QStringLiteral("the devserver printed no port: %1").arg(QString::fromUtf8(line));
-        stop();
+        stopProcess();
         return false;
     }
     return true;
 }
 
 void DevServer::stop() {
+    stopProcess();
+    m_data.reset();
+}
+
+void DevServer::stopProcess() {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(5000)) {
@@ -59,7 +75,6 @@ void DevServer::stop() {
         }
     }
     m_process.reset();
-    m_data.reset();
     m_port = 0;
 }
 
@@ -90,10 +105,10 @@ DevServer &DevServer::shared() {
 }
 
 QByteArray DevServer::call(const QByteArray &method, const QString &path, const QByteArray &body,
-                           int *status) const {
+                           int *status, const QByteArray &contentType) const {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(QStringLiteral("http://%1%2").arg(address(), path)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QNetworkReply *reply = method == "GET" ? manager.get(request) : manager.post(request, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

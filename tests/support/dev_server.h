@@ -33,6 +33,8 @@ public:
     bool start();
     // Stops the server and removes its data folder.
     void stop();
+    // Stops the server and starts it again on the same data folder (a new port).
+    bool restart();
     bool isRunning() const;
     QString errorText() const { return m_error; }
 
@@ -61,9 +63,13 @@ public:
 
     // A blocking HTTP call to the server (method "GET" or "POST"); returns the body.
     QByteArray call(const QByteArray &method, const QString &path,
-                    const QByteArray &body = QByteArray(), int *status = nullptr) const;
+                    const QByteArray &body = QByteArray(), int *status = nullptr,
+                    const QByteArray &contentType = "application/json") const;
 
 private:
+    bool launch();
+    void stopProcess();
+
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
