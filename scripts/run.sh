@@ -12,7 +12,9 @@ build="${KESTRUNE_BUILD:-$root/build}"
 
 for arg in "$@"; do
     if [[ "$arg" == --server=* ]]; then
-        exec "$build/shell/kestrune" "$@"
+        # Another server: no local one. The environment carries it too, so the address
+        # holds whichever way the application reads its settings.
+        KESTRUNE_SERVER="${arg#--server=}" exec "$build/shell/kestrune" "$@"
     fi
 done
 
