@@ -7,6 +7,7 @@
 
 #include "account/secure_store.h"
 #include "net/app_settings.h"
+#include "platform/push_client.h"
 
 namespace kestrune {
 
@@ -34,6 +35,7 @@ void Login::doLogin(const std::optional<QJsonValue> &reply) {
 }
 
 void Login::doLogout() {
+    platform::RemoteNotifications::shared().setApplicationIconBadgeNumber(0);
     QSettings settings;
     settings.setValue(QString::fromLatin1(kLoginStatusKey), false);
     settings.sync();

@@ -6,6 +6,7 @@
 #include "account/secure_store.h"
 #include "net/form_data.h"
 #include "net/http_request.h"
+#include "platform/push_client.h"
 #include "tests/support/dev_server_test.h"
 
 namespace kestrune {
@@ -83,8 +84,10 @@ TEST_F(LoginState, LoginReplyIsRecordedAndUsed) {
                   .toString(),
               QStringLiteral("17"));
 
-    // A login without a reply logs out but keeps the stored user.
+    // A login without a reply logs out (clearing the icon badge) but keeps the stored user.
+    platform::RemoteNotifications::shared().setApplicationIconBadgeNumber(5);
     Login::doLogin(std::nullopt);
+    EXPECT_EQ(platform::RemoteNotifications::shared().applicationIconBadgeNumber(), 0);
     EXPECT_FALSE(Login::isLogin());
     EXPECT_EQ(Login::getUserInfo().userName(), QVariant(QStringLiteral("13800138000")));
 }
