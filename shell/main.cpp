@@ -2,12 +2,16 @@
 
 #include "platform/app_window.h"
 #include "platform/device_profile.h"
+#include "net/app_settings.h"
 #include "platform/navigation_controller.h"
+#include "shell/app_delegate.h"
 #include "ui/gallery.h"
 
 using namespace kestrune;
 
 int main(int argc, char **argv) {
+    // The web page screen shares its GL context; this must come before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrune"));
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
@@ -16,15 +20,16 @@ int main(int argc, char **argv) {
     const DeviceProfile profile = DeviceProfile::fromCommandLine(QApplication::arguments());
     DeviceProfile::setCurrent(profile);
 
+    applyCommandLine(QApplication::arguments());
+
     AppWindow window(profile);
+    AppDelegate delegate(&window);
     if (galleryRequested(QApplication::arguments())) {
         // "--gallery": the shared widgets, to try them by hand.
         window.setRootViewController(makeGalleryViewController());
+        window.makeKeyAndVisible();
     } else {
-        auto *start = new ViewController;
-        start->setTitle(QStringLiteral("Kestrune"));
-        window.setRootViewController(new NavigationController(start));
+        delegate.didFinishLaunchingWithOptions({});
     }
-    window.makeKeyAndVisible();
     return QApplication::exec();
 }

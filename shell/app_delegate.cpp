@@ -1,0 +1,151 @@
+#include "shell/app_delegate.h"
+
+#include <QSettings>
+
+#include "account/login_view_controller.h"
+#include "account/message_list_view_controller.h"
+#include "account/message_model.h"
+#include "net/app_settings.h"
+#include "net/http_request.h"
+#include "platform/alert_view.h"
+#include "platform/app_window.h"
+#include "platform/navigation_controller.h"
+#include "shell/first_run_guide.h"
+#include "shell/home_view_controller.h"
+#include "shell/welcome_view.h"
+
+namespace kestrune {
+
+namespace {
+
+QPointer<AppDelegate> g_delegate;
+constexpr int kPushMode = 1;
+
+} // namespace
+
+AppDelegate::AppDelegate(AppWindow *window, QObject *parent) : QObject(parent), window_(window) {
+    g_delegate = this;
+    // The login screen installs the home screen by its scene name.
+    LoginViewController::setRootSceneFactory(&shell::instantiateRootScene);
+
+    auto &notifications = platform::RemoteNotifications::shared();
+    using platform::RemoteNotifications;
+    connections_ << connect(&notifications, &RemoteNotifications::notificationSettingsRegistered,
+                            this, &AppDelegate::didRegisterUserNotificationSettings);
+    connections_ << connect(&notifications, &RemoteNotifications::deviceTokenReceived, this,
+                            &AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken);
+    connections_ << connect(&notifications, &RemoteNotifications::remoteRegistrationFailed, this,
+                            &AppDelegate::didFailToRegisterForRemoteNotifications);
+    connections_ << connect(&notifications, &RemoteNotifications::remoteNotificationReceived, this,
+                            &AppDelegate::didReceiveRemoteNotification);
+    connections_ << connect(&notifications,
+                            &RemoteNotifications::remoteNotificationReceivedWithHandler, this,
+                            &AppDelegate::didReceiveRemoteNotificationWithHandler);
+    connections_ << connect(&notifications, &RemoteNotifications::localNotificationReceived, this,
+                            &AppDelegate::didReceiveLocalNotification);
+}
+
+AppDelegate::~AppDelegate() {
+    for (const QMetaObject::Connection &c : std::as_const(connections_))
+        disconnect(c);
+}
+
+AppDelegate *AppDelegate::shared() {
+    return g_delegate;
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions) {
+    setupLoginController();
+
+    QSettings settings;
+    if (takeFirstRunGuideDecision(settings, runningAppVersion()) && window_) {
+        auto *guide = new WelcomeView(window_->rect());
+        window_->addOverlay(guide);
+        guide->raise();
+        window_->keepStatusBarOnTop();
+    }
+
+    registerBaiDuInfo(launchOptions);
+    customizeInterface();
+    if (window_)
+        window_->makeKeyAndVisible();
+    return true;
+}
+
+void AppDelegate::setupLoginController() {
+    if (window_)
+        window_->setRootViewController(new NavigationController(new LoginViewController));
+}
+
+void AppDelegate::registerBaiDuInfo(const QVariantMap &launchOptions) {
+    using namespace platform;
+    RemoteNotifications::shared().registerUserNotificationSettings(
+        NotificationBadge | NotificationSound | NotificationAlert);
+
+    PushClient &push = PushClient::shared();
+    push.setGatewayUrl(QUrl(appSettings().pushGatewayUrl));
+    push.setForegroundPresenter([](const LocalNotification &notification) {
+        auto *alert = new AlertView(QString(), notification.alertBody, QStringLiteral("OK"), {});
+        alert->show();
+    });
+    // A notification that launched the application goes to the push client only.
+    push.registerChannel(launchOptions, appSettings().pushApiKey, kPushMode, true);
+    RemoteNotifications::shared().setApplicationIconBadgeNumber(0);
+}
+
+void AppDelegate::customizeInterface() {
+    // Every navigation bar already has the application's look (theme background, white
+    // tint, bold 20-point white title, back button without its title).
+}
+
+void AppDelegate::didRegisterUserNotificationSettings() {
+    platform::RemoteNotifications::shared().registerForRemoteNotifications();
+}
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token) {
+    platform::PushClient &push = platform::PushClient::shared();
+    push.registerDeviceToken(token);
+    push.bindChannelWithCompleteHandler(
+        [](const std::optional<QVariantMap> &result, const QString &) {
+            // Only the setting changes; a bind without a result removes the binding.
+            QSettings settings;
+            if (result)
+                settings.setValue(QString::fromLatin1(kPushBindingKey), *result);
+            else
+                settings.remove(QString::fromLatin1(kPushBindingKey));
+            settings.sync();
+        });
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications() {}
+
+void AppDelegate::didReceiveRemoteNotification(const QVariantMap &userInfo) {
+    platform::PushClient::shared().handleNotification(userInfo);
+}
+
+void AppDelegate::didReceiveRemoteNotificationWithHandler(
+    const QVariantMap &userInfo, const platform::FetchCompletionHandler &handler) {
+    const MessageModel shown = MessageModel::fromPayload(userInfo);
+    auto *alert = new AlertView(shown.title, shown.alert, QStringLiteral("OK"), {});
+    alert->show();
+    MessageModel::savePushInfo(userInfo);
+    presenView();
+    if (handler)
+        handler(platform::FetchResult::NewData);
+}
+
+void AppDelegate::didReceiveLocalNotification(const platform::LocalNotification &notification) {
+    platform::PushClient::shared().showLocalNotificationAtFront(notification, QString());
+}
+
+void AppDelegate::presenView() {
+    ViewController *root = window_ ? window_->rootViewController() : nullptr;
+    if (!root)
+        return;
+    auto *list = new MessageListViewController;
+    list->setIsPush(true);
+    // Refused while another presentation shows; the alert and the stored message remain.
+    root->presentViewController(new NavigationController(list), true);
+}
+
+} // namespace kestrune

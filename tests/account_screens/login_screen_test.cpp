@@ -1,0 +1,186 @@
+#include "account/login_view_controller.h"
+
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "account/login.h"
+#include "platform/app_window.h"
+#include "platform/button.h"
+#include "platform/hud.h"
+#include "platform/image_view.h"
+#include "platform/keyboard_notifications.h"
+#include "platform/navigation_controller.h"
+#include "platform/text_field.h"
+#include "tests/shell/app_test_support.h"
+#include "tests/support/test_environment.h"
+
+using namespace kestrune;
+
+namespace {
+
+const QString kDemoUser = QStringLiteral("13800138000");
+const QString kDemoPassword = QStringLiteral("kestrune");
+
+class LoginScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = &test::appServer();
+        ASSERT_TRUE(server_->isRunning());
+        server_->reset();
+        test::resetAppState();
+        LoginViewController::setRootSceneFactory([] {
+            auto *home = new ViewController;
+            home->setTitle(QStringLiteral("home"));
+            return home;
+        });
+    }
+    void TearDown() override {
+        delete window_;
+        DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
+    }
+
+    LoginViewController *open(const DeviceProfile &profile = DeviceProfile{375, 667, 2}) {
+        delete window_;
+        DeviceProfile::setCurrent(profile);
+        window_ = new AppWindow;
+        window_->makeKeyAndVisible();
+        auto *login = new LoginViewController;
+        window_->setRootViewController(new NavigationController(login));
+        QTest::qWait(50);
+        return login;
+    }
+
+    void typeAndLogin(LoginViewController *login, const QString &name, const QString &password) {
+        login->textField(0)->setText(name);
+        login->textField(1)->setText(password);
+        ASSERT_TRUE(login->loginButton()->isEnabled());
+        login->loginButton()->click();
+    }
+
+    bool rootIsHome() const {
+        return window_->rootViewController() &&
+               window_->rootViewController()->title() == QStringLiteral("home");
+    }
+
+    test::DevServer *server_ = nullptr;
+    AppWindow *window_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(LoginScreen, SuccessWithRememberMeRecordsEverythingAndShowsHome) {
+    QSettings().setValue(QStringLiteral("baiduBindBannel"), test::demoBinding());
+    LoginViewController *login = open();
+    EXPECT_FALSE(login->rememberButton()->isSelected());
+    login->rememberButton()->click();
+    EXPECT_TRUE(login->login().remember_me());
+    typeAndLogin(login, kDemoUser, kDemoPassword);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootIsHome(); }, 10000));
+
+    EXPECT_EQ(Login::rememberedPassword(), std::optional<QString>(kDemoPassword));
+    EXPECT_TRUE(QSettings().value(QStringLiteral("login_status")).toBool());
+    EXPECT_EQ(Login::getUserInfo().userId().toString(), QStringLiteral("17"));
+    EXPECT_EQ(Login::getUserInfo().userName().toString(), kDemoUser);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server_->receivedCount(QStringLiteral("User/updateMsgPushInfo.do")) == 1; },
+        5000));
+    const QJsonObject fields = server_->lastReceived(QStringLiteral("User/updateMsgPushInfo.do"))
+                                   .value(QStringLiteral("fields"))
+                                   .toObject();
+    EXPECT_EQ(fields.value("user_id").toString(), QStringLiteral("17"));
+    EXPECT_EQ(fields.value("baidu_userid").toString(), QStringLiteral("900001"));
+    EXPECT_EQ(fields.value("baidu_channelid").toString(), QStringLiteral("800001"));
+    EXPECT_TRUE(Hud::hudsIn(window_).isEmpty() || visibleHudTips().isEmpty());
+
+    // The next start fills both fields, selects the toggle and enables the button.
+    LoginViewController *again = open();
+    EXPECT_EQ(again->textField(0)->text(), kDemoUser);
+    EXPECT_EQ(again->textField(1)->text(), kDemoPassword);
+    EXPECT_TRUE(again->textField(1)->isSecureTextEntry());
+    EXPECT_TRUE(again->rememberButton()->isSelected());
+    EXPECT_TRUE(again->loginButton()->isEnabled());
+    // A user name of three characters keeps the button disabled.
+    again->textField(0)->setText(QStringLiteral("138"));
+    EXPECT_FALSE(again->loginButton()->isEnabled());
+}
+
+TEST_F(LoginScreen, SuccessWithoutRememberMeForgetsThePassword) {
+    Login::setRememberedPassword(QStringLiteral("old-password"));
+    QSettings().setValue(QStringLiteral("baiduBindBannel"), test::demoBinding());
+    LoginViewController *login = open();
+    ASSERT_TRUE(login->rememberButton()->isSelected());
+    login->rememberButton()->click(); // off
+    typeAndLogin(login, kDemoUser, kDemoPassword);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootIsHome(); }, 10000));
+    EXPECT_FALSE(Login::rememberedPassword().has_value());
+
+    LoginViewController *again = open();
+    EXPECT_EQ(again->textField(1)->text(), QString());
+    EXPECT_FALSE(again->rememberButton()->isSelected());
+    EXPECT_FALSE(again->loginButton()->isEnabled());
+}
+
+TEST_F(LoginScreen, RefusalShowsTheTipAndTheUserStays) {
+    LoginViewController *login = open();
+    typeAndLogin(login, kDemoUser, QStringLiteral("wrong-password"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return visibleHudTips().contains(QStringLiteral("用户名或密码错误")); }, 10000));
+    EXPECT_FALSE(rootIsHome());
+    QTest::qWait(400);
+    for (Hud *hud : Hud::hudsIn(login->view()))
+        EXPECT_NE(hud->mode(), Hud::Mode::Spinner);
+    EXPECT_FALSE(QSettings().value(QStringLiteral("login_status")).toBool());
+    EXPECT_EQ(login->textField(1)->text(), QStringLiteral("wrong-password"));
+}
+
+TEST_F(LoginScreen, PassingReplyWithoutSuccessChangesNothing) {
+    test::DevServer::Switch bare;
+    bare.mode = QStringLiteral("bare");
+    ASSERT_TRUE(server_->setSwitch(QStringLiteral("User/Login.do"), bare));
+    LoginViewController *login = open();
+    login->rememberButton()->click();
+    typeAndLogin(login, kDemoUser, kDemoPassword);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server_->receivedCount(QStringLiteral("User/Login.do")) == 1; }, 10000));
+    QTest::qWait(500);
+    EXPECT_FALSE(rootIsHome());
+    EXPECT_TRUE(visibleHudTips().isEmpty());
+    EXPECT_FALSE(QSettings().value(QStringLiteral("login_status")).toBool());
+    EXPECT_FALSE(Login::rememberedPassword().has_value());
+    EXPECT_EQ(server_->receivedCount(QStringLiteral("User/updateMsgPushInfo.do")), 0);
+}
+
+TEST_F(LoginScreen, NoStoredBindingShowsItsTipOverHomeAndLoginGoesOn) {
+    LoginViewController *login = open();
+    typeAndLogin(login, kDemoUser, kDemoPassword);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootIsHome(); }, 10000));
+    EXPECT_TRUE(visibleHudTips().contains(QStringLiteral("绑定channel失败")));
+    EXPECT_EQ(server_->receivedCount(QStringLiteral("User/updateMsgPushInfo.do")), 0);
+}
+
+TEST_F(LoginScreen, LayoutByDeviceProfileWithScreenshots) {
+    LoginViewController *plus = open(DeviceProfile{414, 736, 3});
+    EXPECT_EQ(plus->textField(0)->y(), 270);
+    EXPECT_EQ(plus->backgroundView()->geometry(), QRect(0, 0, 414, 736));
+    window_->snapshot().save(test::artifactPath(QStringLiteral("login_414x736.png")));
+
+    LoginViewController *mid = open(DeviceProfile{375, 667, 2});
+    EXPECT_EQ(mid->textField(0)->y(), 200);
+    window_->snapshot().save(test::artifactPath(QStringLiteral("login_375x667.png")));
+
+    LoginViewController *small = open(DeviceProfile{320, 480, 2});
+    EXPECT_TRUE(small->layout().smallScreenBackground);
+    window_->snapshot().save(test::artifactPath(QStringLiteral("login_320x480.png")));
+    // Under 500 points high the screen moves up 50 points while the keyboard is up.
+    KeyboardFrameChange up;
+    up.endFrame = QRectF(0, 264, 320, 216);
+    up.duration = 0.05;
+    KeyboardNotifications::instance()->postKeyboardWillChangeFrame(up);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return small->view()->y() == -50; }, 2000));
+    KeyboardFrameChange down = up;
+    down.endFrame = QRectF(0, 480, 320, 216);
+    KeyboardNotifications::instance()->postKeyboardWillChangeFrame(down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return small->view()->y() == 0; }, 2000));
+}
