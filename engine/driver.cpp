@@ -165,7 +165,8 @@ int32_t RecognizeBothPolarities(VX_RECT *region, int32_t halfSize, Engine_Settin
     const int32_t secondCount = ClampRecordCount(*count);
 
     // Each second-pass plate replaces the first first-pass plate near it when that one
-    // scored lower, or joins the list when none is near.
+    // scored lower, or joins the list when none is near. Only the first set's places are
+    // looked at, each as it stands (a replacement included); appended plates are not.
     Plate_Record merged[2 * kMaxPlateRecords];
     std::memcpy(merged, first, sizeof(Plate_Record) * static_cast<size_t>(firstCount));
     int32_t mergedCount = firstCount;
