@@ -65,7 +65,8 @@ endfunction()
 # Builds every sub-folder of the current folder that has a CMakeLists.txt, so that
 # modules, tests, tools and benchmarks are picked up without editing a shared list.
 function(kestrune_add_subfolders)
-    file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    file(GLOB children CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT children)
     foreach(child ${children})
         if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}

@@ -11,6 +11,13 @@ shift || true
 jobs="${KESTRUNE_JOBS:-$(nproc)}"
 export KESTRUNE_BUILD="$build"
 export KESTRUNE_JOBS="$jobs"
-exec dbus-run-session -- bash -c '
-    echo -n kestrune-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+# The keyring daemon keeps its files in a folder of this run, so a keyring left by anything
+# else (with another password) never keeps the test keyring locked.
+keyring_home="$(mktemp -d)"
+trap 'rm -rf "$keyring_home"' EXIT
+export KESTRUNE_KEYRING_HOME="$keyring_home"
+dbus-run-session -- bash -c '
+    echo -n kestrune-test | XDG_DATA_HOME="$KESTRUNE_KEYRING_HOME" \
+        XDG_RUNTIME_DIR="$KESTRUNE_KEYRING_HOME" \
+        gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
     cd "$KESTRUNE_BUILD" && ctest --output-on-failure --parallel "$KESTRUNE_JOBS" ${KESTRUNE_CTEST_ARGS:-}'
