@@ -1,6 +1,7 @@
 #include "shell/app_delegate.h"
 
 #include <QSettings>
+#include <QTimer>
 
 #include "account/login_view_controller.h"
 #include "account/message_list_view_controller.h"
@@ -130,6 +131,13 @@ void AppDelegate::didReceiveRemoteNotificationWithHandler(
     alert->show();
     MessageModel::savePushInfo(userInfo);
     presenView();
+    // Alerts stay above every screen, also the list that slides in after this one.
+    QPointer<AlertView> shownAlert(alert);
+    alert->raise();
+    QTimer::singleShot(NavigationController::kTransitionMs + 50, alert, [shownAlert] {
+        if (shownAlert)
+            shownAlert->raise();
+    });
     if (handler)
         handler(platform::FetchResult::NewData);
 }

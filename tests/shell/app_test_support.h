@@ -23,7 +23,7 @@ inline DevServer &appServer() {
     DevServer &server = DevServer::shared();
     static const bool once = [&] {
         qputenv("KESTRUNE_PUSH_GATEWAY",
-                QStringLiteral("ws://%1/push").arg(server.address()).toUtf8());
+                QStringLiteral("ws://%1/push/ws").arg(server.address()).toUtf8());
         // The server process must not outlive the test (ctest waits for its output).
         qAddPostRoutine([] { DevServer::shared().stop(); });
         return true;

@@ -54,13 +54,14 @@ PushGateway::PushGateway(QHttpServer *server, const QString &apiKey, QObject *pa
                    });
     // The server upgrades a WebSocket request only when a route takes it; this one leaves
     // the connection to the WebSocket handling below.
-    server_->route(QStringLiteral("/push"),
-                   [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-                       if (!request.value("upgrade").isEmpty())
-                           return;
-                       responder.write(QByteArray("push channels bind over a WebSocket\n"),
-                                       "text/plain", QHttpServerResponder::StatusCode::BadRequest);
-                   });
+    for (const QString &path : {QStringLiteral("/push/ws"), QStringLiteral("/push")})
+        server_->route(path, [](const QHttpServerRequest &request,
+                                QHttpServerResponder &&responder) {
+            if (!request.value("upgrade").isEmpty())
+                return;
+            responder.write(QByteArray("push channels bind over a WebSocket\n"), "text/plain",
+                            QHttpServerResponder::StatusCode::BadRequest);
+        });
     connect(server_, &QHttpServer::newWebSocketConnection, this, &PushGateway::acceptSockets);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The local push gateway: applications bind their push channel over a WebSocket
-// ("/push"), and "POST /push/send" delivers a notification to a channel. Notifications
+// ("/push/ws", also "/push"), and "POST /push/send" delivers a notification to a channel. Notifications
 // for a channel that is not connected wait until it binds again. The API key and device
 // tokens are never logged.
 

@@ -1,0 +1,157 @@
+#include "shell/app_delegate.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "account/login_view_controller.h"
+#include "account/message_list_view_controller.h"
+#include "account/message_model.h"
+#include "platform/navigation_controller.h"
+#include "platform/navigation_item.h"
+#include "platform/push_client.h"
+#include "shell/welcome_view.h"
+#include "tests/shell/app_test_support.h"
+#include "tests/support/test_environment.h"
+
+using namespace kestrune;
+
+namespace {
+
+class Launch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = &test::appServer();
+        ASSERT_TRUE(server_->isRunning());
+        test::resetAppState();
+        QFile::remove(MessageModel::archivePath());
+        platform::PushClient::shared().reset();
+        DeviceProfile::setCurrent(DeviceProfile{375, 667, 2});
+    }
+    void TearDown() override {
+        delete delegate_;
+        delete window_;
+        platform::PushClient::shared().reset();
+    }
+
+    void launch() {
+        delete delegate_;
+        delete window_;
+        window_ = new AppWindow;
+        delegate_ = new AppDelegate(window_);
+        ASSERT_TRUE(delegate_->didFinishLaunchingWithOptions({}));
+        QTest::qWait(50);
+    }
+
+    bool guideShows() const { return !window_->findChildren<WelcomeView *>().isEmpty(); }
+
+    QVariantMap storedBinding() const {
+        return QSettings().value(QStringLiteral("baiduBindBannel")).toMap();
+    }
+
+    void push(const QString &title, const QString &alert) {
+        const QJsonObject body{{"channel_id", storedBinding().value("channel_id").toString()},
+                               {"title", title},
+                               {"alert", alert}};
+        int status = 0;
+        const QByteArray answer = server_->call("POST", QStringLiteral("/push/send"),
+                                                QJsonDocument(body).toJson(), &status);
+        ASSERT_EQ(status, 200) << answer.toStdString();
+        ASSERT_EQ(QJsonDocument::fromJson(answer).object().value("code").toInt(), 1)
+            << answer.toStdString();
+    }
+
+    test::DevServer *server_ = nullptr;
+    AppWindow *window_ = nullptr;
+    AppDelegate *delegate_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(Launch, LoginIsTheRootAndTheGuideShowsOncePerVersion) {
+    launch();
+    auto *nav = qobject_cast<NavigationController *>(window_->rootViewController());
+    ASSERT_NE(nav, nullptr);
+    EXPECT_NE(qobject_cast<LoginViewController *>(nav->topViewController()), nullptr);
+    EXPECT_TRUE(guideShows());
+    EXPECT_EQ(QSettings().value(QStringLiteral("version")).toString(), QStringLiteral("5.1.3"));
+    window_->snapshot().save(test::artifactPath(QStringLiteral("launch_guide.png")));
+
+    launch();
+    EXPECT_FALSE(guideShows());
+    QSettings().setValue(QStringLiteral("version"), QStringLiteral("5.1.2"));
+    launch();
+    EXPECT_TRUE(guideShows());
+}
+
+TEST_F(Launch, PushThroughTheGatewayReachesTheMessageCentre) {
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedBinding().contains("channel_id"); }, 10000));
+    EXPECT_TRUE(storedBinding().contains("user_id"));
+
+    const QString minute =
+        QLocale(QStringLiteral("zh_CN")).toString(QDateTime::currentDateTime(), "yyyy-MM-dd HH:mm");
+    push(QStringLiteral("通知"), QStringLiteral("请到东门派出所领取装备"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AlertView::visibleAlerts().isEmpty(); }, 10000));
+    AlertView *alert = AlertView::visibleAlerts().last();
+    EXPECT_EQ(alert->title(), QStringLiteral("通知"));
+    EXPECT_EQ(alert->message(), QStringLiteral("请到东门派出所领取装备"));
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("OK"));
+
+    const auto stored = MessageModel::readAllPushInfo();
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->size(), 1);
+    EXPECT_EQ(stored->at(0).title, QStringLiteral("通知"));
+    EXPECT_LE(minute, stored->at(0).createTime);
+
+    ViewController *root = window_->rootViewController();
+    auto *presented = qobject_cast<NavigationController *>(root->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto *list = qobject_cast<MessageListViewController *>(presented->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isPush());
+    auto *close = qobject_cast<QAbstractButton *>(list->navigationItem()->leftBarButton());
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("关闭"));
+    QTest::qWait(400);
+    window_->snapshot().save(test::artifactPath(QStringLiteral("push_arrival.png")));
+    alert->clickButtonAtIndex(0);
+    close->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root->presentedViewController(); }, 3000));
+
+    // Two more in a row: three rows, the first received at the top.
+    push(QStringLiteral("第二条"), QStringLiteral("b"));
+    push(QStringLiteral("第三条"), QStringLiteral("c"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto all = MessageModel::readAllPushInfo();
+            return all && all->size() == 3;
+        },
+        10000));
+    const auto all = *MessageModel::readAllPushInfo();
+    EXPECT_EQ(all[0].title, QStringLiteral("通知"));
+    EXPECT_EQ(all[1].title, QStringLiteral("第二条"));
+    EXPECT_EQ(all[2].title, QStringLiteral("第三条"));
+    // A second presentation while one shows is refused; the messages stay stored.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->presentedViewController() != nullptr; }, 3000));
+}
+
+TEST_F(Launch, ABindWithoutResultRemovesTheStoredBinding) {
+    QSettings().setValue(QStringLiteral("baiduBindBannel"), test::demoBinding());
+    window_ = new AppWindow;
+    delegate_ = new AppDelegate(window_);
+    // A key the gateway refuses.
+    platform::PushClient::shared().registerChannel({}, QStringLiteral("WrongKey0123456789abcdef"),
+                                                   1, true);
+    platform::PushClient::shared().setGatewayUrl(
+        QUrl(QStringLiteral("ws://%1/push").arg(server_->address())));
+    delegate_->didRegisterForRemoteNotificationsWithDeviceToken(
+        platform::RemoteNotifications::deviceToken());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QSettings().contains(QStringLiteral("baiduBindBannel")); }, 10000));
+}
