@@ -294,17 +294,18 @@ char naturalPositionType(const CharItem &item) {
 }
 
 bool MarginReport::ok() const {
-    return maxT < 1 && maxD1 < 1 && maxP < 1 && maxProduct < 1 && minDistance > 0 &&
+    return maxT < 1 && maxD1 < 1 && maxP < 1 && maxProduct < 1 && maxTerm < 1 && minDistance > 0 &&
            maxDistance < int64_t(kInt32Limit);
 }
 
 QString MarginReport::describe() const {
-    return QStringLiteral("max |t| %1, max d1 %2, max |p| %3, max |x*axis| %4 (fractions of "
-                          "the 32-bit limits); distances %5 .. %6")
+    return QStringLiteral("max |t| %1, max d1 %2, max |p| %3, max |x*axis| %4, max weighted "
+                          "axis term %5 (fractions of the 32-bit limits); distances %6 .. %7")
         .arg(maxT, 0, 'f', 3)
         .arg(maxD1, 0, 'f', 3)
         .arg(maxP, 0, 'f', 3)
         .arg(maxProduct, 0, 'f', 3)
+        .arg(maxTerm, 0, 'f', 3)
         .arg(minDistance)
         .arg(maxDistance);
 }
@@ -354,7 +355,10 @@ MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const 
                                 p += prod >> 10;
                             }
                             local.maxP = std::max(local.maxP, std::abs(double(p)) / kSquareLimit);
-                            s += (((p * p) >> 12) * model.weights[c][a]) >> 8;
+                            const int64_t term = ((p * p) >> 12) * model.weights[c][a];
+                            local.maxTerm =
+                                std::max(local.maxTerm, std::abs(double(term)) / kInt32Limit);
+                            s += term >> 8;
                         }
                         const int64_t d = ((((d1s[r].first - s) * 64) / model.divisor) +
                                            model.weights[c][kAxes]) >>
@@ -369,6 +373,7 @@ MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const 
             total.maxD1 = std::max(total.maxD1, local.maxD1);
             total.maxP = std::max(total.maxP, local.maxP);
             total.maxProduct = std::max(total.maxProduct, local.maxProduct);
+            total.maxTerm = std::max(total.maxTerm, local.maxTerm);
             total.minDistance = std::min(total.minDistance, local.minDistance);
             total.maxDistance = std::max(total.maxDistance, local.maxDistance);
         });
@@ -480,7 +485,8 @@ TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &o) {
             // Every limit scales with the matrix (d1 with its square): shrink to 90 % of
             // the tightest one and try again.
             const MarginReport &m = result.margins;
-            const double worst = std::max({m.maxT, m.maxP, m.maxProduct, std::sqrt(m.maxD1), 1.0});
+            const double worst = std::max(
+                {m.maxT, m.maxP, m.maxProduct, std::sqrt(m.maxD1), std::sqrt(m.maxTerm), 1.0});
             scale *= 0.9 / worst;
             log << QStringLiteral("  margins violated: trying scale %1").arg(scale, 0, 'f', 1);
             continue;

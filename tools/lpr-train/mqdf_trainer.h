@@ -26,6 +26,7 @@ struct MarginReport {
     double maxD1 = 0;      // d1 (military d1 times 8) over 2^31
     double maxP = 0;       // |p| of the axis projections over 46,340
     double maxProduct = 0; // |difference times axis| over 2^31
+    double maxTerm = 0;    // |(p * p >> 12) * weight| over 2^31
     int64_t minDistance = INT64_MAX; // smallest second-stage distance, must be above 0
     int64_t maxDistance = 0;
     bool ok() const;
