@@ -61,6 +61,8 @@ public:
     bool isShowing() const { return m_isShowing; }
     // True from the start of a dismiss until its animation has ended.
     bool isClosing() const { return m_closing; }
+    // True while the opening or closing animation runs.
+    bool isAnimating() const { return !m_animation.isNull(); }
     WQPopupListViewDelegate *delegate() const { return m_delegate; }
     void setDelegate(WQPopupListViewDelegate *delegate) { m_delegate = delegate; }
     WQPopupListViewDataSource *dataSource() const { return m_dataSource; }

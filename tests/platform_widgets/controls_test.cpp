@@ -38,13 +38,14 @@ TEST(PagingScrollView, SettlesOnTheNearestPageAndReports) {
     EXPECT_GT(scrolled.count(), 1);
 
     test::drag(&pager, QPointF(300, 100), QPointF(250, 100)); // less than half: stays
-    test::waitFor(400);
+    EXPECT_TRUE(test::waitUntil([&pager] { return !pager.isDecelerating(); }));
     EXPECT_EQ(pager.contentOffset(), QPointF(375, 0));
 
     // No bounce past either end.
     test::drag(&pager, QPointF(100, 100), QPointF(374, 100));
+    EXPECT_TRUE(test::waitUntil([&pager] { return !pager.isDecelerating(); }));
     test::drag(&pager, QPointF(100, 100), QPointF(374, 100));
-    test::waitFor(400);
+    EXPECT_TRUE(test::waitUntil([&pager] { return !pager.isDecelerating(); }));
     EXPECT_EQ(pager.contentOffset(), QPointF(0, 0));
 
     // Setting the same offset reports nothing.
@@ -140,8 +141,8 @@ TEST(TextField, CustomInputViewRisesAndFallsWithNotifications) {
     EXPECT_DOUBLE_EQ(changes[0].duration, 0.25);
     EXPECT_EQ(began.count(), 1);
     EXPECT_EQ(keyboard.parentWidget(), &host.window);
-    test::waitFor(300);
-    EXPECT_EQ(keyboard.geometry(), QRect(0, 451, 375, 216));
+    EXPECT_TRUE(
+        test::waitUntil([&keyboard] { return keyboard.geometry() == QRect(0, 451, 375, 216); }));
 
     // Typing from the custom keyboard counts as the user's change.
     QSignalSpy edited(&field, &TextField::editingChanged);

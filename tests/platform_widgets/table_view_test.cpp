@@ -77,8 +77,7 @@ TEST_F(TableFixture, TapSelectsAndDeselectsWithAnimation) {
     TableViewCell *cell = table->cellForRowAtIndexPath({0, 1});
     EXPECT_FALSE(cell->isSelected());
     EXPECT_GT(cell->selectionLevel(), 0.5); // still fading out
-    test::waitFor(400);
-    EXPECT_EQ(cell->selectionLevel(), 0);
+    EXPECT_TRUE(test::waitUntil([cell] { return cell->selectionLevel() == 0; }));
 }
 
 TEST_F(TableFixture, SwipeShowsDeleteAndConfirmDeletes) {

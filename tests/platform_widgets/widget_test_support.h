@@ -51,6 +51,13 @@ inline void waitFor(int ms) {
     QTest::qWait(ms);
 }
 
+// Runs the event loop until the condition holds (or a generous time has passed); returns
+// the condition. Animations end when they end, however busy the machine.
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = 10000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
 inline bool saveScreenshot(QWidget *widget, const QString &name) {
     return widget->grab().save(artifactPath(name));
 }

@@ -41,6 +41,7 @@ TEST(Gallery, EveryEntryOpens) {
         if (row == 4) {
             auto *popup = window.findChild<WQPopupListView *>();
             ASSERT_NE(popup, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([popup] { return !popup->isAnimating(); }, 10000));
             EXPECT_EQ(frame(popup->tableView()), QRectF(62.5, 183.5, 250, 300));
             EXPECT_EQ(popup->tableView()->parentWidget(), &window);
         }

@@ -75,9 +75,12 @@ TEST_F(PickerFixture, SheetOffersTheCameraOnlyWhereThereIsOne) {
         EXPECT_EQ(picker()->sourceType(), ImagePickerSourceType::PhotoLibrary);
         EXPECT_TRUE(picker()->allowsEditing());
         picker()->cancel();
-        QTest::qWait(400);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(picker(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return picker() == nullptr;
+            },
+            10000));
     }
     EXPECT_TRUE(delivered.isEmpty());
 }

@@ -23,8 +23,9 @@ QList<UserDept> itemsNamed(const QStringList &names) {
 const QStringList kColours{QStringLiteral("蓝牌"), QStringLiteral("黄牌"), QStringLiteral("黑牌"),
                            QStringLiteral("白牌")};
 
-void settle() {
-    QTest::qWait(WQPopupListView::kAnimationMs + 100);
+// Until the list's animation has ended, however busy the machine.
+void settle(const WQPopupListView *popup) {
+    EXPECT_TRUE(QTest::qWaitFor([popup] { return !popup->isAnimating(); }, 10000));
 }
 
 void click(QWidget *target, const QPoint &at) {
@@ -68,7 +69,7 @@ struct PopupFixture : ::testing::TestWithParam<const char *> {
 
 TEST_P(PopupFixture, CentredListGeometry) {
     picker->setShow(true);
-    settle();
+    settle(picker->popupListView());
     const DeviceProfile profile = *DeviceProfile::fromName(QString::fromLatin1(GetParam()));
     const QRectF expected((profile.width - 250) / 2.0, (profile.height - 300) / 2.0, 250, 300);
     EXPECT_EQ(frame(table()), expected);
@@ -84,20 +85,20 @@ struct PopupBehaviour : PopupFixture {};
 
 TEST_P(PopupBehaviour, RowTapCallsTheHandlerOnceThenCloses) {
     picker->setShow(true);
-    settle();
+    settle(picker->popupListView());
     tapRow(table(), 2);
     EXPECT_EQ(chosen, QList<IndexPath>{(IndexPath{0, 2})});
     EXPECT_FALSE(picker->popupListView()->isShowing());
     // A second tap while the list is closing reaches nothing.
     tapRow(table(), 1);
     EXPECT_EQ(chosen.size(), 1);
-    settle();
+    settle(picker->popupListView());
     EXPECT_FALSE(table()->isVisible());
     EXPECT_EQ(picker->popupListView()->parentWidget(), nullptr);
     // Reopening works, with a new list.
     picker->setDataArray(itemsNamed({QStringLiteral("群众"), QStringLiteral("民警")}));
     picker->setShow(true);
-    settle();
+    settle(picker->popupListView());
     EXPECT_TRUE(table()->isVisible());
     EXPECT_EQ(table()->numberOfRowsInSection(0), 2);
     tapRow(table(), 1);
@@ -106,7 +107,7 @@ TEST_P(PopupBehaviour, RowTapCallsTheHandlerOnceThenCloses) {
 
 TEST_P(PopupBehaviour, BackdropTapClosesWithoutChoice) {
     picker->setShow(true);
-    settle();
+    settle(picker->popupListView());
     click(picker->popupListView(), QPoint(5, 5));
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_FALSE(picker->popupListView()->isShowing());
@@ -114,12 +115,12 @@ TEST_P(PopupBehaviour, BackdropTapClosesWithoutChoice) {
 
 TEST_P(PopupBehaviour, ShowDuringClosingTakesTheListBack) {
     picker->setShow(true);
-    settle();
+    settle(picker->popupListView());
     picker->setShow(false);
     EXPECT_TRUE(picker->popupListView()->isClosing());
     picker->setShow(true);
     EXPECT_TRUE(picker->popupListView()->isShowing());
-    settle();
+    settle(picker->popupListView());
     EXPECT_TRUE(table()->isVisible());
     EXPECT_EQ(picker->popupListView()->parentWidget(), window.get());
     tapRow(table(), 0);
@@ -131,7 +132,7 @@ TEST_P(PopupBehaviour, ShowAndDismissTwiceDoNothingMore) {
     EXPECT_FALSE(picker->popupListView()->isClosing());
     picker->setShow(true);
     picker->setShow(true);
-    settle();
+    settle(picker->popupListView());
     EXPECT_TRUE(picker->popupListView()->isShowing());
     EXPECT_TRUE(picker->show());
 }
@@ -139,7 +140,7 @@ TEST_P(PopupBehaviour, ShowAndDismissTwiceDoNothingMore) {
 TEST_P(PopupBehaviour, SevenItemsScrollInsideTheList) {
     picker->setDataArray(itemsNamed({"1", "2", "3", "4", "5", "6", "7"}));
     picker->setShow(true);
-    settle();
+    settle(picker->popupListView());
     EXPECT_EQ(table()->contentSize().height(), 308);
     EXPECT_EQ(table()->maximumContentOffset().y(), 8);
     EXPECT_EQ(table()->cellForRowAtIndexPath({0, 3})->textLabel()->text(), "4");
@@ -148,7 +149,7 @@ TEST_P(PopupBehaviour, SevenItemsScrollInsideTheList) {
 TEST_P(PopupBehaviour, EmptyListShowsAndTheBackdropStillCloses) {
     picker->setDataArray({});
     picker->setShow(true);
-    settle();
+    settle(picker->popupListView());
     EXPECT_EQ(table()->numberOfRowsInSection(0), 0);
     click(picker->popupListView(), QPoint(5, 5));
     EXPECT_FALSE(picker->popupListView()->isShowing());
@@ -160,7 +161,7 @@ TEST_P(PopupBehaviour, HandlerThatDropsThePickerIsSafe) {
         picker.reset(); // the screen that owned it went away
     });
     picker->setShow(true);
-    settle();
+    settle(picker->popupListView());
     tapRow(picker->popupListView()->tableView(), 1);
     EXPECT_EQ(chosen.size(), 1);
     EXPECT_EQ(picker, nullptr);
@@ -180,17 +181,17 @@ TEST(PopupTypes, BelowAndAboveTheBoundView) {
     WQPopupListView below(&bound, &rows, nullptr, WQPopupListView::Below);
     below.show();
     EXPECT_EQ(frame(below.tableView()), QRectF(20, 230, 200, 0));
-    settle();
+    settle(&below);
     EXPECT_EQ(frame(below.tableView()), QRectF(20, 230, 200, 180));
     EXPECT_EQ(below.tableView()->rowHeight(), 44);
     EXPECT_EQ(below.tableView()->rectForRowAtIndexPath({0, 1}).height(), 0); // no height given
     below.dismiss();
-    settle();
+    settle(&below);
     EXPECT_EQ(frame(below.tableView()), QRectF(20, 230, 200, 0));
 
     WQPopupListView above(&bound, &rows, nullptr, WQPopupListView::Above);
     above.show();
-    settle();
+    settle(&above);
     EXPECT_EQ(frame(above.tableView()), QRectF(20, 20, 200, 180));
 }
 
