@@ -25,6 +25,7 @@ struct Char_Candidates {
     uint16_t codes[kSecondStageCount];
     float distances[kSecondStageCount];
 };
+static_assert(sizeof(Char_Candidates) == 60, "ten codes, then ten distances");
 
 // Ranks classes first..last (0 <= first <= last <= 84) for a feature vector: ranking
 // receives last - first + 1 records, the first min(that, 10) with second-stage distances,
