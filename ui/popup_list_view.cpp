@@ -61,7 +61,8 @@ void WQPopupListView::applyRoundedClip() {
 }
 
 bool WQPopupListView::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_tableView && event->type() == QEvent::Resize)
+    // The type first: other events also come while the table is being destroyed.
+    if (event->type() == QEvent::Resize && watched == m_tableView)
         applyRoundedClip();
     return QWidget::eventFilter(watched, event);
 }
