@@ -46,4 +46,8 @@ if [[ ! -s "$portfile" ]]; then
 fi
 echo "Local server on 127.0.0.1:$port (data in $data); demo account 13800138000 / kestrune"
 
-KESTRUNE_SERVER="127.0.0.1:$port" "$build/shell/kestrune" "$@"
+# The local server also plays the push gateway and the reverse geocoder.
+KESTRUNE_SERVER="127.0.0.1:$port" \
+    KESTRUNE_PUSH_GATEWAY="ws://127.0.0.1:$port/push/ws" \
+    KESTRUNE_GEOCODER="http://127.0.0.1:$port/geocoder/" \
+    "$build/shell/kestrune" "$@"
