@@ -37,4 +37,10 @@ private:
     lpr::Work_Arena arena_{};
 };
 
+// What one worker needs to classify: its own engine scratch and a ranking buffer.
+struct ClassifyScratch {
+    EngineFeatures engine;
+    std::vector<lpr::Char_Rank> ranking;
+};
+
 } // namespace kestrune::train

@@ -2,6 +2,7 @@
 
 #include "tools/lpr-train/char_classes.h"
 #include "tools/lpr-train/mqdf_trainer.h"
+#include "tools/lpr-train/parallel_for.h"
 
 #include "engine/char_classes.h"
 
@@ -9,9 +10,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 namespace kestrune::train {
 
@@ -44,29 +42,20 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
             items.push_back(&item);
     // Every item under every type that allows its class, plus its natural type.
     std::vector<std::vector<ItemRead>> perItem(items.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max(1, threads); ++t)
-        pool.emplace_back([&] {
-            EngineFeatures engine;
-            std::vector<lpr::Char_Rank> ranking;
-            for (size_t i = next++; i < items.size(); i = next++) {
-                const CharItem &item = *items[i];
-                for (const PositionType &type : kPositionTypes) {
-                    if (item.classIndex < type.first || item.classIndex > type.last)
-                        continue;
-                    engine.classify(item.features, type.first, type.last, model, ranking);
-                    int32_t minD = INT32_MAX;
-                    for (size_t k = 0; k < std::min<size_t>(10, ranking.size()); ++k)
-                        minD = std::min(minD, ranking[k].distance);
-                    perItem[i].push_back(
-                        {&item, type.code, ranking[0].classIndex,
-                         lpr::CharConfidence(ranking[0].distance, ranking[1].distance), minD});
-                }
-            }
-        });
-    for (std::thread &t : pool)
-        t.join();
+    parallelForWith<ClassifyScratch>(items.size(), threads, [&](ClassifyScratch &s, size_t i) {
+        const CharItem &item = *items[i];
+        for (const PositionType &type : kPositionTypes) {
+            if (item.classIndex < type.first || item.classIndex > type.last)
+                continue;
+            s.engine.classify(item.features, type.first, type.last, model, s.ranking);
+            int32_t minD = INT32_MAX;
+            for (size_t k = 0; k < std::min<size_t>(10, s.ranking.size()); ++k)
+                minD = std::min(minD, s.ranking[k].distance);
+            perItem[i].push_back({&item, type.code, s.ranking[0].classIndex,
+                                  lpr::CharConfidence(s.ranking[0].distance, s.ranking[1].distance),
+                                  minD});
+        }
+    });
 
     Evaluation eval;
     QString report;
@@ -211,20 +200,11 @@ std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const Train
         if (item.plate >= 0 && !item.augmented)
             items.push_back(&item);
     std::vector<uint8_t> wrong(items.size(), 0);
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max(1, threads); ++t)
-        pool.emplace_back([&] {
-            EngineFeatures engine;
-            std::vector<lpr::Char_Rank> ranking;
-            for (size_t i = next++; i < items.size(); i = next++) {
-                const PositionType type = plateTypeForPosition(items[i]->position);
-                engine.classify(items[i]->features, type.first, type.last, model, ranking);
-                wrong[i] = ranking[0].classIndex != items[i]->classIndex;
-            }
-        });
-    for (std::thread &t : pool)
-        t.join();
+    parallelForWith<ClassifyScratch>(items.size(), threads, [&](ClassifyScratch &s, size_t i) {
+        const PositionType type = plateTypeForPosition(items[i]->position);
+        s.engine.classify(items[i]->features, type.first, type.last, model, s.ranking);
+        wrong[i] = s.ranking[0].classIndex != items[i]->classIndex;
+    });
     std::map<int, int> perPlate;
     for (size_t i = 0; i < items.size(); ++i)
         perPlate[items[i]->plate] += wrong[i];

@@ -1,6 +1,7 @@
 #include "tools/lpr-train/mqdf_trainer.h"
 
 #include "tools/lpr-train/char_classes.h"
+#include "tools/lpr-train/parallel_for.h"
 
 #include "engine/char_classes.h"
 #include "engine/char_classifier.h"
@@ -29,18 +30,6 @@ constexpr double kSquareLimit = 46340; // largest value whose square fits 32 bit
 constexpr double kInt32Limit = 2147483647.0;
 constexpr int32_t kDivisor = 177;
 constexpr double kDistanceUnit = 2832; // 1024 * 177 / 64: distance*1024 per delta*Q
-
-template <typename F> void parallelFor(size_t count, int threads, F &&body) {
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max(1, threads); ++t)
-        pool.emplace_back([&] {
-            for (size_t i = next++; i < count; i = next++)
-                body(i);
-        });
-    for (std::thread &t : pool)
-        t.join();
-}
 
 VectorXd featureVector(const CharItem &item) {
     VectorXd v(kFeatures);
@@ -222,26 +211,16 @@ struct Read {
 std::vector<Read> readAll(const lpr::Char_Model &model, const std::vector<const CharItem *> &items,
                           int threads) {
     std::vector<Read> reads(items.size());
-    std::mutex m;
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max(1, threads); ++t)
-        pool.emplace_back([&] {
-            EngineFeatures engine;
-            std::vector<lpr::Char_Rank> ranking;
-            for (size_t i = next++; i < items.size(); i = next++) {
-                lpr::Char_Class_Range range{};
-                lpr::PositionTypeRange(naturalPositionType(*items[i]), &range);
-                engine.classify(items[i]->features, range.first, range.last, model, ranking);
-                Read r{items[i]->classIndex, ranking[0].classIndex, ranking[0].distance,
-                       ranking[1].distance, INT32_MAX};
-                for (size_t k = 0; k < std::min<size_t>(10, ranking.size()); ++k)
-                    r.worst = std::min(r.worst, ranking[k].distance);
-                reads[i] = r;
-            }
-        });
-    for (std::thread &t : pool)
-        t.join();
+    parallelForWith<ClassifyScratch>(items.size(), threads, [&](ClassifyScratch &s, size_t i) {
+        lpr::Char_Class_Range range{};
+        lpr::PositionTypeRange(naturalPositionType(*items[i]), &range);
+        s.engine.classify(items[i]->features, range.first, range.last, model, s.ranking);
+        Read r{items[i]->classIndex, s.ranking[0].classIndex, s.ranking[0].distance,
+               s.ranking[1].distance, INT32_MAX};
+        for (size_t k = 0; k < std::min<size_t>(10, s.ranking.size()); ++k)
+            r.worst = std::min(r.worst, s.ranking[k].distance);
+        reads[i] = r;
+    });
     return reads;
 }
 
