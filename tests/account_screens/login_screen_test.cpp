@@ -13,7 +13,7 @@
 #include "platform/keyboard_notifications.h"
 #include "platform/navigation_controller.h"
 #include "platform/text_field.h"
-#include "tests/shell/app_test_support.h"
+#include "tests/support/app_test_support.h"
 #include "tests/support/test_environment.h"
 
 using namespace kestrune;

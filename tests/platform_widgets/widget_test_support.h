@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 
 namespace kestrune::test {
 
@@ -49,13 +50,6 @@ inline void tap(QWidget *target, const QPointF &at) {
 
 inline void waitFor(int ms) {
     QTest::qWait(ms);
-}
-
-// Runs the event loop until the condition holds (or a generous time has passed); returns
-// the condition. Animations end when they end, however busy the machine.
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 10000) {
-    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 inline bool saveScreenshot(QWidget *widget, const QString &name) {

@@ -16,7 +16,7 @@
 #include "platform/navigation_item.h"
 #include "platform/push_client.h"
 #include "shell/welcome_view.h"
-#include "tests/shell/app_test_support.h"
+#include "tests/support/app_test_support.h"
 #include "tests/support/test_environment.h"
 
 using namespace kestrune;

@@ -15,7 +15,7 @@
 #include "shell/cycle_scroll_view.h"
 #include "shell/ns_timer_addition.h"
 #include "shell/web_view_controller.h"
-#include "tests/shell/app_test_support.h"
+#include "tests/support/app_test_support.h"
 #include "tests/support/test_environment.h"
 
 using namespace kestrune;
