@@ -1,0 +1,100 @@
+#include "tools/lpr-text-eval/crop_reading.h"
+
+#include "engine/binarize.h"
+#include "engine/char_classes.h"
+#include "engine/char_segmentation.h"
+#include "engine/engine_handle.h"
+#include "engine/plate_colour.h"
+
+#include <cstring>
+
+namespace kestrune::texteval {
+
+namespace {
+
+QString textOf(const lpr::Plate_Detail &detail, int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        const int32_t c = lpr::CharClassOfCode(detail.codes[i].code);
+        text += c >= 0 ? QString::fromUtf8(lpr::kCharClassNames[c]) : QStringLiteral("?");
+    }
+    return text;
+}
+
+// Plate colour class from the mean colours of the darker and the brighter pixels.
+int32_t cropColourClass(const QImage &rgb, const std::vector<uint8_t> &grey) {
+    const int w = rgb.width();
+    const int h = rgb.height();
+    int32_t threshold = 0, low = 0, high = 0;
+    lpr::IsodataThreshold(grey.data(), w, {0, 0, w, h}, &threshold, &low, &high);
+    if (low == 0 || high == 0)
+        return lpr::kPlateColourUndetermined;
+    long sum[2][3] = {};
+    long count[2] = {};
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int side = grey[size_t(y) * w + x] > threshold ? 1 : 0;
+            for (int k = 0; k < 3; ++k)
+                sum[side][k] += line[3 * x + k];
+            ++count[side];
+        }
+    }
+    auto mean = [&](int side, int k) { return int32_t(sum[side][k] / count[side]); };
+    return lpr::ClassifyPlateColour(mean(0, 0), mean(0, 1), mean(0, 2), mean(1, 0), mean(1, 1),
+                                    mean(1, 2));
+}
+
+} // namespace
+
+std::vector<AttemptReading> readPlateCrop(const QImage &image, LPR_Handle *engine) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width();
+    const int h = rgb.height();
+    std::vector<uint8_t> grey(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            grey[size_t(y) * w + x] = uint8_t((line[3 * x] + line[3 * x + 1]) / 2);
+    }
+    lpr::Engine_Settings *settings = engine->settings;
+    lpr::Pipeline_State &pipeline = *settings->pipeline;
+    lpr::Plate_Area candidate{};
+    candidate.right = w;
+    candidate.bottom = h;
+    candidate.colourClass = cropColourClass(rgb, grey);
+
+    std::vector<uint8_t> cropGrey(grey.size()), twoLevel(grey.size()), cleaned(grey.size()),
+        work(grey.size());
+    pipeline.cropGrey = cropGrey.data();
+    pipeline.cropTwoLevel = twoLevel.data();
+    pipeline.cropCleaned = cleaned.data();
+    pipeline.cropWork = work.data();
+    pipeline.currentCandidate = &candidate;
+    pipeline.cropWidth = w;
+    pipeline.cropHeight = h;
+
+    const int attempts = candidate.colourClass == lpr::kPlateColourUndetermined ? 4 : 2;
+    std::vector<AttemptReading> out;
+    for (int a = 0; a < attempts; ++a) {
+        std::memcpy(cropGrey.data(), grey.data(), grey.size());
+        lpr::BinarizePlate(a, settings);
+        lpr::PlateRECT boxes[lpr::kMaxCharBoxes];
+        int32_t count = lpr::kMaxCharBoxes;
+        lpr::ExtractPlateChars(boxes, &count, 0, settings, 0, nullptr, 0);
+        const lpr::Plate_Detail &detail = pipeline.attemptDetail;
+        AttemptReading reading;
+        reading.boxes = count;
+        reading.accepted = pipeline.textAccepted && !pipeline.tooNarrow;
+        reading.text = textOf(detail, count);
+        reading.layout = count > 0 ? detail.layout : -1;
+        reading.fitScore = detail.fitScore;
+        reading.meanConfidence = detail.meanConfidence;
+        out.push_back(reading);
+    }
+    pipeline.currentCandidate = nullptr;
+    pipeline.cropGrey = pipeline.cropTwoLevel = pipeline.cropCleaned = pipeline.cropWork = nullptr;
+    return out;
+}
+
+} // namespace kestrune::texteval
