@@ -67,8 +67,8 @@ int main(int argc, char **argv) {
     }
     const QSet<QString> excluded = excludedPlates();
     std::map<QString, TextFigures> sets;
-    for (const QString set : {QStringLiteral("ccpd-crops"), QStringLiteral("easypr-crops"),
-                              QStringLiteral("lprnet-crops")}) {
+    for (const QString &set : {QStringLiteral("ccpd-crops"), QStringLiteral("easypr-crops"),
+                               QStringLiteral("lprnet-crops")}) {
         const QString dir = parser.value(data) + QStringLiteral("/plates/") + set;
         QFile labels(dir + QStringLiteral("/labels.tsv"));
         if (!labels.open(QIODevice::ReadOnly)) {

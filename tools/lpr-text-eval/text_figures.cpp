@@ -35,20 +35,21 @@ QString percent(int part, int whole) {
 QString figuresTable(const std::map<QString, TextFigures> &sets) {
     QString out = QStringLiteral(
         "| set | plates | count fitted, attempt 0 % | count fitted, any attempt % | accepted % "
-        "| text = label % |");
+        "| text = label % | of accepted % |");
     for (int i = 0; i < kPositions; ++i)
         out += QStringLiteral(" pos %1 % |").arg(i);
-    out += QStringLiteral("\n|---|---|---|---|---|---|");
+    out += QStringLiteral("\n|---|---|---|---|---|---|---|");
     for (int i = 0; i < kPositions; ++i)
         out += QStringLiteral("---|");
     out += QLatin1Char('\n');
     TextFigures total;
     auto row = [&out](const QString &name, const TextFigures &f) {
-        out += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
+        out += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
                    .arg(name)
                    .arg(f.plates)
                    .arg(percent(f.fitFirstAttempt, f.plates), percent(f.fitAnyAttempt, f.plates),
-                        percent(f.accepted, f.plates), percent(f.exact, f.plates));
+                        percent(f.accepted, f.plates), percent(f.exact, f.plates),
+                        percent(f.exact, f.accepted));
         for (int i = 0; i < kPositions; ++i)
             out += QStringLiteral(" %1 |").arg(
                 percent(f.positionRight[size_t(i)], f.positionPlates[size_t(i)]));
