@@ -16,6 +16,12 @@ using lpr::PlateRECT;
 
 constexpr int32_t kMedianWidth = 10;
 
+struct RepairCase {
+    const char *what;
+    std::vector<Kept_Blob> in;
+    std::vector<PlateRECT> out;
+};
+
 class SplitMergeTest : public TextStageTest {
 protected:
     // Runs the repairs on records (all character-like) and returns their boxes.
@@ -58,12 +64,7 @@ TEST_F(SplitMergeTest, AWideBlobAtTheLineStartIsSplitAtItsWeakestColumn) {
 
 TEST_F(SplitMergeTest, WideBoxesAreSplitStretchedOrDropped) {
     setCrop(120, 60, lpr::kPlateColourBlue);
-    struct Case {
-        const char *what;
-        std::vector<Kept_Blob> in;
-        std::vector<PlateRECT> out;
-    };
-    const Case cases[] = {
+    const RepairCase cases[] = {
         {"2.0 median widths between close neighbours: stretched between them",
          {box(2, 14), box(12, 31), box(30, 39)},
          {{2, 5, 14, 25}, {14, 5, 30, 25}, {30, 5, 39, 25}}},
@@ -75,19 +76,14 @@ TEST_F(SplitMergeTest, WideBoxesAreSplitStretchedOrDropped) {
          {box(10, 19), box(30, 39, 40, 50), box(60, 69)},
          {{10, 5, 19, 25}, {60, 5, 69, 25}}},
     };
-    for (const Case &c : cases) {
+    for (const RepairCase &c : cases) {
         EXPECT_EQ(repair(c.in), c.out) << c.what;
     }
 }
 
 TEST_F(SplitMergeTest, CharacterWideGapsAreFilled) {
     setCrop(120, 60, lpr::kPlateColourBlue);
-    struct Case {
-        const char *what;
-        std::vector<Kept_Blob> in;
-        std::vector<PlateRECT> out;
-    };
-    const Case cases[] = {
+    const RepairCase cases[] = {
         {"a gap of 1.5 median widths: one box",
          {box(10, 19), box(35, 44)},
          {{10, 5, 19, 25}, {20, 5, 34, 25}, {35, 5, 44, 25}}},
@@ -104,7 +100,7 @@ TEST_F(SplitMergeTest, CharacterWideGapsAreFilled) {
          {box(10, 19), box(35, 38)},
          {{10, 5, 19, 25}, {35, 5, 38, 25}}},
     };
-    for (const Case &c : cases) {
+    for (const RepairCase &c : cases) {
         EXPECT_EQ(repair(c.in), c.out) << c.what;
     }
 }

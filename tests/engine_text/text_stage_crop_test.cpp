@@ -18,6 +18,18 @@ namespace {
 
 using lpr::PlateRECT;
 
+// Uniform integers lo..hi from a seeded generator.
+class Random {
+public:
+    explicit Random(uint32_t seed) : m_rng(seed) {}
+    int32_t operator()(int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(m_rng);
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
 class TextStageCropTest : public TextStageTest {
 protected:
     // Binarises the drawn crop with the attempt and reads it.
@@ -96,10 +108,7 @@ TEST_F(TextStageCropTest, TooNarrowLineIsFlagged) {
 }
 
 TEST_F(TextStageCropTest, RandomCropsStayInsideTheirBuffers) {
-    std::mt19937 rng(20261214);
-    auto pick = [&rng](int32_t lo, int32_t hi) {
-        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-    };
+    Random pick(20261214);
     for (int32_t round = 0; round < 300; ++round) {
         const int32_t w = pick(1, 400);
         const int32_t h = pick(1, 100);
@@ -130,10 +139,7 @@ TEST_F(TextStageCropTest, RandomCropsStayInsideTheirBuffers) {
 }
 
 TEST_F(TextStageCropTest, RandomBoxesThroughTheLayoutFit) {
-    std::mt19937 rng(7);
-    auto pick = [&rng](int32_t lo, int32_t hi) {
-        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-    };
+    Random pick(7);
     for (int32_t round = 0; round < 2000; ++round) {
         const int32_t w = pick(1, 400);
         const int32_t h = pick(1, 100);
