@@ -21,6 +21,13 @@ QString textOf(const lpr::Plate_Detail &detail, int count) {
     return text;
 }
 
+// Blue and yellow plates told apart by chroma before the engine's prototypes judge: the
+// washed-out crops of some sets sit nearer the white prototype, and a white class would
+// invert their crops.
+constexpr int kChromaMargin = 20;
+// Widest plate the full-size search looks for.
+constexpr int kFullSizeMaxPlateWidth = 200;
+
 // Plate colour class from the mean colours of the darker and the brighter pixels.
 int32_t cropColourClass(const QImage &rgb, const std::vector<uint8_t> &grey) {
     const int w = rgb.width();
@@ -41,6 +48,10 @@ int32_t cropColourClass(const QImage &rgb, const std::vector<uint8_t> &grey) {
         }
     }
     auto mean = [&](int side, int k) { return int32_t(sum[side][k] / count[side]); };
+    if (mean(0, 2) > mean(0, 0) + kChromaMargin && mean(0, 2) > mean(0, 1))
+        return lpr::kPlateColourBlue; // white characters on a blue plate
+    if (mean(1, 0) > mean(1, 2) + kChromaMargin && mean(1, 1) > mean(1, 2) + kChromaMargin)
+        return lpr::kPlateColourYellow; // dark characters on a yellow plate
     return lpr::ClassifyPlateColour(mean(0, 0), mean(0, 1), mean(0, 2), mean(1, 0), mean(1, 1),
                                     mean(1, 2));
 }
@@ -48,7 +59,14 @@ int32_t cropColourClass(const QImage &rgb, const std::vector<uint8_t> &grey) {
 } // namespace
 
 std::vector<AttemptReading> readPlateCrop(const QImage &image, LPR_Handle *engine) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // Plates wider than the full-size search allows are found in the half-size image.
+    const int scale = image.width() > kFullSizeMaxPlateWidth ? 2 : 1;
+    const QImage source = image.convertToFormat(QImage::Format_RGB888);
+    QImage rgb(source.width() / scale, source.height() / scale, QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            std::memcpy(rgb.scanLine(y) + 3 * x, source.constScanLine(scale * y) + 3 * scale * x,
+                        3);
     const int w = rgb.width();
     const int h = rgb.height();
     std::vector<uint8_t> grey(size_t(w) * h);

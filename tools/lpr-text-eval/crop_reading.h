@@ -20,9 +20,10 @@ struct AttemptReading {
 };
 
 // Reads a whole image as one plate candidate, the way candidate recognition reads a
-// located plate: grey (R + G) / 2, colour class from the engine's colour rules on the
-// crop's two grey halves, then each binarisation attempt (two for a known colour, four for
-// an undetermined one) through the character stage.
+// located plate (at half size when wider than the full-size search's 200 pixels): grey
+// (R + G) / 2, colour class from the crop's two grey halves (blue or
+// yellow by chroma, else the engine's plate colour prototypes), then each binarisation attempt (two
+// for a known colour, four for an undetermined one) through the character stage.
 std::vector<AttemptReading> readPlateCrop(const QImage &image, LPR_Handle *engine);
 
 } // namespace kestrune::texteval

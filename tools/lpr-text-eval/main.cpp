@@ -57,8 +57,8 @@ int main(int argc, char **argv) {
 
     LPR_Config config{};
     config.pixelFormat = 1;
-    config.maxPlates = 1;
-    config.minPlateWidth = 60;
+    config.maxPlates = 4;
+    config.minPlateWidth = 70; // as the application's engine bridge, without its province
     config.maxPlateWidth = 400;
     LPR_Handle *engine = LPR_CreateEngine(&config);
     if (engine == nullptr) {
