@@ -35,7 +35,7 @@ void Login::doLogin(const std::optional<QJsonValue> &reply) {
 }
 
 void Login::doLogout() {
-    platform::RemoteNotifications::shared().setApplicationIconBadgeNumber(0);
+    RemoteNotifications::shared().setApplicationIconBadgeNumber(0);
     QSettings settings;
     settings.setValue(QString::fromLatin1(kLoginStatusKey), false);
     settings.sync();

@@ -53,7 +53,7 @@ void LoginViewController::setRegisterSceneFactory(SceneFactory factory) {
 
 void LoginViewController::viewDidLoad() {
     const DeviceProfile screen = DeviceProfile::current();
-    layout_ = loginLayout(screen.size(), screen.pixelSize());
+    m_layout = loginLayout(screen.size(), screen.pixelSize());
     QWidget *root = view();
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
@@ -61,61 +61,61 @@ void LoginViewController::viewDidLoad() {
     root->setPalette(palette);
     root->installEventFilter(this);
 
-    if (layout_.observesKeyboard)
+    if (m_layout.observesKeyboard)
         connect(KeyboardNotifications::instance(), &KeyboardNotifications::keyboardWillChangeFrame,
                 this, &LoginViewController::keyboardChange);
 
-    background_ =
-        new ImageView(imageNamed(layout_.smallScreenBackground ? QStringLiteral("iPhone4_start")
-                                                               : QStringLiteral("登陆界面_02")),
+    m_background =
+        new ImageView(imageNamed(m_layout.smallScreenBackground ? QStringLiteral("iPhone4_start")
+                                                                : QStringLiteral("登陆界面_02")),
                       root);
-    background_->setGeometry(layout_.background.toRect());
-    background_->setContentMode(ContentMode::ScaleAspectFill);
-    background_->setClipsToBounds(true);
+    m_background->setGeometry(m_layout.background.toRect());
+    m_background->setContentMode(ContentMode::ScaleAspectFill);
+    m_background->setClipsToBounds(true);
 
-    userInfo_ = Login::getUserInfo();
+    m_userInfo = Login::getUserInfo();
     const std::optional<QString> remembered = Login::rememberedPassword();
-    login_.setPassword(remembered.value_or(QString()));
+    m_login.setPassword(remembered.value_or(QString()));
 
     const QString placeholders[2] = {QStringLiteral("用户名"), QStringLiteral("密码")};
     for (int i = 0; i < 2; ++i) {
-        TextField *field = userTFWithFrame(layout_.fields[i], placeholders[i], root);
-        fields_[i] = field;
+        TextField *field = userTFWithFrame(m_layout.fields[i], placeholders[i], root);
+        m_fields[i] = field;
         connect(field, &QLineEdit::textChanged, this, &LoginViewController::updateLoginButton);
     }
-    fields_[0]->setText(userInfo_.userName().isValid() ? userInfo_.userName().toString()
-                                                       : QString());
-    fields_[1]->setSecureTextEntry(true);
-    fields_[1]->setText(login_.password());
+    m_fields[0]->setText(m_userInfo.userName().isValid() ? m_userInfo.userName().toString()
+                                                         : QString());
+    m_fields[1]->setSecureTextEntry(true);
+    m_fields[1]->setText(m_login.password());
 
-    rememberBtn_ = new Button(root);
-    rememberBtn_->setGeometry(layout_.rememberToggle.toRect());
-    rememberBtn_->setImage(imageNamed(QStringLiteral("登陆界面_04")), Button::State::Normal);
-    rememberBtn_->setImage(imageNamed(QStringLiteral("登陆界面_06")), Button::State::Selected);
-    rememberBtn_->setSelected(remembered.has_value());
-    login_.setRemember_me(rememberBtn_->isSelected());
-    connect(rememberBtn_, &Button::clicked, this, [this] {
-        rememberBtn_->setSelected(!rememberBtn_->isSelected());
-        login_.setRemember_me(rememberBtn_->isSelected());
+    m_rememberBtn = new Button(root);
+    m_rememberBtn->setGeometry(m_layout.rememberToggle.toRect());
+    m_rememberBtn->setImage(imageNamed(QStringLiteral("登陆界面_04")), Button::State::Normal);
+    m_rememberBtn->setImage(imageNamed(QStringLiteral("登陆界面_06")), Button::State::Selected);
+    m_rememberBtn->setSelected(remembered.has_value());
+    m_login.setRemember_me(m_rememberBtn->isSelected());
+    connect(m_rememberBtn, &Button::clicked, this, [this] {
+        m_rememberBtn->setSelected(!m_rememberBtn->isSelected());
+        m_login.setRemember_me(m_rememberBtn->isSelected());
     });
 
-    rememberLabel_ = new Label(QStringLiteral("记住密码"), root);
-    rememberLabel_->setGeometry(layout_.rememberLabel.toRect());
-    rememberLabel_->setTextColor(colors::white());
+    m_rememberLabel = new Label(QStringLiteral("记住密码"), root);
+    m_rememberLabel->setGeometry(m_layout.rememberLabel.toRect());
+    m_rememberLabel->setTextColor(whiteColor());
 
-    loginBtn_ = new Button(root);
-    loginBtn_->setGeometry(layout_.loginButton.toRect());
-    loginBtn_->setTitle(QStringLiteral("登录"));
-    loginBtn_->setTitleColor(colors::white());
-    loginBtn_->setTitleFont(boldSystemFont(20));
-    loginBtn_->setBackgroundImage(imageFromColor(loginBtn_, colors::orange()));
-    connect(loginBtn_, &Button::clicked, this, &LoginViewController::loginBtnClick);
+    m_loginBtn = new Button(root);
+    m_loginBtn->setGeometry(m_layout.loginButton.toRect());
+    m_loginBtn->setTitle(QStringLiteral("登录"));
+    m_loginBtn->setTitleColor(whiteColor());
+    m_loginBtn->setTitleFont(boldSystemFont(20));
+    m_loginBtn->setBackgroundImage(imageFromColor(m_loginBtn, orangeColor()));
+    connect(m_loginBtn, &Button::clicked, this, &LoginViewController::loginBtnClick);
 
-    registerBtn_ = new Button(root);
-    registerBtn_->setGeometry(layout_.registerButton.toRect());
-    registerBtn_->setTitle(QStringLiteral("注册"));
-    registerBtn_->setTitleColor(colors::white());
-    connect(registerBtn_, &Button::clicked, this, &LoginViewController::registerBtnClick);
+    m_registerBtn = new Button(root);
+    m_registerBtn->setGeometry(m_layout.registerButton.toRect());
+    m_registerBtn->setTitle(QStringLiteral("注册"));
+    m_registerBtn->setTitleColor(whiteColor());
+    connect(m_registerBtn, &Button::clicked, this, &LoginViewController::registerBtnClick);
 
     updateLoginButton();
     ViewController::viewDidLoad(); // configView
@@ -128,8 +128,8 @@ void LoginViewController::viewWillAppear(bool animated) {
 }
 
 void LoginViewController::updateLoginButton() {
-    if (loginBtn_ && fields_[0] && fields_[1])
-        loginBtn_->setEnabled(loginButtonEnabled(fields_[0]->text(), fields_[1]->text()));
+    if (m_loginBtn && m_fields[0] && m_fields[1])
+        m_loginBtn->setEnabled(loginButtonEnabled(m_fields[0]->text(), m_fields[1]->text()));
 }
 
 bool LoginViewController::eventFilter(QObject *watched, QEvent *event) {
@@ -140,11 +140,11 @@ bool LoginViewController::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void LoginViewController::loginBtnClick() {
-    login_.setUserName(fields_[0]->text());
-    login_.setPassword(fields_[1]->text());
+    m_login.setUserName(m_fields[0]->text());
+    m_login.setPassword(m_fields[1]->text());
     QPointer<QWidget> hud = showHUDAtView(view());
     QPointer<AppWindow> window = qobject_cast<AppWindow *>(view()->window());
-    const Login form = login_;
+    const Login form = m_login;
     HTTPRequest::sheadRequest()->request_Login_WithParams(
         form.toParams(),
         [hud, window, form](const JsonReply &reply, const std::optional<NetError> &) {

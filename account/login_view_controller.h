@@ -31,14 +31,14 @@ public:
     // The registration screen (an empty titled screen until one is provided).
     static void setRegisterSceneFactory(SceneFactory factory);
 
-    TextField *textField(int index) const { return fields_[index]; }
-    Button *rememberButton() const { return rememberBtn_; }
-    Button *loginButton() const { return loginBtn_; }
-    Button *registerButton() const { return registerBtn_; }
-    ImageView *backgroundView() const { return background_; }
-    const Login &login() const { return login_; }
-    const UserInfo &userInfo() const { return userInfo_; }
-    const LoginLayout &layout() const { return layout_; }
+    TextField *textField(int index) const { return m_fields[index]; }
+    Button *rememberButton() const { return m_rememberBtn; }
+    Button *loginButton() const { return m_loginBtn; }
+    Button *registerButton() const { return m_registerBtn; }
+    ImageView *backgroundView() const { return m_background; }
+    const Login &login() const { return m_login; }
+    const UserInfo &userInfo() const { return m_userInfo; }
+    const LoginLayout &layout() const { return m_layout; }
 
     void loginBtnClick();
     void registerBtnClick();
@@ -52,15 +52,15 @@ protected:
 private:
     void updateLoginButton();
 
-    LoginLayout layout_;
-    Login login_;
-    UserInfo userInfo_;
-    TextField *fields_[2] = {nullptr, nullptr};
-    Button *rememberBtn_ = nullptr;
-    Button *loginBtn_ = nullptr;
-    Button *registerBtn_ = nullptr;
-    ImageView *background_ = nullptr;
-    Label *rememberLabel_ = nullptr;
+    LoginLayout m_layout;
+    Login m_login;
+    UserInfo m_userInfo;
+    TextField *m_fields[2] = {nullptr, nullptr};
+    Button *m_rememberBtn = nullptr;
+    Button *m_loginBtn = nullptr;
+    Button *m_registerBtn = nullptr;
+    ImageView *m_background = nullptr;
+    Label *m_rememberLabel = nullptr;
 };
 
 } // namespace kestrune

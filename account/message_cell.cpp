@@ -13,27 +13,27 @@ MessageCell::MessageCell(QWidget *parent) : TableViewCell(kIdentifier, parent) {
     const int w = DeviceProfile::current().width;
     QWidget *content = contentView();
 
-    image_ = new ImageView(imageNamed(QStringLiteral("pushIcon@2x.jpg")), content);
-    image_->setGeometry(15, 5, 60, 60);
-    image_->setContentMode(ContentMode::ScaleAspectFit);
-    image_->setClipsToBounds(true);
-    image_->setCornerRadius(30);
+    m_image = new ImageView(imageNamed(QStringLiteral("pushIcon@2x.jpg")), content);
+    m_image->setGeometry(15, 5, 60, 60);
+    m_image->setContentMode(ContentMode::ScaleAspectFit);
+    m_image->setClipsToBounds(true);
+    m_image->setCornerRadius(30);
 
-    time_ = new Label(content);
-    time_->setGeometry(w - 135, image_->y(), 120, 20);
-    time_->setFont(systemFont(14));
-    time_->setTextColor(colors::lightGrey());
-    time_->setTextAlignment(Qt::AlignRight);
+    m_time = new Label(content);
+    m_time->setGeometry(w - 135, m_image->y(), 120, 20);
+    m_time->setFont(systemFont(14));
+    m_time->setTextColor(lightGreyColor());
+    m_time->setTextAlignment(Qt::AlignRight);
 
-    const int iconRight = image_->geometry().right() + 1;
-    title_ = new Label(content);
-    title_->setGeometry(iconRight + 5, image_->y(), w - iconRight - 15 - time_->width(), 25);
-    title_->setTextColor(colorWithHexString(QStringLiteral("#2aacff")));
+    const int iconRight = m_image->geometry().right() + 1;
+    m_title = new Label(content);
+    m_title->setGeometry(iconRight + 5, m_image->y(), w - iconRight - 15 - m_time->width(), 25);
+    m_title->setTextColor(colorWithHexString(QStringLiteral("#2aacff")));
 
-    datail_ = new Label(content);
-    datail_->setGeometry(title_->x(), title_->geometry().bottom() + 1, w - iconRight - 15, 40);
-    datail_->setTextColor(colors::lightGrey());
-    datail_->setNumberOfLines(2);
+    m_datail = new Label(content);
+    m_datail->setGeometry(m_title->x(), m_title->geometry().bottom() + 1, w - iconRight - 15, 40);
+    m_datail->setTextColor(lightGreyColor());
+    m_datail->setNumberOfLines(2);
 }
 
 MessageCell *MessageCell::cellForTableView(TableView *table, const IndexPath &) {
@@ -41,10 +41,10 @@ MessageCell *MessageCell::cellForTableView(TableView *table, const IndexPath &) 
 }
 
 void MessageCell::setMessage(const MessageModel &message) {
-    message_ = message;
-    datail_->setText(message.alert);
-    title_->setText(message.title);
-    time_->setText(message.createTime);
+    m_message = message;
+    m_datail->setText(message.alert);
+    m_title->setText(message.title);
+    m_time->setText(message.createTime);
 }
 
 } // namespace kestrune

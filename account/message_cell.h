@@ -19,20 +19,20 @@ public:
     static MessageCell *cellForTableView(TableView *table, const IndexPath &path);
     static qreal cellHeight() { return 80; }
 
-    const MessageModel &message() const { return message_; }
+    const MessageModel &message() const { return m_message; }
     void setMessage(const MessageModel &message);
 
-    ImageView *image() const { return image_; }
-    Label *title() const { return title_; }
-    Label *datail() const { return datail_; }
-    Label *time() const { return time_; }
+    ImageView *image() const { return m_image; }
+    Label *title() const { return m_title; }
+    Label *datail() const { return m_datail; }
+    Label *time() const { return m_time; }
 
 private:
-    MessageModel message_;
-    ImageView *image_;
-    Label *title_;
-    Label *datail_;
-    Label *time_;
+    MessageModel m_message;
+    ImageView *m_image;
+    Label *m_title;
+    Label *m_datail;
+    Label *m_time;
 };
 
 } // namespace kestrune

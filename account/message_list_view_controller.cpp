@@ -13,7 +13,7 @@ namespace kestrune {
 MessageListViewController::MessageListViewController(QObject *parent) : ViewController(parent) {}
 
 void MessageListViewController::configView() {
-    if (isPush_) {
+    if (m_isPush) {
         QPushButton *close = NavigationItem::makeTextButton(QStringLiteral("关闭"));
         QPointer<MessageListViewController> self(this);
         connect(close, &QPushButton::clicked, this, [self] {
@@ -30,28 +30,28 @@ void MessageListViewController::configView() {
     view()->setPalette(palette);
 
     // The list is read once: messages arriving while it shows are not added.
-    dataArray_ = MessageModel::readAllPushInfo().value_or(QList<MessageModel>());
+    m_dataArray = MessageModel::readAllPushInfo().value_or(QList<MessageModel>());
 
-    tableView_ = new TableView(view());
-    tableView_->setTableFooterView(new QWidget);
-    tableView_->registerCellFactory(MessageCell::kIdentifier, [] { return new MessageCell; });
-    tableView_->setDataSource(this);
-    tableView_->setDelegate(this);
+    m_tableView = new TableView(view());
+    m_tableView->setTableFooterView(new QWidget);
+    m_tableView->registerCellFactory(MessageCell::kIdentifier, [] { return new MessageCell; });
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
     auto *layout = new QVBoxLayout(view());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tableView_);
-    tableView_->reloadData();
+    layout->addWidget(m_tableView);
+    m_tableView->reloadData();
 }
 
 int MessageListViewController::numberOfRowsInSection(TableView *, int) {
-    return static_cast<int>(dataArray_.size());
+    return static_cast<int>(m_dataArray.size());
 }
 
 TableViewCell *MessageListViewController::cellForRowAtIndexPath(TableView *table,
                                                                 const IndexPath &path) {
     MessageCell *cell = MessageCell::cellForTableView(table, path);
-    if (cell && path.row < dataArray_.size())
-        cell->setMessage(dataArray_.at(path.row));
+    if (cell && path.row < m_dataArray.size())
+        cell->setMessage(m_dataArray.at(path.row));
     return cell;
 }
 
@@ -61,18 +61,18 @@ qreal MessageListViewController::heightForRowAtIndexPath(TableView *, const Inde
 
 void MessageListViewController::didSelectRowAtIndexPath(TableView *table, const IndexPath &path) {
     table->deselectRowAtIndexPath(path, true);
-    if (path.row >= dataArray_.size())
+    if (path.row >= m_dataArray.size())
         return;
-    const MessageModel &message = dataArray_.at(path.row);
+    const MessageModel &message = m_dataArray.at(path.row);
     auto *alert = new AlertView(message.title, message.alert, QStringLiteral("OK"), {});
     alert->show();
 }
 
 void MessageListViewController::commitDeleteForRowAtIndexPath(TableView *table,
                                                               const IndexPath &path) {
-    if (path.row >= dataArray_.size())
+    if (path.row >= m_dataArray.size())
         return;
-    const MessageModel removed = dataArray_.takeAt(path.row);
+    const MessageModel removed = m_dataArray.takeAt(path.row);
     // Removes that message from the archive as it is now, so messages stored since this
     // list loaded are kept and none deleted elsewhere comes back.
     MessageModel::deletePushInfo(removed.messageId);

@@ -18,10 +18,10 @@ class MessageListViewController : public ViewController,
 public:
     explicit MessageListViewController(QObject *parent = nullptr);
 
-    bool isPush() const { return isPush_; }
-    void setIsPush(bool isPush) { isPush_ = isPush; }
-    const QList<MessageModel> &dataArray() const { return dataArray_; }
-    TableView *tableView() const { return tableView_; }
+    bool isPush() const { return m_isPush; }
+    void setIsPush(bool isPush) { m_isPush = isPush; }
+    const QList<MessageModel> &dataArray() const { return m_dataArray; }
+    TableView *tableView() const { return m_tableView; }
 
     int numberOfRowsInSection(TableView *table, int section) override;
     TableViewCell *cellForRowAtIndexPath(TableView *table, const IndexPath &path) override;
@@ -34,9 +34,9 @@ protected:
     void configView() override;
 
 private:
-    bool isPush_ = false;
-    QList<MessageModel> dataArray_;
-    QPointer<TableView> tableView_;
+    bool m_isPush = false;
+    QList<MessageModel> m_dataArray;
+    QPointer<TableView> m_tableView;
 };
 
 } // namespace kestrune

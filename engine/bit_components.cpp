@@ -23,19 +23,19 @@ class RunWriter {
 public:
     RunWriter(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen, int32_t maxLen,
               Bit_Run *runs, int32_t capacity)
-        : image_(image), rowBytes_(rowBytes), rect_(rect), minLen_(minLen), maxLen_(maxLen),
-          runs_(runs), capacity_(capacity) {}
+        : m_image(image), m_rowBytes(rowBytes), m_rect(rect), m_minLen(minLen), m_maxLen(maxLen),
+          m_runs(runs), m_capacity(capacity) {}
 
-    int32_t written() const { return written_; }
+    int32_t written() const { return m_written; }
 
     template <bool kSkipUniformBytes> void Row(int32_t y) {
-        const int32_t rowsLeft = rect_.bottom - y; // end markers still to come, this one too
-        if (written_ + rect_.bottom <= capacity_ && rect_.right > rect_.left) {
-            const uint8_t *row = image_ + static_cast<int64_t>(y) * rowBytes_;
-            int32_t start = rect_.left;
-            uint8_t value = BitAt(row, rect_.left);
-            int32_t x = rect_.left;
-            while (x < rect_.right) {
+        const int32_t rowsLeft = m_rect.bottom - y; // end markers still to come, this one too
+        if (m_written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
+            const uint8_t *row = m_image + static_cast<int64_t>(y) * m_rowBytes;
+            int32_t start = m_rect.left;
+            uint8_t value = BitAt(row, m_rect.left);
+            int32_t x = m_rect.left;
+            while (x < m_rect.right) {
                 const uint8_t byte = row[x >> 3];
                 const uint8_t bit = static_cast<uint8_t>((byte << (x & 7)) & 0x80);
                 if (bit != value) {
@@ -44,30 +44,31 @@ public:
                     value = bit;
                 }
                 // The rest of a uniform byte holds no change of value.
-                if (kSkipUniformBytes && x - rect_.left > 7 && (byte == 0 || byte == 0xFF))
+                if (kSkipUniformBytes && x - m_rect.left > 7 && (byte == 0 || byte == 0xFF))
                     x = (x | 7) + 1;
                 else
                     ++x;
             }
-            const int32_t len = rect_.right - start;
-            if (len >= minLen_ && len < maxLen_)
+            const int32_t len = m_rect.right - start;
+            if (len >= m_minLen && len < m_maxLen)
                 Record(start, len, value, rowsLeft);
         }
-        if (written_ < capacity_)
-            runs_[written_++] = Bit_Run{static_cast<int16_t>(rect_.right), 0, 0};
+        if (m_written < m_capacity)
+            m_runs[m_written++] = Bit_Run{static_cast<int16_t>(m_rect.right), 0, 0};
     }
 
 private:
     void Record(int32_t start, int32_t len, uint8_t value, int32_t rowsLeft) {
         // Room stays for the end markers of this and every later row.
-        if (written_ + rowsLeft >= capacity_)
+        if (m_written + rowsLeft >= m_capacity)
             return;
-        runs_[written_++] = Bit_Run{static_cast<int16_t>(start), static_cast<int16_t>(len), value};
+        m_runs[m_written++] =
+            Bit_Run{static_cast<int16_t>(start), static_cast<int16_t>(len), value};
     }
 
     bool NeighbourHas(int32_t y, int32_t x, uint8_t value) const {
-        const uint8_t *above = image_ + static_cast<int64_t>(y - 1) * rowBytes_;
-        const uint8_t *below = image_ + static_cast<int64_t>(y + 1) * rowBytes_;
+        const uint8_t *above = m_image + static_cast<int64_t>(y - 1) * m_rowBytes;
+        const uint8_t *below = m_image + static_cast<int64_t>(y + 1) * m_rowBytes;
         return BitAt(above, x) == value || BitAt(below, x) == value;
     }
 
@@ -76,41 +77,41 @@ private:
     bool PassesNeighbourTest(int32_t y, int32_t start, int32_t len, uint8_t value,
                              int32_t after) const {
         int32_t n = len;
-        for (int32_t c = start; c >= rect_.left; --c) {
+        for (int32_t c = start; c >= m_rect.left; --c) {
             if (!NeighbourHas(y, c, value))
                 break;
-            if (++n >= maxLen_)
+            if (++n >= m_maxLen)
                 break;
         }
-        for (int32_t c = after; c < rect_.right && n < maxLen_; ++c) {
+        for (int32_t c = after; c < m_rect.right && n < m_maxLen; ++c) {
             if (!NeighbourHas(y, c, value))
                 break;
             ++n;
         }
-        return n < maxLen_;
+        return n < m_maxLen;
     }
 
     void EndRun(int32_t y, int32_t start, int32_t len, uint8_t value, int32_t after,
                 int32_t rowsLeft) {
-        if (len < minLen_)
+        if (len < m_minLen)
             return;
-        if (2 * len < maxLen_) {
+        if (2 * len < m_maxLen) {
             Record(start, len, value, rowsLeft);
             return;
         }
-        const bool inner = rect_.top < y && y < rect_.bottom - 1;
-        if (len < maxLen_ && inner && PassesNeighbourTest(y, start, len, value, after))
+        const bool inner = m_rect.top < y && y < m_rect.bottom - 1;
+        if (len < m_maxLen && inner && PassesNeighbourTest(y, start, len, value, after))
             Record(start, len, value, rowsLeft);
     }
 
-    const uint8_t *image_;
-    int32_t rowBytes_;
-    VX_RECT rect_;
-    int32_t minLen_;
-    int32_t maxLen_;
-    Bit_Run *runs_;
-    int32_t capacity_;
-    int32_t written_ = 0;
+    const uint8_t *m_image;
+    int32_t m_rowBytes;
+    VX_RECT m_rect;
+    int32_t m_minLen;
+    int32_t m_maxLen;
+    Bit_Run *m_runs;
+    int32_t m_capacity;
+    int32_t m_written = 0;
 };
 
 template <bool kSkip>

@@ -45,7 +45,7 @@ void Button::setTitleColor(const QColor &color, State state) {
 
 QColor Button::titleColor(State state) const {
     // A plain button's title is white unless told otherwise.
-    return forState(m_titleColors, state, colors::white());
+    return forState(m_titleColors, state, whiteColor());
 }
 
 void Button::setImage(const QImage &image, State state) {

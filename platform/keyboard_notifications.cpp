@@ -36,8 +36,6 @@ void KeyboardNotifications::postKeyboardWillChangeFrame(const KeyboardFrameChang
     emit keyboardWillChangeFrame(change);
 }
 
-namespace input_view {
-
 namespace {
 
 QPointer<QWidget> g_current;
@@ -63,11 +61,11 @@ void slide(QWidget *view, const QRect &to, bool hideAtEnd) {
 
 } // namespace
 
-QWidget *current() {
+QWidget *currentInputView() {
     return g_current;
 }
 
-void raise(QWidget *editor, QWidget *inputView) {
+void raiseInputView(QWidget *editor, QWidget *inputView) {
     if (!editor || !inputView)
         return;
     QWidget *window = editor->window();
@@ -89,7 +87,7 @@ void raise(QWidget *editor, QWidget *inputView) {
     slide(inputView, end.toRect(), false);
 }
 
-void lower(QWidget *editor, QWidget *inputView) {
+void lowerInputView(QWidget *editor, QWidget *inputView) {
     if (!inputView || g_current != inputView || (g_editor && g_editor != editor))
         return;
     // Focus may move straight to another field that shows the same input view; decide
@@ -115,7 +113,5 @@ void lower(QWidget *editor, QWidget *inputView) {
         slide(inputView, change.endFrame.toRect(), true);
     });
 }
-
-} // namespace input_view
 
 } // namespace kestrune

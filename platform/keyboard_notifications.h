@@ -48,11 +48,9 @@ private:
 // Shows a custom input view (the plate keyboard) at the bottom of the window of the editor
 // that has the focus, sliding up and down like the phone's keyboard, and posts the frame
 // changes. Editors call these from their focus handlers.
-namespace input_view {
-void raise(QWidget *editor, QWidget *inputView);
-void lower(QWidget *editor, QWidget *inputView);
+void raiseInputView(QWidget *editor, QWidget *inputView);
+void lowerInputView(QWidget *editor, QWidget *inputView);
 // The input view on show, if any.
-QWidget *current();
-} // namespace input_view
+QWidget *currentInputView();
 
 } // namespace kestrune

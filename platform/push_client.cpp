@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
-namespace kestrune::platform {
+namespace kestrune {
 
 Q_LOGGING_CATEGORY(lcPush, "kestrune.push")
 
@@ -50,9 +50,10 @@ QByteArray RemoteNotifications::deviceToken() {
 }
 
 void RemoteNotifications::registerUserNotificationSettings(int types) {
-    enabledTypes_ = types & (NotificationBadge | NotificationSound | NotificationAlert);
+    m_enabledTypes = types & (NotificationBadge | NotificationSound | NotificationAlert);
     QMetaObject::invokeMethod(
-        this, [this] { emit notificationSettingsRegistered(enabledTypes_); }, Qt::QueuedConnection);
+        this, [this] { emit notificationSettingsRegistered(m_enabledTypes); },
+        Qt::QueuedConnection);
 }
 
 void RemoteNotifications::registerForRemoteNotifications() {
@@ -61,8 +62,8 @@ void RemoteNotifications::registerForRemoteNotifications() {
 }
 
 void RemoteNotifications::setApplicationIconBadgeNumber(int number) {
-    badge_ = std::max(0, number);
-    emit badgeChanged(badge_);
+    m_badge = std::max(0, number);
+    emit badgeChanged(m_badge);
 }
 
 void RemoteNotifications::scheduleLocalNotification(const LocalNotification &notification) {
@@ -90,32 +91,32 @@ PushClient &PushClient::shared() {
     return *instance;
 }
 
-PushClient::PushClient(QObject *parent) : QObject(parent), reconnectTimer_(new QTimer(this)) {
-    reconnectTimer_->setSingleShot(true);
-    reconnectTimer_->setInterval(kReconnectDelayMs);
-    connect(reconnectTimer_, &QTimer::timeout, this, [this] {
-        if (wantConnection_)
+PushClient::PushClient(QObject *parent) : QObject(parent), m_reconnectTimer(new QTimer(this)) {
+    m_reconnectTimer->setSingleShot(true);
+    m_reconnectTimer->setInterval(kReconnectDelayMs);
+    connect(m_reconnectTimer, &QTimer::timeout, this, [this] {
+        if (m_wantConnection)
             openSocket();
     });
 }
 
 void PushClient::setGatewayUrl(const QUrl &url) {
-    if (url == gatewayUrl_)
+    if (url == m_gatewayUrl)
         return;
-    gatewayUrl_ = url;
-    if (socket_) {
-        socket_->abort();
-        socket_->deleteLater();
-        socket_ = nullptr;
-        bound_ = false;
+    m_gatewayUrl = url;
+    if (m_socket) {
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+        m_bound = false;
     }
 }
 
 void PushClient::registerChannel(const QVariantMap &launchOptions, const QString &apiKey,
                                  int pushMode, bool isDebug) {
-    apiKey_ = apiKey;
-    pushMode_ = pushMode;
-    debug_ = isDebug;
+    m_apiKey = apiKey;
+    m_pushMode = pushMode;
+    m_debug = isDebug;
     const QVariant launchPayload =
         launchOptions.value(QStringLiteral("UIApplicationLaunchOptionsRemoteNotificationKey"));
     if (launchPayload.typeId() == QMetaType::QVariantMap)
@@ -124,65 +125,65 @@ void PushClient::registerChannel(const QVariantMap &launchOptions, const QString
 }
 
 void PushClient::registerDeviceToken(const QByteArray &token) {
-    deviceToken_ = token;
+    m_deviceToken = token;
 }
 
 void PushClient::bindChannelWithCompleteHandler(BindHandler handler) {
     QString problem;
-    if (apiKey_.isEmpty())
+    if (m_apiKey.isEmpty())
         problem = QStringLiteral("push channel is not registered");
-    else if (deviceToken_.isEmpty())
+    else if (m_deviceToken.isEmpty())
         problem = QStringLiteral("no device token");
-    else if (!gatewayUrl_.isValid())
+    else if (!m_gatewayUrl.isValid())
         problem = QStringLiteral("no push gateway");
     if (!problem.isEmpty()) {
         QMetaObject::invokeMethod(
             this, [handler, problem] { handler(std::nullopt, problem); }, Qt::QueuedConnection);
         return;
     }
-    pendingBinds_.append(std::move(handler));
-    wantConnection_ = true;
-    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+    m_pendingBinds.append(std::move(handler));
+    m_wantConnection = true;
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
         sendBind();
-    else if (!socket_)
+    else if (!m_socket)
         openSocket();
 }
 
 void PushClient::openSocket() {
-    if (socket_)
-        socket_->deleteLater();
-    socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    QWebSocket *socket = socket_;
+    if (m_socket)
+        m_socket->deleteLater();
+    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    QWebSocket *socket = m_socket;
     connect(socket, &QWebSocket::connected, this, [this, socket] {
-        if (socket == socket_)
+        if (socket == m_socket)
             sendBind();
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
-        if (socket == socket_)
+        if (socket == m_socket)
             onTextMessage(text);
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-        if (socket != socket_)
+        if (socket != m_socket)
             return;
-        socket_->deleteLater();
-        socket_ = nullptr;
-        const bool wasBound = bound_;
-        bound_ = false;
-        if (!pendingBinds_.isEmpty())
+        m_socket->deleteLater();
+        m_socket = nullptr;
+        const bool wasBound = m_bound;
+        m_bound = false;
+        if (!m_pendingBinds.isEmpty())
             finishBind(std::nullopt, QStringLiteral("push gateway unreachable"));
         if (wasBound)
             emit connectionLost();
         scheduleReconnect();
     });
-    socket->open(gatewayUrl_);
+    socket->open(m_gatewayUrl);
 }
 
 void PushClient::sendBind() {
-    sendJson(socket_,
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("bind")},
-                         {QStringLiteral("apiKey"), apiKey_},
-                         {QStringLiteral("deviceToken"), QString::fromLatin1(deviceToken_.toHex())},
-                         {QStringLiteral("pushMode"), pushMode_}});
+    sendJson(m_socket, QJsonObject{{QStringLiteral("type"), QStringLiteral("bind")},
+                                   {QStringLiteral("apiKey"), m_apiKey},
+                                   {QStringLiteral("deviceToken"),
+                                    QString::fromLatin1(m_deviceToken.toHex())},
+                                   {QStringLiteral("pushMode"), m_pushMode}});
 }
 
 void PushClient::onTextMessage(const QString &text) {
@@ -191,68 +192,69 @@ void PushClient::onTextMessage(const QString &text) {
     if (type == QLatin1String("bind")) {
         const QJsonValue result = message.value(QStringLiteral("result"));
         if (result.isObject()) {
-            bound_ = true;
+            m_bound = true;
             const QVariantMap map = result.toObject().toVariantMap();
             emit bound(map);
             finishBind(map, QString());
         } else {
             finishBind(std::nullopt, message.value(QStringLiteral("error")).toString());
             // A refused bind keeps no connection open.
-            wantConnection_ = false;
-            if (socket_)
-                socket_->close();
+            m_wantConnection = false;
+            if (m_socket)
+                m_socket->close();
         }
     } else if (type == QLatin1String("notification")) {
         const QVariantMap payload =
             message.value(QStringLiteral("payload")).toObject().toVariantMap();
-        sendJson(socket_, QJsonObject{{QStringLiteral("type"), QStringLiteral("ack")},
-                                      {QStringLiteral("id"), message.value(QStringLiteral("id"))}});
+        sendJson(m_socket,
+                 QJsonObject{{QStringLiteral("type"), QStringLiteral("ack")},
+                             {QStringLiteral("id"), message.value(QStringLiteral("id"))}});
         RemoteNotifications::shared().deliverRemoteNotification(payload);
     }
 }
 
 void PushClient::finishBind(const std::optional<QVariantMap> &result, const QString &error) {
-    const QList<BindHandler> handlers = std::exchange(pendingBinds_, {});
+    const QList<BindHandler> handlers = std::exchange(m_pendingBinds, {});
     for (const BindHandler &handler : handlers)
         handler(result, error);
 }
 
 void PushClient::scheduleReconnect() {
-    if (wantConnection_ && !reconnectTimer_->isActive())
-        reconnectTimer_->start();
+    if (m_wantConnection && !m_reconnectTimer->isActive())
+        m_reconnectTimer->start();
 }
 
 void PushClient::handleNotification(const QVariantMap &payload) {
-    handled_.append(payload);
+    m_handled.append(payload);
     emit notificationHandled(payload);
 }
 
 void PushClient::showLocalNotificationAtFront(const LocalNotification &notification,
                                               const QString &identifierKey) {
     Q_UNUSED(identifierKey);
-    if (presenter_)
-        presenter_(notification);
+    if (m_presenter)
+        m_presenter(notification);
     emit localNotificationShown(notification);
 }
 
 void PushClient::setForegroundPresenter(ForegroundPresenter presenter) {
-    presenter_ = std::move(presenter);
+    m_presenter = std::move(presenter);
 }
 
 void PushClient::reset() {
-    wantConnection_ = false;
-    reconnectTimer_->stop();
-    // Aborting emits disconnected(), whose handler may already clear socket_.
-    if (QWebSocket *socket = socket_) {
-        socket_ = nullptr;
+    m_wantConnection = false;
+    m_reconnectTimer->stop();
+    // Aborting emits disconnected(), whose handler may already clear m_socket.
+    if (QWebSocket *socket = m_socket) {
+        m_socket = nullptr;
         socket->abort();
         socket->deleteLater();
     }
-    bound_ = false;
-    pendingBinds_.clear();
-    handled_.clear();
-    apiKey_.clear();
-    deviceToken_.clear();
+    m_bound = false;
+    m_pendingBinds.clear();
+    m_handled.clear();
+    m_apiKey.clear();
+    m_deviceToken.clear();
 }
 
-} // namespace kestrune::platform
+} // namespace kestrune

@@ -21,7 +21,7 @@
 class QTimer;
 class QWebSocket;
 
-namespace kestrune::platform {
+namespace kestrune {
 
 // Notification types of the permission request (badge, sound, alert: 7).
 enum NotificationType { NotificationBadge = 1, NotificationSound = 2, NotificationAlert = 4 };
@@ -47,9 +47,9 @@ public:
     void registerUserNotificationSettings(int types);
     // Answers with deviceTokenReceived: a token made on the first registration and kept.
     void registerForRemoteNotifications();
-    int enabledTypes() const { return enabledTypes_; }
+    int enabledTypes() const { return m_enabledTypes; }
 
-    int applicationIconBadgeNumber() const { return badge_; }
+    int applicationIconBadgeNumber() const { return m_badge; }
     void setApplicationIconBadgeNumber(int number);
 
     // A local notification fires at its date (at once when the date has passed).
@@ -69,16 +69,16 @@ signals:
     void remoteRegistrationFailed(const QString &reason);
     void remoteNotificationReceived(const QVariantMap &payload);
     void remoteNotificationReceivedWithHandler(const QVariantMap &payload,
-                                               const kestrune::platform::FetchCompletionHandler &h);
-    void localNotificationReceived(const kestrune::platform::LocalNotification &notification);
+                                               const kestrune::FetchCompletionHandler &h);
+    void localNotificationReceived(const kestrune::LocalNotification &notification);
     void badgeChanged(int number);
     // Reported by a completion handler.
-    void fetchCompleted(kestrune::platform::FetchResult result);
+    void fetchCompleted(kestrune::FetchResult result);
 
 private:
     explicit RemoteNotifications(QObject *parent = nullptr);
-    int enabledTypes_ = 0;
-    int badge_ = 0;
+    int m_enabledTypes = 0;
+    int m_badge = 0;
 };
 
 class PushClient : public QObject {
@@ -93,7 +93,7 @@ public:
 
     // The gateway's WebSocket address (a setting of the application).
     void setGatewayUrl(const QUrl &url);
-    QUrl gatewayUrl() const { return gatewayUrl_; }
+    QUrl gatewayUrl() const { return m_gatewayUrl; }
 
     // Registers the channel: the API key is kept for binding; push mode and debug flag are
     // remembered. A remote notification in the launch options is handed over.
@@ -102,11 +102,11 @@ public:
     void registerDeviceToken(const QByteArray &token);
     // Binds the channel at the gateway; the handler runs once, on the main thread.
     void bindChannelWithCompleteHandler(BindHandler handler);
-    bool isBound() const { return bound_; }
+    bool isBound() const { return m_bound; }
 
     // Notification hand-over: counted as opened; nothing is stored or shown.
     void handleNotification(const QVariantMap &payload);
-    QList<QVariantMap> handledNotifications() const { return handled_; }
+    QList<QVariantMap> handledNotifications() const { return m_handled; }
 
     // Shows a local notification while the application is in front.
     void showLocalNotificationAtFront(const LocalNotification &notification,
@@ -119,7 +119,7 @@ public:
 signals:
     void bound(const QVariantMap &result);
     void notificationHandled(const QVariantMap &payload);
-    void localNotificationShown(const kestrune::platform::LocalNotification &notification);
+    void localNotificationShown(const kestrune::LocalNotification &notification);
     void connectionLost();
 
 private:
@@ -130,20 +130,20 @@ private:
     void finishBind(const std::optional<QVariantMap> &result, const QString &error);
     void scheduleReconnect();
 
-    QUrl gatewayUrl_;
-    QString apiKey_;
-    QByteArray deviceToken_;
-    int pushMode_ = 0;
-    bool debug_ = false;
-    bool bound_ = false;
-    bool wantConnection_ = false;
-    QWebSocket *socket_ = nullptr;
-    QTimer *reconnectTimer_ = nullptr;
-    QList<BindHandler> pendingBinds_;
-    QList<QVariantMap> handled_;
-    ForegroundPresenter presenter_;
+    QUrl m_gatewayUrl;
+    QString m_apiKey;
+    QByteArray m_deviceToken;
+    int m_pushMode = 0;
+    bool m_debug = false;
+    bool m_bound = false;
+    bool m_wantConnection = false;
+    QWebSocket *m_socket = nullptr;
+    QTimer *m_reconnectTimer = nullptr;
+    QList<BindHandler> m_pendingBinds;
+    QList<QVariantMap> m_handled;
+    ForegroundPresenter m_presenter;
 };
 
-} // namespace kestrune::platform
+} // namespace kestrune
 
-Q_DECLARE_METATYPE(kestrune::platform::LocalNotification)
+Q_DECLARE_METATYPE(kestrune::LocalNotification)

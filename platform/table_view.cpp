@@ -171,7 +171,7 @@ void TableViewCell::paintEvent(QPaintEvent *) {
 
 TableView::TableView(QWidget *parent) : ScrollView(parent) {
     setAutoFillBackground(true);
-    setBackgroundColor(colors::white());
+    setBackgroundColor(whiteColor());
     m_separatorOverlay = new SeparatorOverlay(this, contentView());
     connect(this, &ScrollView::tapped, this, [this](const QPointF &point) {
         if (m_swipeHidOnPress) {

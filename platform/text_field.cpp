@@ -85,14 +85,14 @@ void TextField::deleteBackward() {
 void TextField::focusInEvent(QFocusEvent *event) {
     QLineEdit::focusInEvent(event);
     if (m_inputView)
-        input_view::raise(this, m_inputView);
+        raiseInputView(this, m_inputView);
     emit editingDidBegin();
 }
 
 void TextField::focusOutEvent(QFocusEvent *event) {
     QLineEdit::focusOutEvent(event);
     if (m_inputView)
-        input_view::lower(this, m_inputView);
+        lowerInputView(this, m_inputView);
     emit editingDidEnd();
 }
 
@@ -104,7 +104,7 @@ void TextField::paintEvent(QPaintEvent *event) {
         const qreal radius = m_style == BorderStyle::RoundedRect ? 5 : 0;
         QColor background = m_background;
         if (background.alpha() == 0 && m_style == BorderStyle::RoundedRect)
-            background = colors::white();
+            background = whiteColor();
         if (background.alpha() > 0) {
             p.setPen(Qt::NoPen);
             p.setBrush(background);
@@ -119,7 +119,7 @@ void TextField::paintEvent(QPaintEvent *event) {
         QColor borderColor = m_borderColor;
         if (borderWidth <= 0 && m_style != BorderStyle::None) {
             borderWidth = 1;
-            borderColor = colors::lightGrey();
+            borderColor = lightGreyColor();
         }
         if (borderWidth > 0) {
             p.setPen(QPen(borderColor, borderWidth));

@@ -62,7 +62,7 @@ void TextView::focusInEvent(QFocusEvent *event) {
     }
     QPlainTextEdit::focusInEvent(event);
     if (m_inputView)
-        input_view::raise(this, m_inputView);
+        raiseInputView(this, m_inputView);
     emit editingDidBegin();
 }
 
@@ -71,7 +71,7 @@ void TextView::focusOutEvent(QFocusEvent *event) {
         shouldEndEditing(this); // the phone keeps the focus on "no"; our screens always say yes
     QPlainTextEdit::focusOutEvent(event);
     if (m_inputView)
-        input_view::lower(this, m_inputView);
+        lowerInputView(this, m_inputView);
     emit editingDidEnd();
 }
 

@@ -20,34 +20,32 @@ QFont boldSystemFont(qreal pointSize) {
     return systemFont(pointSize, QFont::Bold);
 }
 
-namespace colors {
-QColor grey() {
+QColor greyColor() {
     return QColor::fromRgbF(0.5f, 0.5f, 0.5f);
 }
-QColor lightGrey() {
+QColor lightGreyColor() {
     return QColor::fromRgbF(2.0f / 3, 2.0f / 3, 2.0f / 3);
 }
-QColor darkGrey() {
+QColor darkGreyColor() {
     return QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3);
 }
-QColor orange() {
+QColor orangeColor() {
     return QColor::fromRgbF(1.0f, 0.5f, 0.0f);
 }
-QColor red() {
+QColor redColor() {
     return QColor::fromRgbF(1.0f, 0.0f, 0.0f);
 }
-QColor green() {
+QColor greenColor() {
     return QColor::fromRgbF(0.0f, 1.0f, 0.0f);
 }
-QColor white() {
+QColor whiteColor() {
     return QColor(255, 255, 255);
 }
-QColor black() {
+QColor blackColor() {
     return QColor(0, 0, 0);
 }
-QColor clear() {
+QColor clearColor() {
     return QColor(0, 0, 0, 0);
 }
-} // namespace colors
 
 } // namespace kestrune

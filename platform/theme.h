@@ -12,16 +12,14 @@ namespace kestrune {
 QFont systemFont(qreal pointSize, QFont::Weight weight = QFont::Normal);
 QFont boldSystemFont(qreal pointSize);
 
-namespace colors {
-QColor grey();      // 50 % white
-QColor lightGrey(); // two thirds white
-QColor darkGrey();  // one third white
-QColor orange();    // red 1, green 0.5, blue 0
-QColor red();
-QColor green();
-QColor white();
-QColor black();
-QColor clear(); // fully transparent
-} // namespace colors
+QColor greyColor();      // 50 % white
+QColor lightGreyColor(); // two thirds white
+QColor darkGreyColor();  // one third white
+QColor orangeColor();    // red 1, green 0.5, blue 0
+QColor redColor();
+QColor greenColor();
+QColor whiteColor();
+QColor blackColor();
+QColor clearColor(); // fully transparent
 
 } // namespace kestrune

@@ -24,30 +24,29 @@ constexpr int kPushMode = 1;
 
 } // namespace
 
-AppDelegate::AppDelegate(AppWindow *window, QObject *parent) : QObject(parent), window_(window) {
+AppDelegate::AppDelegate(AppWindow *window, QObject *parent) : QObject(parent), m_window(window) {
     g_delegate = this;
     // The login screen installs the home screen by its scene name.
     LoginViewController::setRootSceneFactory(&shell::instantiateRootScene);
 
-    auto &notifications = platform::RemoteNotifications::shared();
-    using platform::RemoteNotifications;
-    connections_ << connect(&notifications, &RemoteNotifications::notificationSettingsRegistered,
-                            this, &AppDelegate::didRegisterUserNotificationSettings);
-    connections_ << connect(&notifications, &RemoteNotifications::deviceTokenReceived, this,
-                            &AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken);
-    connections_ << connect(&notifications, &RemoteNotifications::remoteRegistrationFailed, this,
-                            &AppDelegate::didFailToRegisterForRemoteNotifications);
-    connections_ << connect(&notifications, &RemoteNotifications::remoteNotificationReceived, this,
-                            &AppDelegate::didReceiveRemoteNotification);
-    connections_ << connect(&notifications,
-                            &RemoteNotifications::remoteNotificationReceivedWithHandler, this,
-                            &AppDelegate::didReceiveRemoteNotificationWithHandler);
-    connections_ << connect(&notifications, &RemoteNotifications::localNotificationReceived, this,
-                            &AppDelegate::didReceiveLocalNotification);
+    auto &notifications = RemoteNotifications::shared();
+    m_connections << connect(&notifications, &RemoteNotifications::notificationSettingsRegistered,
+                             this, &AppDelegate::didRegisterUserNotificationSettings);
+    m_connections << connect(&notifications, &RemoteNotifications::deviceTokenReceived, this,
+                             &AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken);
+    m_connections << connect(&notifications, &RemoteNotifications::remoteRegistrationFailed, this,
+                             &AppDelegate::didFailToRegisterForRemoteNotifications);
+    m_connections << connect(&notifications, &RemoteNotifications::remoteNotificationReceived, this,
+                             &AppDelegate::didReceiveRemoteNotification);
+    m_connections << connect(&notifications,
+                             &RemoteNotifications::remoteNotificationReceivedWithHandler, this,
+                             &AppDelegate::didReceiveRemoteNotificationWithHandler);
+    m_connections << connect(&notifications, &RemoteNotifications::localNotificationReceived, this,
+                             &AppDelegate::didReceiveLocalNotification);
 }
 
 AppDelegate::~AppDelegate() {
-    for (const QMetaObject::Connection &c : std::as_const(connections_))
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
         disconnect(c);
 }
 
@@ -59,23 +58,23 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     setupLoginController();
 
     QSettings settings;
-    if (takeFirstRunGuideDecision(settings, runningAppVersion()) && window_) {
-        auto *guide = new WelcomeView(window_->rect());
-        window_->addOverlay(guide);
+    if (takeFirstRunGuideDecision(settings, runningAppVersion()) && m_window) {
+        auto *guide = new WelcomeView(m_window->rect());
+        m_window->addOverlay(guide);
         guide->raise();
-        window_->keepStatusBarOnTop();
+        m_window->keepStatusBarOnTop();
     }
 
     registerBaiDuInfo(launchOptions);
     customizeInterface();
-    if (window_)
-        window_->makeKeyAndVisible();
+    if (m_window)
+        m_window->makeKeyAndVisible();
     return true;
 }
 
 void AppDelegate::setupLoginController() {
-    if (window_)
-        window_->setRootViewController(new NavigationController(new LoginViewController));
+    if (m_window)
+        m_window->setRootViewController(new NavigationController(new LoginViewController));
 }
 
 void AppDelegate::registerBaiDuInfo(const QVariantMap &launchOptions) {
@@ -100,11 +99,11 @@ void AppDelegate::customizeInterface() {
 }
 
 void AppDelegate::didRegisterUserNotificationSettings() {
-    platform::RemoteNotifications::shared().registerForRemoteNotifications();
+    RemoteNotifications::shared().registerForRemoteNotifications();
 }
 
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token) {
-    platform::PushClient &push = platform::PushClient::shared();
+    PushClient &push = PushClient::shared();
     push.registerDeviceToken(token);
     push.bindChannelWithCompleteHandler(
         [](const std::optional<QVariantMap> &result, const QString &) {
@@ -121,11 +120,11 @@ void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteAr
 void AppDelegate::didFailToRegisterForRemoteNotifications() {}
 
 void AppDelegate::didReceiveRemoteNotification(const QVariantMap &userInfo) {
-    platform::PushClient::shared().handleNotification(userInfo);
+    PushClient::shared().handleNotification(userInfo);
 }
 
-void AppDelegate::didReceiveRemoteNotificationWithHandler(
-    const QVariantMap &userInfo, const platform::FetchCompletionHandler &handler) {
+void AppDelegate::didReceiveRemoteNotificationWithHandler(const QVariantMap &userInfo,
+                                                          const FetchCompletionHandler &handler) {
     const MessageModel shown = MessageModel::fromPayload(userInfo);
     auto *alert = new AlertView(shown.title, shown.alert, QStringLiteral("OK"), {});
     alert->show();
@@ -139,15 +138,15 @@ void AppDelegate::didReceiveRemoteNotificationWithHandler(
             shownAlert->raise();
     });
     if (handler)
-        handler(platform::FetchResult::NewData);
+        handler(FetchResult::NewData);
 }
 
-void AppDelegate::didReceiveLocalNotification(const platform::LocalNotification &notification) {
-    platform::PushClient::shared().showLocalNotificationAtFront(notification, QString());
+void AppDelegate::didReceiveLocalNotification(const LocalNotification &notification) {
+    PushClient::shared().showLocalNotificationAtFront(notification, QString());
 }
 
 void AppDelegate::presenView() {
-    ViewController *root = window_ ? window_->rootViewController() : nullptr;
+    ViewController *root = m_window ? m_window->rootViewController() : nullptr;
     if (!root)
         return;
     auto *list = new MessageListViewController;

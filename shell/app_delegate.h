@@ -22,7 +22,7 @@ public:
     // The delegate of this process (the one made last), as the application object holds it.
     static AppDelegate *shared();
 
-    AppWindow *window() const { return window_; }
+    AppWindow *window() const { return m_window; }
 
     // Launch sequence: login screen, first-run guide, push registration, bar look, window.
     bool didFinishLaunchingWithOptions(const QVariantMap &launchOptions);
@@ -38,15 +38,15 @@ public:
     void didFailToRegisterForRemoteNotifications();
     void didReceiveRemoteNotification(const QVariantMap &userInfo);
     void didReceiveRemoteNotificationWithHandler(const QVariantMap &userInfo,
-                                                 const platform::FetchCompletionHandler &handler);
-    void didReceiveLocalNotification(const platform::LocalNotification &notification);
+                                                 const FetchCompletionHandler &handler);
+    void didReceiveLocalNotification(const LocalNotification &notification);
 
     // A new message list, opened by a push, presented over the window's root.
     void presenView();
 
 private:
-    QPointer<AppWindow> window_;
-    QList<QMetaObject::Connection> connections_;
+    QPointer<AppWindow> m_window;
+    QList<QMetaObject::Connection> m_connections;
 };
 
 } // namespace kestrune

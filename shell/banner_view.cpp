@@ -18,28 +18,29 @@ constexpr double kBannerInterval = 3.0;
 } // namespace
 
 BannerView::BannerView(const QRect &frame, const QImage &placeholderImage, QWidget *parent)
-    : QWidget(parent), placeholdImage_(placeholderImage) {
+    : QWidget(parent), m_placeholdImage(placeholderImage) {
     setGeometry(frame);
-    scorllView_ = new CycleScrollView(rect(), kBannerInterval, this);
+    m_scorllView = new CycleScrollView(rect(), kBannerInterval, this);
     for (int k = 0; k < 2; ++k)
-        pages_ << makePage(k, placeholdImage_);
+        m_pages << makePage(k, m_placeholdImage);
 
     // The indicator spans the window's width, as the home screen is as wide as the window.
     const int indicatorWidth = parent && parent->window() ? parent->window()->width() : width();
-    pageControl_ = new PageControl(this);
-    pageControl_->setGeometry(0, scorllView_->geometry().bottom() + 1 - 20, indicatorWidth, 20);
-    pageControl_->setCurrentPageIndicatorTintColor(colors::white());
-    pageControl_->setPageIndicatorTintColor(colors::lightGrey());
-    pageControl_->setNumberOfPages(2);
-    connect(scorllView_, &CycleScrollView::pagesLaidOut, pageControl_,
+    m_pageControl = new PageControl(this);
+    m_pageControl->setGeometry(0, m_scorllView->geometry().bottom() + 1 - 20, indicatorWidth, 20);
+    m_pageControl->setCurrentPageIndicatorTintColor(whiteColor());
+    m_pageControl->setPageIndicatorTintColor(lightGreyColor());
+    m_pageControl->setNumberOfPages(2);
+    connect(m_scorllView, &CycleScrollView::pagesLaidOut, m_pageControl,
             &PageControl::setCurrentPage);
     showPages();
-    pageControl_->raise();
+    m_pageControl->raise();
 }
 
 ImageView *BannerView::makePage(int index, const QImage &image) {
     auto *view = new ImageView(image, this);
-    view->setGeometry(index * scorllView_->width(), 0, scorllView_->width(), scorllView_->height());
+    view->setGeometry(index * m_scorllView->width(), 0, m_scorllView->width(),
+                      m_scorllView->height());
     view->setContentMode(ContentMode::ScaleAspectFit);
     view->setClipsToBounds(true);
     view->hide();
@@ -47,7 +48,7 @@ ImageView *BannerView::makePage(int index, const QImage &image) {
 }
 
 bool BannerView::isPage(const QWidget *view) const {
-    for (const QPointer<ImageView> &page : pages_)
+    for (const QPointer<ImageView> &page : m_pages)
         if (page == view)
             return true;
     return false;
@@ -55,22 +56,22 @@ bool BannerView::isPage(const QWidget *view) const {
 
 QList<ImageView *> BannerView::pageViews() const {
     QList<ImageView *> views;
-    for (const QPointer<ImageView> &v : pages_)
+    for (const QPointer<ImageView> &v : m_pages)
         if (v)
             views << v;
     return views;
 }
 
 void BannerView::showPages() {
-    scorllView_->setFetchContentViewAtIndex(
-        [this](int index) -> QWidget * { return pages_.value(index); });
-    scorllView_->setCopyContentViewAtIndex([this](int index) -> QWidget * {
-        ImageView *page = pages_.value(index);
+    m_scorllView->setFetchContentViewAtIndex(
+        [this](int index) -> QWidget * { return m_pages.value(index); });
+    m_scorllView->setCopyContentViewAtIndex([this](int index) -> QWidget * {
+        ImageView *page = m_pages.value(index);
         if (!page)
             return nullptr;
         return makePage(0, page->image());
     });
-    scorllView_->setTotalPagesCount([this] { return static_cast<int>(pages_.size()); });
+    m_scorllView->setTotalPagesCount([this] { return static_cast<int>(m_pages.size()); });
 }
 
 void BannerView::reloadBannerImage(const QVariantList &imageUrls,
@@ -81,13 +82,13 @@ void BannerView::reloadBannerImage(const QVariantList &imageUrls,
         if (url.typeId() != QMetaType::QString)
             return;
 
-    const QList<QPointer<ImageView>> old = pages_;
-    pages_.clear();
+    const QList<QPointer<ImageView>> old = m_pages;
+    m_pages.clear();
     const QImage loading = imageNamed(QStringLiteral("登陆界面_02"));
     for (int k = 0; k < imageUrls.size(); ++k) {
         ImageView *page = makePage(k, loading);
-        page->move(k * scorllView_->width(), 0);
-        pages_ << page;
+        page->move(k * m_scorllView->width(), 0);
+        m_pages << page;
         QPointer<ImageView> guard(page);
         WebImageLoader::shared().loadImage(
             QUrl(imageUrls.at(k).toString()), page, [this, guard, k](const QImage &image) {
@@ -95,17 +96,17 @@ void BannerView::reloadBannerImage(const QVariantList &imageUrls,
                     return; // a failed load keeps the placeholder
                 guard->setImage(image);
                 // With two pages the previous page is a copy of the next one.
-                if (pages_.size() != 2 || k != (scorllView_->currentPageIndex() + 1) % 2)
+                if (m_pages.size() != 2 || k != (m_scorllView->currentPageIndex() + 1) % 2)
                     return;
-                for (QWidget *view : scorllView_->contentViews())
+                for (QWidget *view : m_scorllView->contentViews())
                     if (!isPage(view))
                         if (auto *copy = qobject_cast<ImageView *>(view))
                             copy->setImage(image);
             });
     }
-    pageControl_->setNumberOfPages(static_cast<int>(pages_.size()));
+    m_pageControl->setNumberOfPages(static_cast<int>(m_pages.size()));
     if (tapAction)
-        scorllView_->setTapActionBlock(std::move(tapAction));
+        m_scorllView->setTapActionBlock(std::move(tapAction));
     showPages();
     for (const QPointer<ImageView> &page : old)
         if (page)

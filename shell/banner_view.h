@@ -21,16 +21,16 @@ class BannerView : public QWidget {
 public:
     BannerView(const QRect &frame, const QImage &placeholderImage, QWidget *parent = nullptr);
 
-    QImage placeholdImage() const { return placeholdImage_; }
+    QImage placeholdImage() const { return m_placeholdImage; }
     // Changes no page already made.
-    void setPlaceholdImage(const QImage &image) { placeholdImage_ = image; }
+    void setPlaceholdImage(const QImage &image) { m_placeholdImage = image; }
 
     // Replaces the pages by one per address (text). An empty list, or one with an element
     // that is not text, changes nothing. A given tap callback replaces the earlier one.
     void reloadBannerImage(const QVariantList &imageUrls, std::function<void(int)> tapAction);
 
-    CycleScrollView *scorllView() const { return scorllView_; }
-    PageControl *pageControl() const { return pageControl_; }
+    CycleScrollView *scorllView() const { return m_scorllView; }
+    PageControl *pageControl() const { return m_pageControl; }
     QList<ImageView *> pageViews() const;
 
 private:
@@ -38,10 +38,10 @@ private:
     void showPages();
     bool isPage(const QWidget *view) const;
 
-    QImage placeholdImage_;
-    CycleScrollView *scorllView_;
-    PageControl *pageControl_;
-    QList<QPointer<ImageView>> pages_;
+    QImage m_placeholdImage;
+    CycleScrollView *m_scorllView;
+    PageControl *m_pageControl;
+    QList<QPointer<ImageView>> m_pages;
 };
 
 } // namespace kestrune

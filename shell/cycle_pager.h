@@ -15,8 +15,8 @@ public:
         bool copy = false; // with two pages the previous page is a copy of the next one
     };
 
-    int totalPageCount() const { return totalPageCount_; }
-    int currentPageIndex() const { return currentPageIndex_; }
+    int totalPageCount() const { return m_totalPageCount; }
+    int currentPageIndex() const { return m_currentPageIndex; }
 
     // -1 becomes the last page, the page count becomes 0, anything else stays.
     int wrap(int index) const;
@@ -25,7 +25,7 @@ public:
     QList<Slot> pageSet() const;
 
     // The content offset that shows the current page.
-    double restingOffset(double pageWidth) const { return totalPageCount_ == 1 ? 0 : pageWidth; }
+    double restingOffset(double pageWidth) const { return m_totalPageCount == 1 ? 0 : pageWidth; }
 
     // A new page count. Returns whether there is anything to lay out (at least one page).
     // A current page beyond the new count starts again at page 0.
@@ -37,11 +37,11 @@ public:
     // The automatic move: the offset to jump to, or none with exactly one page.
     std::optional<double> automaticMoveFrom(double x, double pageWidth) const;
 
-    bool userCanScroll() const { return totalPageCount_ != 1; }
+    bool userCanScroll() const { return m_totalPageCount != 1; }
 
 private:
-    int totalPageCount_ = 0;
-    int currentPageIndex_ = 0;
+    int m_totalPageCount = 0;
+    int m_currentPageIndex = 0;
 };
 
 } // namespace kestrune

@@ -6,140 +6,140 @@
 namespace kestrune {
 
 CycleScrollView::CycleScrollView(const QRect &frame, double animationDuration, QWidget *parent)
-    : QWidget(parent), scrollView_(new PagingScrollView(this)), stash_(new QWidget(this)) {
+    : QWidget(parent), m_scrollView(new PagingScrollView(this)), m_stash(new QWidget(this)) {
     setGeometry(frame);
-    stash_->hide();
-    scrollView_->setGeometry(rect());
-    scrollView_->setContentSize(QSizeF(3 * width(), 0));
-    scrollView_->setContentOffset(QPointF(width(), 0));
-    connect(scrollView_, &ScrollView::didScroll, this, &CycleScrollView::scrollViewDidScroll);
-    connect(scrollView_, &ScrollView::willBeginDragging, this,
+    m_stash->hide();
+    m_scrollView->setGeometry(rect());
+    m_scrollView->setContentSize(QSizeF(3 * width(), 0));
+    m_scrollView->setContentOffset(QPointF(width(), 0));
+    connect(m_scrollView, &ScrollView::didScroll, this, &CycleScrollView::scrollViewDidScroll);
+    connect(m_scrollView, &ScrollView::willBeginDragging, this,
             &CycleScrollView::scrollViewWillBeginDragging);
-    connect(scrollView_, &ScrollView::didEndDragging, this,
+    connect(m_scrollView, &ScrollView::didEndDragging, this,
             &CycleScrollView::scrollViewDidEndDragging);
-    connect(scrollView_, &ScrollView::didEndDecelerating, this,
+    connect(m_scrollView, &ScrollView::didEndDecelerating, this,
             &CycleScrollView::scrollViewDidEndDecelerating);
-    connect(scrollView_, &ScrollView::tapped, this, &CycleScrollView::contentViewTapAction);
+    connect(m_scrollView, &ScrollView::tapped, this, &CycleScrollView::contentViewTapAction);
     if (animationDuration > 0) {
-        animationDuration_ = animationDuration;
-        animationTimer_ = new RepeatingTimer(
+        m_animationDuration = animationDuration;
+        m_animationTimer = new RepeatingTimer(
             static_cast<int>(animationDuration * 1000), [this] { animationTimerDidFired(); }, this);
-        animationTimer_->pauseTimer();
+        m_animationTimer->pauseTimer();
     }
 }
 
 CycleScrollView::~CycleScrollView() {
     // No timer outlives its pager.
-    if (animationTimer_)
-        animationTimer_->invalidate();
+    if (m_animationTimer)
+        m_animationTimer->invalidate();
 }
 
 void CycleScrollView::setFetchContentViewAtIndex(std::function<QWidget *(int)> fetch) {
-    fetch_ = std::move(fetch);
+    m_fetch = std::move(fetch);
 }
 
 void CycleScrollView::setCopyContentViewAtIndex(std::function<QWidget *(int)> copy) {
-    copy_ = std::move(copy);
+    m_copy = std::move(copy);
 }
 
 void CycleScrollView::setTapActionBlock(std::function<void(int)> tap) {
-    tap_ = std::move(tap);
+    m_tap = std::move(tap);
 }
 
 void CycleScrollView::setTotalPagesCount(const std::function<int()> &count) {
-    if (!pager_.setTotalPageCount(count ? count() : 0))
+    if (!m_pager.setTotalPageCount(count ? count() : 0))
         return;
     configContentViews();
-    scrollView_->setScrollEnabled(pager_.userCanScroll());
-    if (pager_.totalPageCount() > 1 && animationTimer_)
-        animationTimer_->resumeTimerAfterTimeInterval(animationDuration_);
+    m_scrollView->setScrollEnabled(m_pager.userCanScroll());
+    if (m_pager.totalPageCount() > 1 && m_animationTimer)
+        m_animationTimer->resumeTimerAfterTimeInterval(m_animationDuration);
 }
 
 QList<QWidget *> CycleScrollView::contentViews() const {
     QList<QWidget *> views;
-    for (const QPointer<QWidget> &v : contentViews_)
+    for (const QPointer<QWidget> &v : m_contentViews)
         if (v)
             views << v;
     return views;
 }
 
 double CycleScrollView::pageWidth() const {
-    return scrollView_->width();
+    return m_scrollView->width();
 }
 
 void CycleScrollView::configContentViews() {
-    layingOut_ = true;
-    for (const QPointer<QWidget> &view : std::as_const(contentViews_))
-        if (view && view != copiedView_) {
+    m_layingOut = true;
+    for (const QPointer<QWidget> &view : std::as_const(m_contentViews))
+        if (view && view != m_copiedView) {
             view->hide();
-            view->setParent(stash_);
+            view->setParent(m_stash);
         }
-    if (copiedView_)
-        copiedView_->deleteLater();
-    contentViews_.clear();
+    if (m_copiedView)
+        m_copiedView->deleteLater();
+    m_contentViews.clear();
 
-    if (fetch_) {
-        for (const CyclePager::Slot &slot : pager_.pageSet()) {
+    if (m_fetch) {
+        for (const CyclePager::Slot &slot : m_pager.pageSet()) {
             QWidget *view = nullptr;
             if (slot.copy) {
-                view = copy_ ? copy_(slot.page) : nullptr;
-                copiedView_ = view;
+                view = m_copy ? m_copy(slot.page) : nullptr;
+                m_copiedView = view;
             } else {
-                view = fetch_(slot.page);
+                view = m_fetch(slot.page);
             }
             if (view)
-                contentViews_ << view;
+                m_contentViews << view;
         }
     }
     const int w = static_cast<int>(pageWidth());
-    for (int k = 0; k < contentViews_.size(); ++k) {
-        QWidget *view = contentViews_[k];
-        view->setParent(scrollView_->contentView());
+    for (int k = 0; k < m_contentViews.size(); ++k) {
+        QWidget *view = m_contentViews[k];
+        view->setParent(m_scrollView->contentView());
         view->move(k * w, 0);
         view->show();
     }
-    scrollView_->setContentOffset(QPointF(pager_.restingOffset(w), 0));
-    layingOut_ = false;
-    emit pagesLaidOut(pager_.currentPageIndex());
+    m_scrollView->setContentOffset(QPointF(m_pager.restingOffset(w), 0));
+    m_layingOut = false;
+    emit pagesLaidOut(m_pager.currentPageIndex());
 }
 
 void CycleScrollView::scrollViewDidScroll() {
-    if (layingOut_)
+    if (m_layingOut)
         return;
-    if (pager_.scrolledTo(scrollView_->contentOffset().x(), pageWidth()))
+    if (m_pager.scrolledTo(m_scrollView->contentOffset().x(), pageWidth()))
         configContentViews();
 }
 
 void CycleScrollView::animationTimerDidFired() {
-    const QPointF offset = scrollView_->contentOffset();
-    if (const auto x = pager_.automaticMoveFrom(offset.x(), pageWidth()))
-        scrollView_->setContentOffset(QPointF(*x, offset.y()));
+    const QPointF offset = m_scrollView->contentOffset();
+    if (const auto x = m_pager.automaticMoveFrom(offset.x(), pageWidth()))
+        m_scrollView->setContentOffset(QPointF(*x, offset.y()));
 }
 
 void CycleScrollView::scrollViewWillBeginDragging() {
-    if (animationTimer_)
-        animationTimer_->pauseTimer();
+    if (m_animationTimer)
+        m_animationTimer->pauseTimer();
 }
 
 void CycleScrollView::scrollViewDidEndDragging() {
-    if (animationTimer_)
-        animationTimer_->resumeTimerAfterTimeInterval(animationDuration_);
+    if (m_animationTimer)
+        m_animationTimer->resumeTimerAfterTimeInterval(m_animationDuration);
 }
 
 void CycleScrollView::scrollViewDidEndDecelerating() {
-    if (pager_.totalPageCount() > 1)
-        scrollView_->setContentOffset(QPointF(pageWidth(), 0));
+    if (m_pager.totalPageCount() > 1)
+        m_scrollView->setContentOffset(QPointF(pageWidth(), 0));
 }
 
 void CycleScrollView::contentViewTapAction() {
-    if (tap_)
-        tap_(pager_.currentPageIndex());
+    if (m_tap)
+        m_tap(m_pager.currentPageIndex());
 }
 
 void CycleScrollView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    scrollView_->setGeometry(rect());
-    scrollView_->setContentSize(QSizeF(3 * width(), 0));
+    m_scrollView->setGeometry(rect());
+    m_scrollView->setContentSize(QSizeF(3 * width(), 0));
 }
 
 } // namespace kestrune

@@ -32,11 +32,11 @@ public:
     void setTotalPagesCount(const std::function<int()> &count);
     void setTapActionBlock(std::function<void(int)> tap);
 
-    PagingScrollView *scrollView() const { return scrollView_; }
-    RepeatingTimer *animationTimer() const { return animationTimer_; }
-    double animationDuration() const { return animationDuration_; }
-    int totalPageCount() const { return pager_.totalPageCount(); }
-    int currentPageIndex() const { return pager_.currentPageIndex(); }
+    PagingScrollView *scrollView() const { return m_scrollView; }
+    RepeatingTimer *animationTimer() const { return m_animationTimer; }
+    double animationDuration() const { return m_animationDuration; }
+    int totalPageCount() const { return m_pager.totalPageCount(); }
+    int currentPageIndex() const { return m_pager.currentPageIndex(); }
     QList<QWidget *> contentViews() const;
 
     // Timer and drag events, as the scroll view and the timer report them.
@@ -58,17 +58,17 @@ private:
     void configContentViews();
     double pageWidth() const;
 
-    PagingScrollView *scrollView_;
-    QWidget *stash_; // keeps page views that are out of the scroll view
-    CyclePager pager_;
-    QList<QPointer<QWidget>> contentViews_;
-    QPointer<QWidget> copiedView_;
-    RepeatingTimer *animationTimer_ = nullptr;
-    double animationDuration_ = 0;
-    std::function<QWidget *(int)> fetch_;
-    std::function<QWidget *(int)> copy_;
-    std::function<void(int)> tap_;
-    bool layingOut_ = false;
+    PagingScrollView *m_scrollView;
+    QWidget *m_stash; // keeps page views that are out of the scroll view
+    CyclePager m_pager;
+    QList<QPointer<QWidget>> m_contentViews;
+    QPointer<QWidget> m_copiedView;
+    RepeatingTimer *m_animationTimer = nullptr;
+    double m_animationDuration = 0;
+    std::function<QWidget *(int)> m_fetch;
+    std::function<QWidget *(int)> m_copy;
+    std::function<void(int)> m_tap;
+    bool m_layingOut = false;
 };
 
 } // namespace kestrune

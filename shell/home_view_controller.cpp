@@ -41,11 +41,11 @@ void ViewController::configView() {
     const double w = screen.width;
     const HomeGridLayout layout = homeGridLayout(w);
 
-    scrollView_ = new ScrollView(view());
-    scrollView_->setGeometry(0, 0, screen.width, screen.height);
-    QWidget *content = scrollView_->contentView();
+    m_scrollView = new ScrollView(view());
+    m_scrollView->setGeometry(0, 0, screen.width, screen.height);
+    QWidget *content = m_scrollView->contentView();
 
-    bannerView_ = new BannerView(layout.banner.toRect(), QImage(), content);
+    m_bannerView = new BannerView(layout.banner.toRect(), QImage(), content);
 
     for (int i = 0; i < 4; ++i) {
         auto *row = new Button(content);
@@ -55,7 +55,7 @@ void ViewController::configView() {
         row->setTitleFont(systemFont(layout.rowFontSize));
         row->setBackgroundColor(colorWithHexString(QStringLiteral("ededed")));
         row->setProperty("tag", 99 + i);
-        rowButtons_ << row; // no action: a band that does nothing
+        m_rowButtons << row; // no action: a band that does nothing
     }
 
     for (int i = 0; i < 4; ++i) {
@@ -68,14 +68,14 @@ void ViewController::configView() {
         const int tag = 999 + i;
         tile->setProperty("tag", tag);
         connect(tile, &Button::clicked, this, [this, tag] { functionBtnClick(tag); });
-        tiles_ << tile;
+        m_tiles << tile;
 
         auto *label = new QLabel(QString::fromUtf8(kTileLabels[i]), content);
         label->setGeometry(layout.tileLabels[i].toRect());
         label->setAlignment(Qt::AlignCenter);
         label->setFont(systemFont(14));
     }
-    scrollView_->setContentSize(layout.contentSize);
+    m_scrollView->setContentSize(layout.contentSize);
 }
 
 void ViewController::functionBtnClick(int tag) {
@@ -127,13 +127,13 @@ void ViewController::showAdverts(const QVariant &data) {
     // The banner changes in a later turn of the event loop.
     QPointer<ViewController> self(this);
     QTimer::singleShot(0, this, [self, pages] {
-        if (!self || !self->bannerView_)
+        if (!self || !self->m_bannerView)
             return;
-        self->adverts_ = *pages;
-        self->bannerView_->reloadBannerImage(QVariant(pages->imageUrls).toList(), [self](int i) {
+        self->m_adverts = *pages;
+        self->m_bannerView->reloadBannerImage(QVariant(pages->imageUrls).toList(), [self](int i) {
             if (!self)
                 return;
-            const QString url = advertTargetUrl(self->adverts_, i);
+            const QString url = advertTargetUrl(self->m_adverts, i);
             if (url.isEmpty() || !self->navigationController())
                 return;
             auto *web = new WebViewController;

@@ -22,11 +22,11 @@ class ViewController : public kestrune::ViewController {
 public:
     explicit ViewController(QObject *parent = nullptr);
 
-    ScrollView *scrollView() const { return scrollView_; }
-    BannerView *bannerView() const { return bannerView_; }
+    ScrollView *scrollView() const { return m_scrollView; }
+    BannerView *bannerView() const { return m_bannerView; }
     // Tags 99..102 and 999..1002.
-    QList<Button *> rowButtons() const { return rowButtons_; }
-    QList<Button *> tiles() const { return tiles_; }
+    QList<Button *> rowButtons() const { return m_rowButtons; }
+    QList<Button *> tiles() const { return m_tiles; }
 
     // Opens the screen of a tile's tag.
     void functionBtnClick(int tag);
@@ -39,11 +39,11 @@ protected:
     void configView() override;
 
 private:
-    QPointer<ScrollView> scrollView_;
-    QPointer<BannerView> bannerView_;
-    QList<Button *> rowButtons_;
-    QList<Button *> tiles_;
-    AdvertPages adverts_;
+    QPointer<ScrollView> m_scrollView;
+    QPointer<BannerView> m_bannerView;
+    QList<Button *> m_rowButtons;
+    QList<Button *> m_tiles;
+    AdvertPages m_adverts;
 };
 
 // The navigation stack of the home screen, as the login screen installs it.

@@ -5,39 +5,39 @@
 namespace kestrune {
 
 RepeatingTimer::RepeatingTimer(int intervalMs, std::function<void()> onFire, QObject *parent)
-    : QObject(parent), intervalMs_(intervalMs), onFire_(std::move(onFire)) {
-    first_.setSingleShot(true);
-    repeat_.setInterval(intervalMs_);
-    connect(&first_, &QTimer::timeout, this, [this] {
-        repeat_.start();
+    : QObject(parent), m_intervalMs(intervalMs), m_onFire(std::move(onFire)) {
+    m_first.setSingleShot(true);
+    m_repeat.setInterval(m_intervalMs);
+    connect(&m_first, &QTimer::timeout, this, [this] {
+        m_repeat.start();
         fire();
     });
-    connect(&repeat_, &QTimer::timeout, this, &RepeatingTimer::fire);
-    repeat_.start();
+    connect(&m_repeat, &QTimer::timeout, this, &RepeatingTimer::fire);
+    m_repeat.start();
 }
 
 int RepeatingTimer::remainingMs() const {
-    if (!valid_)
+    if (!m_valid)
         return -1;
-    if (first_.isActive())
-        return first_.remainingTime();
-    if (repeat_.isActive())
-        return repeat_.remainingTime();
+    if (m_first.isActive())
+        return m_first.remainingTime();
+    if (m_repeat.isActive())
+        return m_repeat.remainingTime();
     return -1;
 }
 
 void RepeatingTimer::pauseTimer() {
-    if (!valid_)
+    if (!m_valid)
         return;
-    first_.stop();
-    repeat_.stop();
+    m_first.stop();
+    m_repeat.stop();
 }
 
 void RepeatingTimer::resumeTimerAfterTimeInterval(double seconds) {
-    if (!valid_)
+    if (!m_valid)
         return;
-    repeat_.stop();
-    first_.start(std::max(0, static_cast<int>(std::lround(seconds * 1000.0))));
+    m_repeat.stop();
+    m_first.start(std::max(0, static_cast<int>(std::lround(seconds * 1000.0))));
 }
 
 void RepeatingTimer::resumeTimer() {
@@ -45,14 +45,14 @@ void RepeatingTimer::resumeTimer() {
 }
 
 void RepeatingTimer::invalidate() {
-    valid_ = false;
-    first_.stop();
-    repeat_.stop();
+    m_valid = false;
+    m_first.stop();
+    m_repeat.stop();
 }
 
 void RepeatingTimer::fire() {
-    if (valid_ && onFire_)
-        onFire_();
+    if (m_valid && m_onFire)
+        m_onFire();
 }
 
 } // namespace kestrune

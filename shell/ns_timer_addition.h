@@ -15,11 +15,11 @@ class RepeatingTimer : public QObject {
 public:
     RepeatingTimer(int intervalMs, std::function<void()> onFire, QObject *parent = nullptr);
 
-    bool isValid() const { return valid_; }
-    bool isScheduled() const { return first_.isActive() || repeat_.isActive(); }
+    bool isValid() const { return m_valid; }
+    bool isScheduled() const { return m_first.isActive() || m_repeat.isActive(); }
     // Milliseconds until the next firing; -1 when paused or invalid.
     int remainingMs() const;
-    int intervalMs() const { return intervalMs_; }
+    int intervalMs() const { return m_intervalMs; }
 
     void pauseTimer();
     void resumeTimerAfterTimeInterval(double seconds);
@@ -30,11 +30,11 @@ public:
     void fire();
 
 private:
-    int intervalMs_;
-    std::function<void()> onFire_;
-    QTimer first_;
-    QTimer repeat_;
-    bool valid_ = true;
+    int m_intervalMs;
+    std::function<void()> m_onFire;
+    QTimer m_first;
+    QTimer m_repeat;
+    bool m_valid = true;
 };
 
 } // namespace kestrune

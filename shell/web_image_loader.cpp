@@ -16,11 +16,11 @@ WebImageLoader &WebImageLoader::shared() {
 }
 
 WebImageLoader::WebImageLoader(QObject *parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this)) {
-    auto *cache = new QNetworkDiskCache(network_);
+    : QObject(parent), m_network(new QNetworkAccessManager(this)) {
+    auto *cache = new QNetworkDiskCache(m_network);
     cache->setCacheDirectory(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                                  .filePath(QStringLiteral("web-images")));
-    network_->setCache(cache);
+    m_network->setCache(cache);
 }
 
 void WebImageLoader::loadImage(const QUrl &url, QObject *context,
@@ -39,7 +39,7 @@ void WebImageLoader::loadImage(const QUrl &url, QObject *context,
     }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    QNetworkReply *reply = network_->get(request);
+    QNetworkReply *reply = m_network->get(request);
     connect(reply, &QNetworkReply::finished, this, [reply, guard, done] {
         reply->deleteLater();
         if (!guard)

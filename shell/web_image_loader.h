@@ -21,11 +21,11 @@ public:
     // Calls done with the image, or a null image when the address cannot be loaded.
     void loadImage(const QUrl &url, QObject *context, std::function<void(const QImage &)> done);
 
-    QNetworkAccessManager *network() const { return network_; }
+    QNetworkAccessManager *network() const { return m_network; }
 
 private:
     explicit WebImageLoader(QObject *parent = nullptr);
-    QNetworkAccessManager *network_;
+    QNetworkAccessManager *m_network;
 };
 
 } // namespace kestrune

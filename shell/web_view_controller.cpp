@@ -30,23 +30,23 @@ bool WebViewController::isLoadableAddress(const QUrl &url) {
 }
 
 void WebViewController::configView() {
-    webView_ = new QWebEngineView(view());
-    auto *page = new WebOnlyPage(webView_);
+    m_webView = new QWebEngineView(view());
+    auto *page = new WebOnlyPage(m_webView);
     QWebEngineSettings *settings = page->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    webView_->setPage(page);
+    m_webView->setPage(page);
     auto *layout = new QVBoxLayout(view());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(webView_);
+    layout->addWidget(m_webView);
 }
 
 void WebViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     // The address is taken as it stands; one that is not a web address loads nothing.
-    const QUrl url(urlStr_);
+    const QUrl url(m_urlStr);
     if (isLoadableAddress(url))
-        webView_->load(url);
+        m_webView->load(url);
 }
 
 } // namespace kestrune

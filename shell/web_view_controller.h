@@ -17,9 +17,9 @@ class WebViewController : public ViewController {
 public:
     explicit WebViewController(QObject *parent = nullptr);
 
-    QString urlStr() const { return urlStr_; }
-    void setUrlStr(const QString &urlStr) { urlStr_ = urlStr; }
-    QWebEngineView *webView() const { return webView_; }
+    QString urlStr() const { return m_urlStr; }
+    void setUrlStr(const QString &urlStr) { m_urlStr = urlStr; }
+    QWebEngineView *webView() const { return m_webView; }
 
     static bool isLoadableAddress(const QUrl &url);
 
@@ -28,8 +28,8 @@ protected:
     void configView() override;
 
 private:
-    QString urlStr_;
-    QPointer<QWebEngineView> webView_;
+    QString m_urlStr;
+    QPointer<QWebEngineView> m_webView;
 };
 
 } // namespace kestrune

@@ -16,17 +16,17 @@ namespace kestrune {
 WelcomeView::WelcomeView(const QRect &frame, QWidget *parent) : WelcomeView(frame, {}, parent) {}
 
 WelcomeView::WelcomeView(const QRect &frame, std::function<void()> enterCompleted, QWidget *parent)
-    : QWidget(parent), completed_(std::move(enterCompleted)) {
+    : QWidget(parent), m_completed(std::move(enterCompleted)) {
     setGeometry(frame);
     setAttribute(Qt::WA_StyledBackground, false);
     setUp();
 }
 
 const QStringList &WelcomeView::welImages() {
-    if (welImages_.isEmpty())
-        welImages_ = {QStringLiteral("guide_01"), QStringLiteral("guide_02"),
-                      QStringLiteral("guide_03")};
-    return welImages_;
+    if (m_welImages.isEmpty())
+        m_welImages = {QStringLiteral("guide_01"), QStringLiteral("guide_02"),
+                       QStringLiteral("guide_03")};
+    return m_welImages;
 }
 
 void WelcomeView::setUp() {
@@ -34,54 +34,54 @@ void WelcomeView::setUp() {
     const int h = height();
     const int count = static_cast<int>(welImages().size());
 
-    scrollView_ = new PagingScrollView(this);
-    scrollView_->setGeometry(0, 0, w, h);
-    scrollView_->setBounces(false);
-    scrollView_->setShowsHorizontalScrollIndicator(false);
-    scrollView_->setShowsVerticalScrollIndicator(false);
-    scrollView_->setContentSize(QSizeF(w * count, 0));
-    connect(scrollView_, &ScrollView::didScroll, this, &WelcomeView::scrollViewDidScroll);
+    m_scrollView = new PagingScrollView(this);
+    m_scrollView->setGeometry(0, 0, w, h);
+    m_scrollView->setBounces(false);
+    m_scrollView->setShowsHorizontalScrollIndicator(false);
+    m_scrollView->setShowsVerticalScrollIndicator(false);
+    m_scrollView->setContentSize(QSizeF(w * count, 0));
+    connect(m_scrollView, &ScrollView::didScroll, this, &WelcomeView::scrollViewDidScroll);
 
     for (int i = 0; i < count; ++i) {
-        auto *page = new ImageView(imageNamed(welImages().at(i)), scrollView_->contentView());
+        auto *page = new ImageView(imageNamed(welImages().at(i)), m_scrollView->contentView());
         page->setGeometry(i * w, y(), w, h);
         page->setContentMode(ContentMode::ScaleAspectFill);
         page->setClipsToBounds(true);
     }
 
-    pageControl_ = new PageControl(this);
-    pageControl_->setGeometry(0, h - 40, w, 20);
-    pageControl_->setNumberOfPages(count);
-    pageControl_->setPageIndicatorTintColor(colors::grey());
-    pageControl_->setCurrentPageIndicatorTintColor(colors::white());
+    m_pageControl = new PageControl(this);
+    m_pageControl->setGeometry(0, h - 40, w, 20);
+    m_pageControl->setNumberOfPages(count);
+    m_pageControl->setPageIndicatorTintColor(greyColor());
+    m_pageControl->setCurrentPageIndicatorTintColor(whiteColor());
 
-    enterButton_ = new Button(scrollView_->contentView());
-    enterButton_->setGeometry(w * (count - 1) + (w - 236) / 2, h - 72, 236, 36);
-    enterButton_->setBackgroundImage(imageNamed(QStringLiteral("立即体验")));
-    connect(enterButton_, &Button::clicked, this, &WelcomeView::toReg);
+    m_enterButton = new Button(m_scrollView->contentView());
+    m_enterButton->setGeometry(w * (count - 1) + (w - 236) / 2, h - 72, 236, 36);
+    m_enterButton->setBackgroundImage(imageNamed(QStringLiteral("立即体验")));
+    connect(m_enterButton, &Button::clicked, this, &WelcomeView::toReg);
 }
 
 void WelcomeView::scrollViewDidScroll() {
-    if (scrollView_->width() <= 0)
+    if (m_scrollView->width() <= 0)
         return;
-    pageControl_->setCurrentPage(
-        static_cast<int>(std::lround(scrollView_->contentOffset().x() / scrollView_->width())));
+    m_pageControl->setCurrentPage(
+        static_cast<int>(std::lround(m_scrollView->contentOffset().x() / m_scrollView->width())));
 }
 
 void WelcomeView::toReg() {
-    if (leaving_)
+    if (m_leaving)
         return;
-    leaving_ = true;
+    m_leaving = true;
     // Draw the guide as one picture that grows and fades; its controls stop reacting.
-    snapshot_ = grab();
-    scrollView_->hide();
-    pageControl_->hide();
+    m_snapshot = grab();
+    m_scrollView->hide();
+    m_pageControl->hide();
     auto *animation = new QVariantAnimation(this);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setDuration(kLeaveMs);
     connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        progress_ = value.toDouble();
+        m_progress = value.toDouble();
         update();
     });
     connect(animation, &QVariantAnimation::finished, this, &WelcomeView::finishLeaving);
@@ -89,17 +89,17 @@ void WelcomeView::toReg() {
 }
 
 void WelcomeView::finishLeaving() {
-    progress_ = 1.0;
+    m_progress = 1.0;
     hide();
     setParent(nullptr);
-    const std::function<void()> completed = completed_;
+    const std::function<void()> completed = m_completed;
     deleteLater();
     if (completed)
         completed();
 }
 
 void WelcomeView::paintEvent(QPaintEvent *) {
-    if (!leaving_)
+    if (!m_leaving)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -108,7 +108,7 @@ void WelcomeView::paintEvent(QPaintEvent *) {
     painter.translate(centre);
     painter.scale(leaveScale(), leaveScale());
     painter.translate(-centre);
-    painter.drawPixmap(rect(), snapshot_);
+    painter.drawPixmap(rect(), m_snapshot);
 }
 
 } // namespace kestrune

@@ -26,16 +26,16 @@ public:
                 QWidget *parent = nullptr);
 
     const QStringList &welImages();
-    PageControl *pageControl() const { return pageControl_; }
-    PagingScrollView *scrollView() const { return scrollView_; }
-    Button *enterButton() const { return enterButton_; }
+    PageControl *pageControl() const { return m_pageControl; }
+    PagingScrollView *scrollView() const { return m_scrollView; }
+    Button *enterButton() const { return m_enterButton; }
 
     // The enter button's action: acts once; a second tap during the fade is ignored.
     void toReg();
-    bool isLeaving() const { return leaving_; }
+    bool isLeaving() const { return m_leaving; }
     // During the leave: the scale (1 to 1.2) and opacity (1 to 0) drawn.
-    double leaveScale() const { return 1.0 + 0.2 * progress_; }
-    double leaveOpacity() const { return 1.0 - progress_; }
+    double leaveScale() const { return 1.0 + 0.2 * m_progress; }
+    double leaveOpacity() const { return 1.0 - m_progress; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,14 +45,14 @@ private:
     void scrollViewDidScroll();
     void finishLeaving();
 
-    QStringList welImages_;
-    PagingScrollView *scrollView_ = nullptr;
-    PageControl *pageControl_ = nullptr;
-    Button *enterButton_ = nullptr;
-    std::function<void()> completed_;
-    bool leaving_ = false;
-    double progress_ = 0;
-    QPixmap snapshot_;
+    QStringList m_welImages;
+    PagingScrollView *m_scrollView = nullptr;
+    PageControl *m_pageControl = nullptr;
+    Button *m_enterButton = nullptr;
+    std::function<void()> m_completed;
+    bool m_leaving = false;
+    double m_progress = 0;
+    QPixmap m_snapshot;
 };
 
 } // namespace kestrune

@@ -98,8 +98,8 @@ protected:
         const QStringList pages{QStringLiteral("guide_01"), QStringLiteral("guide_02"),
                                 QStringLiteral("guide_03")};
         dots->setNumberOfPages(int(pages.size()));
-        dots->setPageIndicatorTintColor(colors::lightGrey());
-        dots->setCurrentPageIndicatorTintColor(colors::white());
+        dots->setPageIndicatorTintColor(lightGreyColor());
+        dots->setCurrentPageIndicatorTintColor(whiteColor());
         m_layout = [v, pager, dots, pages] {
             const int w = v->width(), h = v->height();
             pager->setGeometry(0, 0, w, h);
@@ -161,9 +161,9 @@ protected:
         auto *choice = new Button(v);
         setFrame(choice, QRectF(90, 95, w - 150, 30));
         choice->setTitle(QStringLiteral("蓝牌"));
-        choice->setTitleColor(colors::black());
+        choice->setTitleColor(blackColor());
         choice->setBackgroundImage(imageNamed(QStringLiteral("button_bg")));
-        choice->setBorder(1, colors::grey());
+        choice->setBorder(1, greyColor());
         choice->setContentHorizontalAlignment(Qt::AlignLeft);
         choice->setContentEdgeInsets(QMarginsF(10, 0, 0, 0));
         m_picker = new AccountView(QRectF(v->rect()), v);
@@ -187,7 +187,7 @@ protected:
             auto *radio = new Button(v);
             setFrame(radio, QRectF(90 + i * 50, 205, 40, 30));
             radio->setTitle(i == 0 ? QStringLiteral("男") : QStringLiteral("女"));
-            radio->setTitleColor(colors::black());
+            radio->setTitleColor(blackColor());
             radio->setImage(imageNamed(QStringLiteral("couponBt")));
             radio->setImage(imageNamed(QStringLiteral("couponSelectedBt")),
                             Button::State::Selected);
@@ -211,7 +211,7 @@ protected:
             QRectF(15, 355, w - 30, 0), QStringLiteral("采集地址:"),
             payinInfoNormalAttributed(
                 QStringLiteral("一条较长的地址，会按标签的实际宽度换行，最后一行不会被截掉。"),
-                colors::black()),
+                blackColor()),
             v);
         Q_UNUSED(row);
         auto *bar = new Label(QStringLiteral("键盘通知：这一条随键盘升降"), v);

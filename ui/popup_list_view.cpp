@@ -17,7 +17,7 @@ namespace kestrune {
 
 void shadowBorder(QWidget *view) {
     auto *shadow = new QGraphicsDropShadowEffect(view);
-    shadow->setColor(colors::lightGrey());
+    shadow->setColor(lightGreyColor());
     shadow->setOffset(1, 1);
     shadow->setBlurRadius(10); // a blur radius is twice the shadow radius
     view->setGraphicsEffect(shadow);

@@ -16,7 +16,7 @@ Button *commintBtnWithFrame(const QRectF &frame, const QString &title, QObject *
     setFrame(button, frame);
     button->setTitle(title);
     button->setBackgroundImage(imageWithColor(colorWithHexString(QStringLiteral("#2aacff"))));
-    button->setTitleColor(colors::red(), Button::State::Highlighted);
+    button->setTitleColor(redColor(), Button::State::Highlighted);
     if (action)
         QObject::connect(button, &Button::clicked, target ? target : button, std::move(action));
     return button;
@@ -26,13 +26,13 @@ TextField *userTFWithFrame(const QRectF &frame, const QString &placeholdText, QW
     auto *field = new TextField(parent);
     setFrame(field, frame);
     field->setPlaceholder(placeholdText);
-    field->setBorder(1, colors::grey());
-    field->setBackgroundColor(colors::white());
+    field->setBorder(1, greyColor());
+    field->setBackgroundColor(whiteColor());
     field->setBorderStyle(TextField::BorderStyle::Bezel);
     QObject::connect(field, &TextField::editingDidBegin, field,
-                     [field] { field->setBorder(1, colors::orange()); });
+                     [field] { field->setBorder(1, orangeColor()); });
     QObject::connect(field, &TextField::editingDidEnd, field,
-                     [field] { field->setBorder(1, colors::grey()); });
+                     [field] { field->setBorder(1, greyColor()); });
     field->shouldReturn = [](TextField *f) { return f->resignFirstResponder(); };
     return field;
 }
@@ -40,8 +40,8 @@ TextField *userTFWithFrame(const QRectF &frame, const QString &placeholdText, QW
 TextView *cartInfoTVWithFrame(const QRectF &frame, QWidget *parent) {
     auto *view = new TextView(parent);
     setFrame(view, frame);
-    view->setBorder(1, colors::grey());
-    view->setBackgroundColor(colors::white());
+    view->setBorder(1, greyColor());
+    view->setBackgroundColor(whiteColor());
     return view;
 }
 

@@ -30,7 +30,7 @@ QWidget *payinInfoWithFrame(const QRectF &frame, const QString &title,
 
     auto *titleLabel = new Label(title, row);
     titleLabel->setFont(font);
-    titleLabel->setTextColor(colors::black());
+    titleLabel->setTextColor(blackColor());
     setFrame(titleLabel, QRectF(0, 0, titleWidth, 20));
 
     const qreal screenWidth = DeviceProfile::current().width;

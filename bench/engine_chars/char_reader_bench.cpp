@@ -15,16 +15,16 @@ namespace {
 
 class BenchArena {
 public:
-    BenchArena() : a_(491520), b_(4000000) {
-        lpr::ArenaInit(&arena_, a_.data(), static_cast<int32_t>(a_.size()), b_.data(),
-                       static_cast<int32_t>(b_.size()));
+    BenchArena() : m_a(491520), m_b(4000000) {
+        lpr::ArenaInit(&m_arena, m_a.data(), static_cast<int32_t>(m_a.size()), m_b.data(),
+                       static_cast<int32_t>(m_b.size()));
     }
-    lpr::Work_Arena *get() { return &arena_; }
+    lpr::Work_Arena *get() { return &m_arena; }
 
 private:
-    std::vector<uint8_t> a_;
-    std::vector<uint8_t> b_;
-    lpr::Work_Arena arena_{};
+    std::vector<uint8_t> m_a;
+    std::vector<uint8_t> m_b;
+    lpr::Work_Arena m_arena{};
 };
 
 // A plate region of seven glyph-like crops, 24 x 48 each with 4-pixel gaps.

@@ -85,9 +85,9 @@ TEST_F(LoginState, LoginReplyIsRecordedAndUsed) {
               QStringLiteral("17"));
 
     // A login without a reply logs out (clearing the icon badge) but keeps the stored user.
-    platform::RemoteNotifications::shared().setApplicationIconBadgeNumber(5);
+    RemoteNotifications::shared().setApplicationIconBadgeNumber(5);
     Login::doLogin(std::nullopt);
-    EXPECT_EQ(platform::RemoteNotifications::shared().applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(RemoteNotifications::shared().applicationIconBadgeNumber(), 0);
     EXPECT_FALSE(Login::isLogin());
     EXPECT_EQ(Login::getUserInfo().userName(), QVariant(QStringLiteral("13800138000")));
 }

@@ -26,9 +26,9 @@ const QString kDemoPassword = QStringLiteral("kestrune");
 class LoginScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = &test::appServer();
-        ASSERT_TRUE(server_->isRunning());
-        server_->reset();
+        m_server = &test::appServer();
+        ASSERT_TRUE(m_server->isRunning());
+        m_server->reset();
         test::resetAppState();
         LoginViewController::setRootSceneFactory([] {
             auto *home = new ViewController;
@@ -37,17 +37,17 @@ protected:
         });
     }
     void TearDown() override {
-        delete window_;
+        delete m_window;
         DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
     }
 
     LoginViewController *open(const DeviceProfile &profile = DeviceProfile{375, 667, 2}) {
-        delete window_;
+        delete m_window;
         DeviceProfile::setCurrent(profile);
-        window_ = new AppWindow;
-        window_->makeKeyAndVisible();
+        m_window = new AppWindow;
+        m_window->makeKeyAndVisible();
         auto *login = new LoginViewController;
-        window_->setRootViewController(new NavigationController(login));
+        m_window->setRootViewController(new NavigationController(login));
         QTest::qWait(50);
         return login;
     }
@@ -60,12 +60,12 @@ protected:
     }
 
     bool rootIsHome() const {
-        return window_->rootViewController() &&
-               window_->rootViewController()->title() == QStringLiteral("home");
+        return m_window->rootViewController() &&
+               m_window->rootViewController()->title() == QStringLiteral("home");
     }
 
-    test::DevServer *server_ = nullptr;
-    AppWindow *window_ = nullptr;
+    test::DevServer *m_server = nullptr;
+    AppWindow *m_window = nullptr;
 };
 
 } // namespace
@@ -84,15 +84,15 @@ TEST_F(LoginScreen, SuccessWithRememberMeRecordsEverythingAndShowsHome) {
     EXPECT_EQ(Login::getUserInfo().userId().toString(), QStringLiteral("17"));
     EXPECT_EQ(Login::getUserInfo().userName().toString(), kDemoUser);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return server_->receivedCount(QStringLiteral("User/updateMsgPushInfo.do")) == 1; },
+        [&] { return m_server->receivedCount(QStringLiteral("User/updateMsgPushInfo.do")) == 1; },
         5000));
-    const QJsonObject fields = server_->lastReceived(QStringLiteral("User/updateMsgPushInfo.do"))
+    const QJsonObject fields = m_server->lastReceived(QStringLiteral("User/updateMsgPushInfo.do"))
                                    .value(QStringLiteral("fields"))
                                    .toObject();
     EXPECT_EQ(fields.value("user_id").toString(), QStringLiteral("17"));
     EXPECT_EQ(fields.value("baidu_userid").toString(), QStringLiteral("900001"));
     EXPECT_EQ(fields.value("baidu_channelid").toString(), QStringLiteral("800001"));
-    EXPECT_TRUE(Hud::hudsIn(window_).isEmpty() || visibleHudTips().isEmpty());
+    EXPECT_TRUE(Hud::hudsIn(m_window).isEmpty() || visibleHudTips().isEmpty());
 
     // The next start fills both fields, selects the toggle and enables the button.
     LoginViewController *again = open();
@@ -138,18 +138,18 @@ TEST_F(LoginScreen, RefusalShowsTheTipAndTheUserStays) {
 TEST_F(LoginScreen, PassingReplyWithoutSuccessChangesNothing) {
     test::DevServer::Switch bare;
     bare.mode = QStringLiteral("bare");
-    ASSERT_TRUE(server_->setSwitch(QStringLiteral("User/Login.do"), bare));
+    ASSERT_TRUE(m_server->setSwitch(QStringLiteral("User/Login.do"), bare));
     LoginViewController *login = open();
     login->rememberButton()->click();
     typeAndLogin(login, kDemoUser, kDemoPassword);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return server_->receivedCount(QStringLiteral("User/Login.do")) == 1; }, 10000));
+        [&] { return m_server->receivedCount(QStringLiteral("User/Login.do")) == 1; }, 10000));
     QTest::qWait(500);
     EXPECT_FALSE(rootIsHome());
     EXPECT_TRUE(visibleHudTips().isEmpty());
     EXPECT_FALSE(QSettings().value(QStringLiteral("login_status")).toBool());
     EXPECT_FALSE(Login::rememberedPassword().has_value());
-    EXPECT_EQ(server_->receivedCount(QStringLiteral("User/updateMsgPushInfo.do")), 0);
+    EXPECT_EQ(m_server->receivedCount(QStringLiteral("User/updateMsgPushInfo.do")), 0);
 }
 
 TEST_F(LoginScreen, NoStoredBindingShowsItsTipOverHomeAndLoginGoesOn) {
@@ -157,22 +157,22 @@ TEST_F(LoginScreen, NoStoredBindingShowsItsTipOverHomeAndLoginGoesOn) {
     typeAndLogin(login, kDemoUser, kDemoPassword);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rootIsHome(); }, 10000));
     EXPECT_TRUE(visibleHudTips().contains(QStringLiteral("绑定channel失败")));
-    EXPECT_EQ(server_->receivedCount(QStringLiteral("User/updateMsgPushInfo.do")), 0);
+    EXPECT_EQ(m_server->receivedCount(QStringLiteral("User/updateMsgPushInfo.do")), 0);
 }
 
 TEST_F(LoginScreen, LayoutByDeviceProfileWithScreenshots) {
     LoginViewController *plus = open(DeviceProfile{414, 736, 3});
     EXPECT_EQ(plus->textField(0)->y(), 270);
     EXPECT_EQ(plus->backgroundView()->geometry(), QRect(0, 0, 414, 736));
-    window_->snapshot().save(test::artifactPath(QStringLiteral("login_414x736.png")));
+    m_window->snapshot().save(test::artifactPath(QStringLiteral("login_414x736.png")));
 
     LoginViewController *mid = open(DeviceProfile{375, 667, 2});
     EXPECT_EQ(mid->textField(0)->y(), 200);
-    window_->snapshot().save(test::artifactPath(QStringLiteral("login_375x667.png")));
+    m_window->snapshot().save(test::artifactPath(QStringLiteral("login_375x667.png")));
 
     LoginViewController *small = open(DeviceProfile{320, 480, 2});
     EXPECT_TRUE(small->layout().smallScreenBackground);
-    window_->snapshot().save(test::artifactPath(QStringLiteral("login_320x480.png")));
+    m_window->snapshot().save(test::artifactPath(QStringLiteral("login_320x480.png")));
     // Under 500 points high the screen moves up 50 points while the keyboard is up.
     KeyboardFrameChange up;
     up.endFrame = QRectF(0, 264, 320, 216);

@@ -33,20 +33,20 @@ protected:
         for (AlertView *alert : AlertView::visibleAlerts())
             alert->dismiss();
         DeviceProfile::setCurrent(DeviceProfile{320, 568, 2});
-        window_ = new AppWindow;
-        window_->makeKeyAndVisible();
+        m_window = new AppWindow;
+        m_window->makeKeyAndVisible();
     }
-    void TearDown() override { delete window_; }
+    void TearDown() override { delete m_window; }
 
     MessageListViewController *open(bool isPush) {
         auto *list = new MessageListViewController;
         list->setIsPush(isPush);
-        window_->setRootViewController(new NavigationController(list));
+        m_window->setRootViewController(new NavigationController(list));
         QTest::qWait(20);
         return list;
     }
 
-    AppWindow *window_ = nullptr;
+    AppWindow *m_window = nullptr;
 };
 
 } // namespace
@@ -71,7 +71,7 @@ TEST_F(MessageList, ShowsTheArchiveOldestFirst) {
     EXPECT_EQ(cell->title()->geometry(), QRect(80, 5, 110, 25));
     EXPECT_EQ(cell->datail()->geometry(), QRect(80, 30, 230, 40));
     EXPECT_EQ(cell->datail()->numberOfLines(), 2);
-    window_->snapshot().save(test::artifactPath(QStringLiteral("message_list.png")));
+    m_window->snapshot().save(test::artifactPath(QStringLiteral("message_list.png")));
 
     // A tap shows the whole message in an alert.
     table->tapRowAtIndexPath({0, 1});

@@ -68,24 +68,24 @@ protected:
     static constexpr int32_t kH = 20;
 
     void SetUp() override {
-        settings_.arena = *arena_.get();
-        settings_.pipeline = &state_;
-        state_.cropGrey = grey_.data();
-        state_.cropTwoLevel = twoLevel_.data();
-        state_.cropWidth = kW;
-        state_.cropHeight = kH;
-        state_.currentCandidate = &candidate_;
+        m_settings.arena = *m_arena.get();
+        m_settings.pipeline = &m_state;
+        m_state.cropGrey = m_grey.data();
+        m_state.cropTwoLevel = m_twoLevel.data();
+        m_state.cropWidth = kW;
+        m_state.cropHeight = kH;
+        m_state.currentCandidate = &m_candidate;
     }
 
     // Runs one attempt on a fresh crop and returns the two-level image; crop receives the
     // grey crop as BinarizePlate left it.
     std::vector<uint8_t> Attempt(int32_t colourClass, int32_t attempt, std::vector<uint8_t> *crop) {
-        candidate_.colourClass = colourClass;
-        grey_ = PlateLikeCrop(kW, kH);
-        state_.cropGrey = grey_.data();
-        EXPECT_EQ(lpr::BinarizePlate(attempt, &settings_), 0);
-        *crop = grey_;
-        return twoLevel_;
+        m_candidate.colourClass = colourClass;
+        m_grey = PlateLikeCrop(kW, kH);
+        m_state.cropGrey = m_grey.data();
+        EXPECT_EQ(lpr::BinarizePlate(attempt, &m_settings), 0);
+        *crop = m_grey;
+        return m_twoLevel;
     }
 
     static std::vector<uint8_t> Expected(bool invert, bool otsu) {
@@ -104,12 +104,12 @@ protected:
         return out;
     }
 
-    TestArena arena_;
-    lpr::Engine_Settings settings_{};
-    lpr::Pipeline_State state_{};
-    lpr::Plate_Area candidate_{};
-    std::vector<uint8_t> grey_ = PlateLikeCrop(kW, kH);
-    std::vector<uint8_t> twoLevel_ = std::vector<uint8_t>(kW * kH);
+    TestArena m_arena;
+    lpr::Engine_Settings m_settings{};
+    lpr::Pipeline_State m_state{};
+    lpr::Plate_Area m_candidate{};
+    std::vector<uint8_t> m_grey = PlateLikeCrop(kW, kH);
+    std::vector<uint8_t> m_twoLevel = std::vector<uint8_t>(kW * kH);
 };
 
 TEST_F(BinarizePlateTest, YellowInvertsTheCropThenLocalThenOtsu) {
@@ -136,7 +136,7 @@ TEST_F(BinarizePlateTest, UndeterminedTriesFourWays) {
     EXPECT_EQ(Attempt(lpr::kPlateColourUndetermined, 1, &crop), Expected(true, false));
     EXPECT_EQ(Attempt(lpr::kPlateColourUndetermined, 2, &crop), Expected(false, true));
     EXPECT_EQ(Attempt(lpr::kPlateColourUndetermined, 3, &crop), Expected(true, true));
-    EXPECT_EQ(settings_.arena.topB, arena_.get()->topB); // integral images released
+    EXPECT_EQ(m_settings.arena.topB, m_arena.get()->topB); // integral images released
 }
 
 TEST(OtsuThreshold, FlatCropGivesOne) {

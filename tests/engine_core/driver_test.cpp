@@ -45,20 +45,20 @@ protected:
         g_calls.clear();
         g_plates[0].clear();
         g_plates[1].clear();
-        previous_ = SetCandidatePass(&ScriptedPass);
+        m_previous = SetCandidatePass(&ScriptedPass);
     }
-    void TearDown() override { SetCandidatePass(previous_); }
+    void TearDown() override { SetCandidatePass(m_previous); }
 
     // Runs the driver over a grey test image of the given size.
     int32_t Run(EngineFixture &engine, int32_t width, int32_t height, int32_t *count,
                 Plate_Record *records, VX_RECT region) {
-        image_.assign(static_cast<size_t>(width) * height * 3, 100);
-        return RecognizePlates(image_.data(), width, height, records, count, &region,
+        m_image.assign(static_cast<size_t>(width) * height * 3, 100);
+        return RecognizePlates(m_image.data(), width, height, records, count, &region,
                                &engine.settings, 0);
     }
 
-    std::vector<uint8_t> image_;
-    Candidate_Pass previous_ = nullptr;
+    std::vector<uint8_t> m_image;
+    Candidate_Pass m_previous = nullptr;
 };
 
 Plate_Record PlateAt(int32_t centreX, int32_t centreY, int32_t score) {
@@ -190,7 +190,7 @@ TEST_F(DriverTest, MergesPlatesOfTheTwoPassesByCentreDistance) {
         EXPECT_EQ(records[0].score, c.expectedFirstScore) << c.name;
         EXPECT_EQ(g_calls.size(), 2u) << c.name; // plates at full size: no half size
         for (int32_t i = 0; i < count; ++i)
-            EXPECT_EQ(records[i].frame, image_.data());
+            EXPECT_EQ(records[i].frame, m_image.data());
     }
 }
 

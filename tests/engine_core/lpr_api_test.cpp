@@ -142,22 +142,22 @@ class LprRecognizeImage : public ::testing::Test {
 protected:
     void SetUp() override {
         LPR_Config config = BridgeConfig();
-        handle_ = LPR_CreateEngine(&config);
-        ASSERT_NE(handle_, nullptr);
+        m_handle = LPR_CreateEngine(&config);
+        ASSERT_NE(m_handle, nullptr);
     }
     void TearDown() override {
         SetCandidatePass(nullptr);
-        LPR_FreeEngine(handle_);
+        LPR_FreeEngine(m_handle);
     }
 
     int32_t Recognize(int32_t width, int32_t height, LPR_Result *results,
                       const int32_t *region = nullptr) {
-        image_.assign(static_cast<size_t>(width) * height * 3, 90);
-        return LPR_RecognizeImage(image_.data(), width, height, results, region, handle_);
+        m_image.assign(static_cast<size_t>(width) * height * 3, 90);
+        return LPR_RecognizeImage(m_image.data(), width, height, results, region, m_handle);
     }
 
-    LPR_Handle *handle_ = nullptr;
-    std::vector<uint8_t> image_;
+    LPR_Handle *m_handle = nullptr;
+    std::vector<uint8_t> m_image;
 };
 
 TEST_F(LprRecognizeImage, RefusesImagesOf3000PixelsOrMore) {
@@ -181,7 +181,7 @@ TEST_F(LprRecognizeImage, RefusesNullHandleAndNullResults) {
     LPR_Result results[4]{};
     std::vector<uint8_t> image(200 * 100 * 3, 0);
     EXPECT_EQ(LPR_RecognizeImage(image.data(), 200, 100, results, nullptr, nullptr), -1);
-    EXPECT_EQ(LPR_RecognizeImage(image.data(), 200, 100, nullptr, nullptr, handle_), -1);
+    EXPECT_EQ(LPR_RecognizeImage(image.data(), 200, 100, nullptr, nullptr, m_handle), -1);
 }
 
 TEST_F(LprRecognizeImage, DriverRefusalGivesZeroAndLeavesResults) {

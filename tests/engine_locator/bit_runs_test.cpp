@@ -15,38 +15,39 @@ namespace {
 class Bit_Picture {
 public:
     explicit Bit_Picture(const std::vector<std::string> &rows)
-        : width_(static_cast<int32_t>(rows[0].size())), height_(static_cast<int32_t>(rows.size())),
-          bytes_(static_cast<size_t>(BitRowBytes(width_)) * height_, 0) {
-        for (int32_t y = 0; y < height_; ++y)
-            for (int32_t x = 0; x < width_; ++x)
+        : m_width(static_cast<int32_t>(rows[0].size())),
+          m_height(static_cast<int32_t>(rows.size())),
+          m_bytes(static_cast<size_t>(BitRowBytes(m_width)) * m_height, 0) {
+        for (int32_t y = 0; y < m_height; ++y)
+            for (int32_t x = 0; x < m_width; ++x)
                 if (rows[y][x] == '#')
                     Set(x, y);
     }
     Bit_Picture(int32_t w, int32_t h)
-        : width_(w), height_(h), bytes_(static_cast<size_t>(BitRowBytes(w)) * h, 0) {}
+        : m_width(w), m_height(h), m_bytes(static_cast<size_t>(BitRowBytes(w)) * h, 0) {}
 
     void Set(int32_t x, int32_t y) {
-        bytes_[static_cast<size_t>(y) * BitRowBytes(width_) + x / 8] |=
+        m_bytes[static_cast<size_t>(y) * BitRowBytes(m_width) + x / 8] |=
             static_cast<uint8_t>(0x80 >> (x % 8));
     }
-    std::vector<uint8_t> &bytes() { return bytes_; }
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
+    std::vector<uint8_t> &bytes() { return m_bytes; }
+    int32_t width() const { return m_width; }
+    int32_t height() const { return m_height; }
 
     // Installs the picture as both bit images of the engine's pipeline.
     void Install(probe::Front_End &engine) {
-        std::vector<uint8_t> grey(static_cast<size_t>(width_) * height_, 0);
-        engine.UseGrey(grey.data(), width_, height_);
+        std::vector<uint8_t> grey(static_cast<size_t>(m_width) * m_height, 0);
+        engine.UseGrey(grey.data(), m_width, m_height);
         Pipeline_State &p = engine.pipeline();
-        p.bitImageA = bytes_.data();
-        p.bitImageB = bytes_.data();
+        p.bitImageA = m_bytes.data();
+        p.bitImageB = m_bytes.data();
         p.pass = 0;
     }
 
 private:
-    int32_t width_;
-    int32_t height_;
-    std::vector<uint8_t> bytes_;
+    int32_t m_width;
+    int32_t m_height;
+    std::vector<uint8_t> m_bytes;
 };
 
 struct Row_Run {

@@ -75,7 +75,7 @@ TEST(Conversions, HueSpreadAndPixelCodes) {
 
 class VehicleArea : public ::testing::Test {
 protected:
-    probe::Front_End engine_{70, 400};
+    probe::Front_End m_engine{70, 400};
 };
 
 TEST_F(VehicleArea, StandardBoxWhenNoPlateWasFound) {
@@ -88,7 +88,7 @@ TEST_F(VehicleArea, StandardBoxWhenNoPlateWasFound) {
         int32_t count = 0;
         const VX_RECT region{0, 0, c.w, c.h};
         EXPECT_EQ(VehicleAreaColours(image.data(), c.w, c.h, records, &count, &region,
-                                     &engine_.settings()),
+                                     &m_engine.settings()),
                   0);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(records[0].left, c.left);
@@ -115,7 +115,7 @@ TEST_F(VehicleArea, ColoursOfTheBodyAbovePlates) {
     records[1].bottom = 30;
     int32_t count = 2;
     ASSERT_EQ(
-        VehicleAreaColours(image.data(), 400, 300, records, &count, nullptr, &engine_.settings()),
+        VehicleAreaColours(image.data(), 400, 300, records, &count, nullptr, &m_engine.settings()),
         0);
     EXPECT_EQ(records[0].vehicleColour1, kPixelWhite);
     EXPECT_EQ(records[0].vehicleColour2, kPixelBlue);
@@ -128,13 +128,13 @@ TEST_F(VehicleArea, RefusesMissingInput) {
     Plate_Record records[2] = {};
     int32_t count = -1;
     EXPECT_EQ(
-        VehicleAreaColours(image.data(), 100, 100, records, &count, nullptr, &engine_.settings()),
+        VehicleAreaColours(image.data(), 100, 100, records, &count, nullptr, &m_engine.settings()),
         -99);
     count = 0;
-    EXPECT_EQ(VehicleAreaColours(nullptr, 100, 100, records, &count, nullptr, &engine_.settings()),
+    EXPECT_EQ(VehicleAreaColours(nullptr, 100, 100, records, &count, nullptr, &m_engine.settings()),
               -99);
     EXPECT_EQ(
-        VehicleAreaColours(image.data(), 100, 100, nullptr, &count, nullptr, &engine_.settings()),
+        VehicleAreaColours(image.data(), 100, 100, nullptr, &count, nullptr, &m_engine.settings()),
         -99);
 }
 

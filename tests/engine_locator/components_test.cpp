@@ -14,28 +14,28 @@ class Components : public ::testing::Test {
 protected:
     // Installs a picture ('#' set) as the bit image of pass 0.
     void Draw(const std::vector<std::string> &rows) {
-        w_ = static_cast<int32_t>(rows[0].size());
-        h_ = static_cast<int32_t>(rows.size());
-        bytes_.assign(static_cast<size_t>(BitRowBytes(w_)) * h_, 0);
-        for (int32_t y = 0; y < h_; ++y)
-            for (int32_t x = 0; x < w_; ++x)
+        m_w = static_cast<int32_t>(rows[0].size());
+        m_h = static_cast<int32_t>(rows.size());
+        m_bytes.assign(static_cast<size_t>(BitRowBytes(m_w)) * m_h, 0);
+        for (int32_t y = 0; y < m_h; ++y)
+            for (int32_t x = 0; x < m_w; ++x)
                 if (rows[y][x] == '#')
-                    bytes_[static_cast<size_t>(y) * BitRowBytes(w_) + x / 8] |=
+                    m_bytes[static_cast<size_t>(y) * BitRowBytes(m_w) + x / 8] |=
                         static_cast<uint8_t>(0x80 >> (x % 8));
-        std::vector<uint8_t> grey(static_cast<size_t>(w_) * h_, 0);
-        engine_.UseGrey(grey.data(), w_, h_);
-        engine_.pipeline().bitImageA = bytes_.data();
-        engine_.pipeline().pass = 0;
+        std::vector<uint8_t> grey(static_cast<size_t>(m_w) * m_h, 0);
+        m_engine.UseGrey(grey.data(), m_w, m_h);
+        m_engine.pipeline().bitImageA = m_bytes.data();
+        m_engine.pipeline().pass = 0;
     }
 
     std::vector<Edge_Component> Label(int32_t minHeight, int32_t maxHeight, int32_t maxLen,
                                       int32_t capacity = 100) {
         std::vector<Edge_Component> out(static_cast<size_t>(capacity));
         int32_t n = capacity;
-        const int32_t before = ArenaFreeB(&engine_.settings().arena);
-        LabelBitComponents(minHeight, maxHeight, 1, maxLen, VX_RECT{0, 0, w_, h_}, out.data(), &n,
-                           &engine_.settings());
-        EXPECT_EQ(ArenaFreeB(&engine_.settings().arena), before);
+        const int32_t before = ArenaFreeB(&m_engine.settings().arena);
+        LabelBitComponents(minHeight, maxHeight, 1, maxLen, VX_RECT{0, 0, m_w, m_h}, out.data(), &n,
+                           &m_engine.settings());
+        EXPECT_EQ(ArenaFreeB(&m_engine.settings().arena), before);
         out.resize(static_cast<size_t>(n));
         return out;
     }
@@ -49,10 +49,10 @@ protected:
         return out;
     }
 
-    probe::Front_End engine_{70, 200};
-    std::vector<uint8_t> bytes_;
-    int32_t w_ = 0;
-    int32_t h_ = 0;
+    probe::Front_End m_engine{70, 200};
+    std::vector<uint8_t> m_bytes;
+    int32_t m_w = 0;
+    int32_t m_h = 0;
 };
 
 TEST_F(Components, UShapeBecomesOneComponent) {
@@ -127,7 +127,7 @@ TEST_F(Components, EmptyRectangleGivesNothing) {
     Draw({"....", ".##.", ".##.", "...."});
     std::vector<Edge_Component> out(10);
     int32_t n = 10;
-    LabelBitComponents(1, 100, 1, 30, VX_RECT{2, 2, 2, 2}, out.data(), &n, &engine_.settings());
+    LabelBitComponents(1, 100, 1, 30, VX_RECT{2, 2, 2, 2}, out.data(), &n, &m_engine.settings());
     EXPECT_EQ(n, 0);
 }
 

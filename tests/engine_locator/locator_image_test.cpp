@@ -31,19 +31,19 @@ class LocatorImage : public ::testing::Test {
 protected:
     std::vector<Plate_Area> Locate(const test::Drawn_Image &image, int32_t scale, uint8_t pass,
                                    int32_t minW = 70, int32_t maxW = 200) {
-        engine_.MakeGrey(image.data(), image.width, image.height, scale);
-        const VX_RECT whole = probe::WholeImage(engine_.greyWidth(), engine_.greyHeight());
-        engine_.BuildEdges(whole);
-        const int32_t freeA = ArenaFreeA(&engine_.settings().arena);
-        const int32_t freeB = ArenaFreeB(&engine_.settings().arena);
-        auto found = engine_.Locate(pass, minW, maxW, whole);
-        EXPECT_EQ(ArenaFreeA(&engine_.settings().arena), freeA);
-        EXPECT_EQ(ArenaFreeB(&engine_.settings().arena), freeB);
-        EXPECT_EQ(engine_.plateFound(), found.empty() ? 0 : 1);
+        m_engine.MakeGrey(image.data(), image.width, image.height, scale);
+        const VX_RECT whole = probe::WholeImage(m_engine.greyWidth(), m_engine.greyHeight());
+        m_engine.BuildEdges(whole);
+        const int32_t freeA = ArenaFreeA(&m_engine.settings().arena);
+        const int32_t freeB = ArenaFreeB(&m_engine.settings().arena);
+        auto found = m_engine.Locate(pass, minW, maxW, whole);
+        EXPECT_EQ(ArenaFreeA(&m_engine.settings().arena), freeA);
+        EXPECT_EQ(ArenaFreeB(&m_engine.settings().arena), freeB);
+        EXPECT_EQ(m_engine.plateFound(), found.empty() ? 0 : 1);
         return found;
     }
 
-    probe::Front_End engine_{70, 400};
+    probe::Front_End m_engine{70, 400};
 };
 
 TEST_F(LocatorImage, SevenCharactersOnABluePlate) {
@@ -72,9 +72,9 @@ TEST_F(LocatorImage, FlatImageGivesNothing) {
 }
 
 TEST_F(LocatorImage, AllTwoRowOptionMakesEveryCandidateTwoRowYellow) {
-    engine_.settings().allTwoRowOption = 1;
+    m_engine.settings().allTwoRowOption = 1;
     const auto found = Locate(BluePlateScene(), 1, 0);
-    engine_.settings().allTwoRowOption = 0;
+    m_engine.settings().allTwoRowOption = 0;
     ASSERT_FALSE(found.empty());
     for (const Plate_Area &c : found) {
         EXPECT_EQ(c.twoRow, 1);

@@ -65,41 +65,41 @@ TEST(Isodata, TwoLevelsInEqualNumbers) {
 class CandidateClass : public ::testing::Test {
 protected:
     void Draw(uint8_t plate, uint8_t chars) {
-        image_ = std::make_unique<test::Drawn_Image>(120, 60, plate, plate, plate);
+        m_image = std::make_unique<test::Drawn_Image>(120, 60, plate, plate, plate);
         for (int32_t x = 24; x < 96; x += 12)
-            image_->Fill(x, 15, x + 4, 45, chars, chars, chars);
-        engine_.MakeGrey(image_->data(), 120, 60, 1);
-        engine_.BuildEdges(probe::WholeImage(120, 60));
-        engine_.pipeline().pass = chars < plate ? 1 : 0;
-        candidate_ = Plate_Area{};
-        candidate_.left = 20;
-        candidate_.top = 12;
-        candidate_.right = 100;
-        candidate_.bottom = 48;
-        candidate_.polarity = 0x80; // the characters are the set bits of their pass
-        candidate_.colour1[0] = candidate_.colour1[1] = candidate_.colour1[2] = chars;
+            m_image->Fill(x, 15, x + 4, 45, chars, chars, chars);
+        m_engine.MakeGrey(m_image->data(), 120, 60, 1);
+        m_engine.BuildEdges(probe::WholeImage(120, 60));
+        m_engine.pipeline().pass = chars < plate ? 1 : 0;
+        m_candidate = Plate_Area{};
+        m_candidate.left = 20;
+        m_candidate.top = 12;
+        m_candidate.right = 100;
+        m_candidate.bottom = 48;
+        m_candidate.polarity = 0x80; // the characters are the set bits of their pass
+        m_candidate.colour1[0] = m_candidate.colour1[1] = m_candidate.colour1[2] = chars;
     }
 
-    probe::Front_End engine_{70, 200};
-    std::unique_ptr<test::Drawn_Image> image_;
-    Plate_Area candidate_{};
+    probe::Front_End m_engine{70, 200};
+    std::unique_ptr<test::Drawn_Image> m_image;
+    Plate_Area m_candidate{};
 };
 
 TEST_F(CandidateClass, BlackOnWhiteBecomesWhite) {
     Draw(240, 20);
-    EXPECT_EQ(CandidatePlateColour(&candidate_, &engine_.settings()), kPlateColourBlack);
-    EXPECT_EQ(candidate_.colour2[0], 240); // measured from the clear pixels
-    EXPECT_EQ(CandidatePolarityCentral(&candidate_, &engine_.settings()), kPlateColourWhite);
-    EXPECT_EQ(ResolvePlateColour(&candidate_, &engine_.settings()), kPlateColourWhite);
-    EXPECT_TRUE(CandidatePolarityWide(VX_RECT{20, 12, 100, 48}, engine_.grey(), 120));
+    EXPECT_EQ(CandidatePlateColour(&m_candidate, &m_engine.settings()), kPlateColourBlack);
+    EXPECT_EQ(m_candidate.colour2[0], 240); // measured from the clear pixels
+    EXPECT_EQ(CandidatePolarityCentral(&m_candidate, &m_engine.settings()), kPlateColourWhite);
+    EXPECT_EQ(ResolvePlateColour(&m_candidate, &m_engine.settings()), kPlateColourWhite);
+    EXPECT_TRUE(CandidatePolarityWide(VX_RECT{20, 12, 100, 48}, m_engine.grey(), 120));
 }
 
 TEST_F(CandidateClass, WhiteOnBlackBecomesBlack) {
     Draw(20, 240);
-    candidate_.colourClass = kPlateColourWhite;
-    EXPECT_EQ(CandidatePolarityCentral(&candidate_, &engine_.settings()), kPlateColourBlack);
-    EXPECT_EQ(ResolvePlateColour(&candidate_, &engine_.settings()), kPlateColourBlack);
-    EXPECT_FALSE(CandidatePolarityWide(VX_RECT{20, 12, 100, 48}, engine_.grey(), 120));
+    m_candidate.colourClass = kPlateColourWhite;
+    EXPECT_EQ(CandidatePolarityCentral(&m_candidate, &m_engine.settings()), kPlateColourBlack);
+    EXPECT_EQ(ResolvePlateColour(&m_candidate, &m_engine.settings()), kPlateColourBlack);
+    EXPECT_FALSE(CandidatePolarityWide(VX_RECT{20, 12, 100, 48}, m_engine.grey(), 120));
 }
 
 TEST_F(CandidateClass, CentralCheckByClassAndLooseOption) {
@@ -118,23 +118,23 @@ TEST_F(CandidateClass, CentralCheckByClassAndLooseOption) {
         {1, kPlateColourBlack, kPlateColourWhite},
     };
     for (const auto &c : cases) {
-        engine_.settings().looseColourOption = c.loose;
-        candidate_.colourClass = c.before;
-        EXPECT_EQ(CandidatePolarityCentral(&candidate_, &engine_.settings()), c.after)
+        m_engine.settings().looseColourOption = c.loose;
+        m_candidate.colourClass = c.before;
+        EXPECT_EQ(CandidatePolarityCentral(&m_candidate, &m_engine.settings()), c.after)
             << int(c.loose) << " " << c.before;
     }
-    engine_.settings().looseColourOption = 0;
+    m_engine.settings().looseColourOption = 0;
 }
 
 TEST_F(CandidateClass, AbsorbedBackgroundIsNotMeasuredAgain) {
     Draw(240, 20);
-    candidate_.oppositeCount = 5;
-    candidate_.colour1[0] = candidate_.colour1[1] = candidate_.colour1[2] = 255;
-    candidate_.colour2[0] = 0;
-    candidate_.colour2[1] = 0;
-    candidate_.colour2[2] = 255;
-    EXPECT_EQ(ResolvePlateColour(&candidate_, &engine_.settings()), kPlateColourBlue);
-    EXPECT_EQ(candidate_.colour2[2], 255);
+    m_candidate.oppositeCount = 5;
+    m_candidate.colour1[0] = m_candidate.colour1[1] = m_candidate.colour1[2] = 255;
+    m_candidate.colour2[0] = 0;
+    m_candidate.colour2[1] = 0;
+    m_candidate.colour2[2] = 255;
+    EXPECT_EQ(ResolvePlateColour(&m_candidate, &m_engine.settings()), kPlateColourBlue);
+    EXPECT_EQ(m_candidate.colour2[2], 255);
 }
 
 } // namespace

@@ -61,12 +61,12 @@ TEST(PageControl, MarksTheCurrentPage) {
     dots.setCurrentPage(5);
     EXPECT_EQ(dots.currentPage(), 2);
     dots.setCurrentPageIndicatorTintColor(Qt::white);
-    dots.setPageIndicatorTintColor(colors::lightGrey());
+    dots.setPageIndicatorTintColor(lightGreyColor());
     const QImage shot = dots.grab().toImage();
     const QList<QPointF> centres = dots.dotCentres();
     ASSERT_EQ(centres.size(), 3);
     EXPECT_EQ(shot.pixelColor(centres[2].toPoint()), QColor(Qt::white));
-    EXPECT_EQ(shot.pixelColor(centres[0].toPoint()), colors::lightGrey());
+    EXPECT_EQ(shot.pixelColor(centres[0].toPoint()), lightGreyColor());
 }
 
 TEST(Button, StatesPickTheirTitleColourAndFallBackToNormal) {
@@ -74,15 +74,15 @@ TEST(Button, StatesPickTheirTitleColourAndFallBackToNormal) {
     Button button(&host.window);
     button.setGeometry(10, 10, 200, 40);
     button.setTitle(QStringLiteral("提交"));
-    button.setTitleColor(colors::red(), Button::State::Highlighted);
+    button.setTitleColor(redColor(), Button::State::Highlighted);
     button.setBackgroundImage(imageWithColor(QColor(0x2a, 0xac, 0xff)));
     button.show();
-    EXPECT_EQ(button.currentTitleColor(), colors::white());
+    EXPECT_EQ(button.currentTitleColor(), whiteColor());
     int clicks = 0;
     QObject::connect(&button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
     QTest::mousePress(&button, Qt::LeftButton);
     EXPECT_EQ(button.currentState(), Button::State::Highlighted);
-    EXPECT_EQ(button.currentTitleColor(), colors::red());
+    EXPECT_EQ(button.currentTitleColor(), redColor());
     QTest::mouseRelease(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     button.setSelected(true);
@@ -185,7 +185,7 @@ TEST(Controls, Screenshot) {
     auto *field = new TextField(&host.window);
     field->setGeometry(90, 15, 225, 30);
     field->setPlaceholder(QStringLiteral("例如：粤BU36V2"));
-    field->setBorder(1, colors::grey());
+    field->setBorder(1, greyColor());
     field->setBackgroundColor(Qt::white);
     auto *submit = new Button(&host.window);
     submit->setGeometry(320, 18, 45, 24);
@@ -197,12 +197,12 @@ TEST(Controls, Screenshot) {
     choice->setTitle(QStringLiteral("蓝牌"));
     choice->setTitleColor(Qt::black);
     choice->setBackgroundImage(imageNamed(QStringLiteral("button_bg")));
-    choice->setBorder(1, colors::grey());
+    choice->setBorder(1, greyColor());
     choice->setContentHorizontalAlignment(Qt::AlignLeft);
     choice->setContentEdgeInsets(QMarginsF(10, 0, 0, 0));
     auto *note = new TextView(&host.window);
     note->setGeometry(90, 100, 225, 60);
-    note->setBorder(1, colors::grey());
+    note->setBorder(1, greyColor());
     note->setText(QStringLiteral("多行备注\n第二行"));
     auto *radioOff = new Button(&host.window);
     radioOff->setGeometry(90, 170, 40, 30);
@@ -230,14 +230,14 @@ TEST(Controls, Screenshot) {
     dots->setGeometry(0, 340, 375, 20);
     dots->setNumberOfPages(3);
     dots->setCurrentPage(1);
-    dots->setPageIndicatorTintColor(colors::grey());
+    dots->setPageIndicatorTintColor(greyColor());
     dots->setCurrentPageIndicatorTintColor(QColor(0x2a, 0xac, 0xff));
     auto *wrapped = new Label(&host.window);
     wrapped->setGeometry(10, 365, 355, 50);
     wrapped->setNumberOfLines(0);
     wrapped->setColoredText(
         {{QStringLiteral("采集地址: "), Qt::black},
-         {QStringLiteral("一条很长的地址文字，会换行显示在第二行里面。"), colors::red()}});
+         {QStringLiteral("一条很长的地址文字，会换行显示在第二行里面。"), redColor()}});
     for (QWidget *w : host.window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         w->show();
     EXPECT_TRUE(test::saveScreenshot(&host.window, QStringLiteral("controls.png")));

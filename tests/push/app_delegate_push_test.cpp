@@ -26,29 +26,29 @@ namespace {
 class Launch : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = &test::appServer();
-        ASSERT_TRUE(server_->isRunning());
+        m_server = &test::appServer();
+        ASSERT_TRUE(m_server->isRunning());
         test::resetAppState();
         QFile::remove(MessageModel::archivePath());
-        platform::PushClient::shared().reset();
+        PushClient::shared().reset();
         DeviceProfile::setCurrent(DeviceProfile{375, 667, 2});
     }
     void TearDown() override {
-        delete delegate_;
-        delete window_;
-        platform::PushClient::shared().reset();
+        delete m_delegate;
+        delete m_window;
+        PushClient::shared().reset();
     }
 
     void launch() {
-        delete delegate_;
-        delete window_;
-        window_ = new AppWindow;
-        delegate_ = new AppDelegate(window_);
-        ASSERT_TRUE(delegate_->didFinishLaunchingWithOptions({}));
+        delete m_delegate;
+        delete m_window;
+        m_window = new AppWindow;
+        m_delegate = new AppDelegate(m_window);
+        ASSERT_TRUE(m_delegate->didFinishLaunchingWithOptions({}));
         QTest::qWait(50);
     }
 
-    bool guideShows() const { return !window_->findChildren<WelcomeView *>().isEmpty(); }
+    bool guideShows() const { return !m_window->findChildren<WelcomeView *>().isEmpty(); }
 
     QVariantMap storedBinding() const {
         return QSettings().value(QStringLiteral("baiduBindBannel")).toMap();
@@ -59,28 +59,28 @@ protected:
                                {"title", title},
                                {"alert", alert}};
         int status = 0;
-        const QByteArray answer = server_->call("POST", QStringLiteral("/push/send"),
-                                                QJsonDocument(body).toJson(), &status);
+        const QByteArray answer = m_server->call("POST", QStringLiteral("/push/send"),
+                                                 QJsonDocument(body).toJson(), &status);
         ASSERT_EQ(status, 200) << answer.toStdString();
         ASSERT_EQ(QJsonDocument::fromJson(answer).object().value("code").toInt(), 1)
             << answer.toStdString();
     }
 
-    test::DevServer *server_ = nullptr;
-    AppWindow *window_ = nullptr;
-    AppDelegate *delegate_ = nullptr;
+    test::DevServer *m_server = nullptr;
+    AppWindow *m_window = nullptr;
+    AppDelegate *m_delegate = nullptr;
 };
 
 } // namespace
 
 TEST_F(Launch, LoginIsTheRootAndTheGuideShowsOncePerVersion) {
     launch();
-    auto *nav = qobject_cast<NavigationController *>(window_->rootViewController());
+    auto *nav = qobject_cast<NavigationController *>(m_window->rootViewController());
     ASSERT_NE(nav, nullptr);
     EXPECT_NE(qobject_cast<LoginViewController *>(nav->topViewController()), nullptr);
     EXPECT_TRUE(guideShows());
     EXPECT_EQ(QSettings().value(QStringLiteral("version")).toString(), QStringLiteral("5.1.3"));
-    window_->snapshot().save(test::artifactPath(QStringLiteral("launch_guide.png")));
+    m_window->snapshot().save(test::artifactPath(QStringLiteral("launch_guide.png")));
 
     launch();
     EXPECT_FALSE(guideShows());
@@ -109,7 +109,7 @@ TEST_F(Launch, PushThroughTheGatewayReachesTheMessageCentre) {
     EXPECT_EQ(stored->at(0).title, QStringLiteral("通知"));
     EXPECT_LE(minute, stored->at(0).createTime);
 
-    ViewController *root = window_->rootViewController();
+    ViewController *root = m_window->rootViewController();
     auto *presented = qobject_cast<NavigationController *>(root->presentedViewController());
     ASSERT_NE(presented, nullptr);
     auto *list = qobject_cast<MessageListViewController *>(presented->topViewController());
@@ -119,7 +119,7 @@ TEST_F(Launch, PushThroughTheGatewayReachesTheMessageCentre) {
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QStringLiteral("关闭"));
     QTest::qWait(400);
-    window_->snapshot().save(test::artifactPath(QStringLiteral("push_arrival.png")));
+    m_window->snapshot().save(test::artifactPath(QStringLiteral("push_arrival.png")));
     alert->clickButtonAtIndex(0);
     close->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !root->presentedViewController(); }, 3000));
@@ -143,15 +143,14 @@ TEST_F(Launch, PushThroughTheGatewayReachesTheMessageCentre) {
 
 TEST_F(Launch, ABindWithoutResultRemovesTheStoredBinding) {
     QSettings().setValue(QStringLiteral("baiduBindBannel"), test::demoBinding());
-    window_ = new AppWindow;
-    delegate_ = new AppDelegate(window_);
+    m_window = new AppWindow;
+    m_delegate = new AppDelegate(m_window);
     // A key the gateway refuses.
-    platform::PushClient::shared().registerChannel({}, QStringLiteral("WrongKey0123456789abcdef"),
-                                                   1, true);
-    platform::PushClient::shared().setGatewayUrl(
-        QUrl(QStringLiteral("ws://%1/push").arg(server_->address())));
-    delegate_->didRegisterForRemoteNotificationsWithDeviceToken(
-        platform::RemoteNotifications::deviceToken());
+    PushClient::shared().registerChannel({}, QStringLiteral("WrongKey0123456789abcdef"), 1, true);
+    PushClient::shared().setGatewayUrl(
+        QUrl(QStringLiteral("ws://%1/push").arg(m_server->address())));
+    m_delegate->didRegisterForRemoteNotificationsWithDeviceToken(
+        RemoteNotifications::deviceToken());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !QSettings().contains(QStringLiteral("baiduBindBannel")); }, 10000));
 }

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+using kestrune::FetchCompletionHandler;
+using kestrune::FetchResult;
+using kestrune::PushClient;
+using kestrune::RemoteNotifications;
 using kestrune::devserver::PushGateway;
-using kestrune::platform::FetchCompletionHandler;
-using kestrune::platform::FetchResult;
-using kestrune::platform::PushClient;
-using kestrune::platform::RemoteNotifications;
 
 namespace {
 
@@ -29,11 +29,11 @@ void captureLog(QtMsgType, const QMessageLogContext &, const QString &message) {
 class PushRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        port_ = server_.listen(QHostAddress::LocalHost);
-        ASSERT_NE(port_, 0);
+        m_port = m_server.listen(QHostAddress::LocalHost);
+        ASSERT_NE(m_port, 0);
         PushClient::shared().reset();
         PushClient::shared().setGatewayUrl(
-            QUrl(QStringLiteral("ws://127.0.0.1:%1/push").arg(port_)));
+            QUrl(QStringLiteral("ws://127.0.0.1:%1/push").arg(m_port)));
     }
     void TearDown() override { PushClient::shared().reset(); }
 
@@ -57,7 +57,7 @@ protected:
 
     QJsonObject postSend(const QJsonObject &body) {
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/push/send").arg(port_)));
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/push/send").arg(m_port)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
         EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
@@ -65,9 +65,9 @@ protected:
         return QJsonDocument::fromJson(reply->readAll()).object();
     }
 
-    QHttpServer server_;
-    PushGateway gateway_{&server_, kApiKey};
-    quint16 port_ = 0;
+    QHttpServer m_server;
+    PushGateway m_gateway{&m_server, kApiKey};
+    quint16 m_port = 0;
 };
 
 } // namespace
@@ -125,7 +125,7 @@ TEST_F(PushRoad, SentNotificationArrivesThroughTheDeliveryWithAHandler) {
                                             {"title", "t1"},
                                             {"alert", "a1"}});
     EXPECT_EQ(byChannel.value("code").toInt(), 1);
-    gateway_.setUserChannelResolver([&](const QString &appUser) {
+    m_gateway.setUserChannelResolver([&](const QString &appUser) {
         return appUser == QLatin1String("17") ? binding->value("channel_id").toString() : QString();
     });
     EXPECT_EQ(
@@ -148,8 +148,8 @@ TEST_F(PushRoad, NotificationForAnAbsentChannelWaitsForTheNextBind) {
     const auto binding = bindWith(kApiKey);
     ASSERT_TRUE(binding.has_value());
     PushClient::shared().reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway_.connectedChannelCount() == 0; }, 5000));
-    EXPECT_EQ(gateway_
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.connectedChannelCount() == 0; }, 5000));
+    EXPECT_EQ(m_gateway
                   .send({{"channel_id", binding->value("channel_id").toString()},
                          {"title", "later"},
                          {"alert", "a"}})

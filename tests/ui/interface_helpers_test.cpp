@@ -182,10 +182,10 @@ TEST(StandardControls, SubmitButtonTurnsRedWhilePressed) {
         QRectF(15, 10, 290, 40), QStringLiteral("退出登录"), &owner, [&taps] { ++taps; }));
     button->show();
     EXPECT_EQ(frame(button.get()), QRectF(15, 10, 290, 40));
-    EXPECT_EQ(button->currentTitleColor(), colors::white());
+    EXPECT_EQ(button->currentTitleColor(), whiteColor());
     EXPECT_EQ(button->currentBackgroundImage().pixelColor(0, 0), QColor(42, 172, 255));
     QTest::mousePress(button.get(), Qt::LeftButton);
-    EXPECT_EQ(button->currentTitleColor(), colors::red());
+    EXPECT_EQ(button->currentTitleColor(), redColor());
     QTest::mouseRelease(button.get(), Qt::LeftButton);
     EXPECT_EQ(taps, 1);
 }
@@ -199,22 +199,22 @@ TEST(StandardControls, FieldBorderIsOrangeWhileFocusedAndReturnDismisses) {
     QApplication::setActiveWindow(&window);
     other->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_EQ(field->borderColor(), colors::grey());
+    EXPECT_EQ(field->borderColor(), greyColor());
     EXPECT_EQ(field->placeholderText(), QStringLiteral("用户名"));
     field->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_EQ(field->borderColor(), colors::orange());
-    EXPECT_EQ(other->borderColor(), colors::grey());
+    EXPECT_EQ(field->borderColor(), orangeColor());
+    EXPECT_EQ(other->borderColor(), greyColor());
     EXPECT_EQ(field->borderWidth(), 1);
     QTest::keyClick(field, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_FALSE(field->hasFocus());
-    EXPECT_EQ(field->borderColor(), colors::grey());
-    EXPECT_EQ(other->borderColor(), colors::grey());
+    EXPECT_EQ(field->borderColor(), greyColor());
+    EXPECT_EQ(other->borderColor(), greyColor());
 
     std::unique_ptr<TextView> note(cartInfoTVWithFrame(QRectF(0, 0, 200, 60)));
     EXPECT_EQ(note->borderWidth(), 1);
-    EXPECT_EQ(note->borderColor(), colors::grey());
+    EXPECT_EQ(note->borderColor(), greyColor());
 }
 
 // ---- kept-screen slot ----

@@ -42,31 +42,31 @@ QJsonObject payloadOf(const QJsonObject &request) {
 } // namespace
 
 PushGateway::PushGateway(QHttpServer *server, const QString &apiKey, QObject *parent)
-    : QObject(parent), server_(server), apiKey_(apiKey) {
-    server_->route(QStringLiteral("/push/send"), QHttpServerRequest::Method::Post,
-                   [this](const QHttpServerRequest &request) {
-                       QJsonParseError error;
-                       const QJsonDocument body = QJsonDocument::fromJson(request.body(), &error);
-                       if (error.error != QJsonParseError::NoError || !body.isObject())
-                           return QHttpServerResponse(
-                               reply(2, QStringLiteral("request body is not a JSON object")));
-                       return QHttpServerResponse(send(body.object()));
-                   });
+    : QObject(parent), m_server(server), m_apiKey(apiKey) {
+    m_server->route(QStringLiteral("/push/send"), QHttpServerRequest::Method::Post,
+                    [this](const QHttpServerRequest &request) {
+                        QJsonParseError error;
+                        const QJsonDocument body = QJsonDocument::fromJson(request.body(), &error);
+                        if (error.error != QJsonParseError::NoError || !body.isObject())
+                            return QHttpServerResponse(
+                                reply(2, QStringLiteral("request body is not a JSON object")));
+                        return QHttpServerResponse(send(body.object()));
+                    });
     // The server upgrades a WebSocket request only when a route takes it; this one leaves
     // the connection to the WebSocket handling below.
     for (const QString &path : {QStringLiteral("/push/ws"), QStringLiteral("/push")})
-        server_->route(path, [](const QHttpServerRequest &request,
-                                QHttpServerResponder &&responder) {
-            if (!request.value("upgrade").isEmpty())
-                return;
-            responder.write(QByteArray("push channels bind over a WebSocket\n"), "text/plain",
-                            QHttpServerResponder::StatusCode::BadRequest);
-        });
-    connect(server_, &QHttpServer::newWebSocketConnection, this, &PushGateway::acceptSockets);
+        m_server->route(
+            path, [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                if (!request.value("upgrade").isEmpty())
+                    return;
+                responder.write(QByteArray("push channels bind over a WebSocket\n"), "text/plain",
+                                QHttpServerResponder::StatusCode::BadRequest);
+            });
+    connect(m_server, &QHttpServer::newWebSocketConnection, this, &PushGateway::acceptSockets);
 }
 
 void PushGateway::setUserChannelResolver(std::function<QString(const QString &)> resolver) {
-    resolver_ = std::move(resolver);
+    m_resolver = std::move(resolver);
 }
 
 QString PushGateway::channelIdFor(const QString &deviceToken) {
@@ -79,14 +79,14 @@ QString PushGateway::userIdFor(const QString &apiKey, const QString &deviceToken
 
 int PushGateway::connectedChannelCount() const {
     int count = 0;
-    for (const Channel &channel : channels_)
+    for (const Channel &channel : m_channels)
         count += channel.socket ? 1 : 0;
     return count;
 }
 
 void PushGateway::acceptSockets() {
-    while (server_->hasPendingWebSocketConnections()) {
-        QWebSocket *socket = server_->nextPendingWebSocketConnection().release();
+    while (m_server->hasPendingWebSocketConnections()) {
+        QWebSocket *socket = m_server->nextPendingWebSocketConnection().release();
         socket->setParent(this);
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString &text) { onMessage(socket, text); });
@@ -101,15 +101,15 @@ void PushGateway::onMessage(QWebSocket *socket, const QString &text) {
     const QString apiKey = message.value(QStringLiteral("apiKey")).toString();
     const QString token = message.value(QStringLiteral("deviceToken")).toString();
     QJsonObject answer{{QStringLiteral("type"), QStringLiteral("bind")}};
-    if (apiKey != apiKey_ || token.isEmpty()) {
-        answer.insert(QStringLiteral("error"), apiKey != apiKey_
+    if (apiKey != m_apiKey || token.isEmpty()) {
+        answer.insert(QStringLiteral("error"), apiKey != m_apiKey
                                                    ? QStringLiteral("invalid api key")
                                                    : QStringLiteral("missing device token"));
         socket->sendTextMessage(QString::fromUtf8(QJsonDocument(answer).toJson()));
         return;
     }
     const QString channelId = channelIdFor(token);
-    Channel &channel = channels_[channelId];
+    Channel &channel = m_channels[channelId];
     channel.userId = userIdFor(apiKey, token);
     if (channel.socket && channel.socket != socket)
         channel.socket->close(); // the newest connection of a device wins
@@ -130,18 +130,18 @@ QJsonObject PushGateway::send(const QJsonObject &request) {
     } else if (request.contains(QStringLiteral("push_user_id"))) {
         const QString pushUser =
             request.value(QStringLiteral("push_user_id")).toVariant().toString();
-        for (auto it = channels_.cbegin(); it != channels_.cend(); ++it)
+        for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it)
             if (it->userId == pushUser)
                 targets << it.key();
     } else if (request.contains(QStringLiteral("user_id"))) {
         const QString appUser = request.value(QStringLiteral("user_id")).toVariant().toString();
-        const QString channel = resolver_ ? resolver_(appUser) : QString();
+        const QString channel = m_resolver ? m_resolver(appUser) : QString();
         if (!channel.isEmpty())
             targets << channel;
     } else {
-        targets = channels_.keys(); // no address: every bound channel
+        targets = m_channels.keys(); // no address: every bound channel
     }
-    targets.removeIf([this](const QString &id) { return !channels_.contains(id); });
+    targets.removeIf([this](const QString &id) { return !m_channels.contains(id); });
     if (targets.isEmpty())
         return reply(2, QStringLiteral("no bound push channel for this address"));
     const QJsonObject payload = payloadOf(request);
@@ -152,9 +152,9 @@ QJsonObject PushGateway::send(const QJsonObject &request) {
 }
 
 void PushGateway::deliver(const QString &channelId, const QJsonObject &payload) {
-    Channel &channel = channels_[channelId];
+    Channel &channel = m_channels[channelId];
     channel.waiting.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("notification")},
-                                       {QStringLiteral("id"), nextId_++},
+                                       {QStringLiteral("id"), m_nextId++},
                                        {QStringLiteral("payload"), payload}});
     emit notificationSent(channelId, payload);
     flush(channel);

@@ -1,9 +1,9 @@
 #pragma once
 
 // The local push gateway: applications bind their push channel over a WebSocket
-// ("/push/ws", also "/push"), and "POST /push/send" delivers a notification to a channel. Notifications
-// for a channel that is not connected wait until it binds again. The API key and device
-// tokens are never logged.
+// ("/push/ws", also "/push"), and "POST /push/send" delivers a notification to a channel.
+// Notifications for a channel that is not connected wait until it binds again. The API key and
+// device tokens are never logged.
 
 #include <functional>
 
@@ -34,7 +34,7 @@ public:
     QJsonObject send(const QJsonObject &request);
 
     int connectedChannelCount() const;
-    QStringList boundChannels() const { return channels_.keys(); }
+    QStringList boundChannels() const { return m_channels.keys(); }
 
     // The ids a device token gets (stable, so a re-bind keeps its channel).
     static QString channelIdFor(const QString &deviceToken);
@@ -56,11 +56,11 @@ private:
     void deliver(const QString &channelId, const QJsonObject &payload);
     void flush(Channel &channel);
 
-    QHttpServer *server_;
-    QString apiKey_;
-    QHash<QString, Channel> channels_;
-    std::function<QString(const QString &)> resolver_;
-    qint64 nextId_ = 1;
+    QHttpServer *m_server;
+    QString m_apiKey;
+    QHash<QString, Channel> m_channels;
+    std::function<QString(const QString &)> m_resolver;
+    qint64 m_nextId = 1;
 };
 
 } // namespace kestrune::devserver

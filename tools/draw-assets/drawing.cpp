@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
-namespace draw {
+namespace kestrune::draw {
 
 QImage canvas(int width, int height, const QColor &fill) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -256,4 +256,4 @@ void iconCheck(QPainter &p, const QRectF &box, const QColor &color, qreal width)
     p.restore();
 }
 
-} // namespace draw
+} // namespace kestrune::draw

@@ -10,7 +10,7 @@
 #include <QRectF>
 #include <QString>
 
-namespace draw {
+namespace kestrune::draw {
 
 inline QColor themeBlue() {
     return QColor(0x2a, 0xac, 0xff);
@@ -47,4 +47,4 @@ void iconShield(QPainter &p, const QRectF &box, const QColor &color, const QColo
 void iconBell(QPainter &p, const QRectF &box, const QColor &color);
 void iconCheck(QPainter &p, const QRectF &box, const QColor &color, qreal width);
 
-} // namespace draw
+} // namespace kestrune::draw

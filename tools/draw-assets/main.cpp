@@ -9,7 +9,7 @@
 
 #include "drawing.h"
 
-using namespace draw;
+using namespace kestrune::draw;
 
 namespace {
 

@@ -20,9 +20,9 @@ public:
     Front_End(const Front_End &) = delete;
     Front_End &operator=(const Front_End &) = delete;
 
-    bool ok() const { return ok_; }
-    Engine_Settings &settings() { return settings_; }
-    Pipeline_State &pipeline() { return *settings_.pipeline; }
+    bool ok() const { return m_ok; }
+    Engine_Settings &settings() { return m_settings; }
+    Pipeline_State &pipeline() { return *m_settings.pipeline; }
 
     // Describes the source image and makes the working grey image at scale 1 or 2
     // (grey = (red + green) / 2 of source pixel (s x, s y); the luma sample for YUV).
@@ -36,23 +36,23 @@ public:
     std::vector<Plate_Area> Locate(uint8_t pass, int32_t minW, int32_t maxW, VX_RECT region,
                                    int32_t capacity = kMaxCandidates);
 
-    int32_t greyWidth() const { return settings_.pipeline->greyWidth; }
-    int32_t greyHeight() const { return settings_.pipeline->greyHeight; }
-    const uint8_t *grey() const { return settings_.pipeline->greyImage; }
-    const uint8_t *bits(uint8_t pass) const { return pass == 0 ? bitsA_.data() : bitsB_.data(); }
+    int32_t greyWidth() const { return m_settings.pipeline->greyWidth; }
+    int32_t greyHeight() const { return m_settings.pipeline->greyHeight; }
+    const uint8_t *grey() const { return m_settings.pipeline->greyImage; }
+    const uint8_t *bits(uint8_t pass) const { return pass == 0 ? m_bitsA.data() : m_bitsB.data(); }
     // The plate found flag the locator last set.
-    uint8_t plateFound() const { return plateFound_; }
+    uint8_t plateFound() const { return m_plateFound; }
 
 private:
-    std::unique_ptr<uint8_t[]> arenaA_;
-    std::unique_ptr<uint8_t[]> arenaB_;
-    Engine_Settings settings_{};
-    std::vector<uint8_t> grey_;
-    std::vector<uint8_t> greySource_;
-    std::vector<uint8_t> bitsA_;
-    std::vector<uint8_t> bitsB_;
-    uint8_t plateFound_ = 0;
-    bool ok_ = false;
+    std::unique_ptr<uint8_t[]> m_arenaA;
+    std::unique_ptr<uint8_t[]> m_arenaB;
+    Engine_Settings m_settings{};
+    std::vector<uint8_t> m_grey;
+    std::vector<uint8_t> m_greySource;
+    std::vector<uint8_t> m_bitsA;
+    std::vector<uint8_t> m_bitsB;
+    uint8_t m_plateFound = 0;
+    bool m_ok = false;
 };
 
 // The working-image rectangle of a whole image.

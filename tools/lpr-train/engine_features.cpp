@@ -11,8 +11,8 @@ constexpr int32_t kBlockA = 512 * 1024;
 constexpr int32_t kBlockB = 8 * 1024 * 1024;
 } // namespace
 
-EngineFeatures::EngineFeatures() : blockA_(kBlockA), blockB_(kBlockB) {
-    lpr::ArenaInit(&arena_, blockA_.data(), kBlockA, blockB_.data(), kBlockB);
+EngineFeatures::EngineFeatures() : m_blockA(kBlockA), m_blockB(kBlockB) {
+    lpr::ArenaInit(&m_arena, m_blockA.data(), kBlockA, m_blockB.data(), kBlockB);
 }
 
 bool EngineFeatures::plateFeatures(const GreyImage &crop, const std::vector<PixelBox> &boxes,
@@ -29,8 +29,8 @@ bool EngineFeatures::plateFeatures(const GreyImage &crop, const std::vector<Pixe
     const int32_t rc =
         lpr::PlateCharFeatures(crop.pixels.data(), crop.width, crop.height,
                                reinterpret_cast<const int16_t(*)[4]>(engineBoxes.data()),
-                               int32_t(boxes.size()), features.data(), &arena_);
-    arena_.exhausted = 0;
+                               int32_t(boxes.size()), features.data(), &m_arena);
+    m_arena.exhausted = 0;
     if (rc != 0)
         return false;
     for (size_t i = 0; i < boxes.size(); ++i)
@@ -41,7 +41,7 @@ bool EngineFeatures::plateFeatures(const GreyImage &crop, const std::vector<Pixe
 void EngineFeatures::classify(const FeatureVector &features, int first, int last,
                               const lpr::Char_Model &model, std::vector<lpr::Char_Rank> &ranking) {
     ranking.assign(size_t(last - first + 1), lpr::Char_Rank{});
-    lpr::ClassifyFeatures(first, last, features.data(), ranking.data(), &arena_, model);
+    lpr::ClassifyFeatures(first, last, features.data(), ranking.data(), &m_arena, model);
 }
 
 } // namespace kestrune::train

@@ -29,12 +29,12 @@ public:
     void classify(const FeatureVector &features, int first, int last, const lpr::Char_Model &model,
                   std::vector<lpr::Char_Rank> &ranking);
 
-    lpr::Work_Arena *arena() { return &arena_; }
+    lpr::Work_Arena *arena() { return &m_arena; }
 
 private:
-    std::vector<uint8_t> blockA_;
-    std::vector<uint8_t> blockB_;
-    lpr::Work_Arena arena_{};
+    std::vector<uint8_t> m_blockA;
+    std::vector<uint8_t> m_blockB;
+    lpr::Work_Arena m_arena{};
 };
 
 // What one worker needs to classify: its own engine scratch and a ranking buffer.

@@ -78,17 +78,17 @@ GlyphRenderer::GlyphRenderer() {
         {"DejaVu Sans Mono", QFont::Normal},      {"DejaVu Sans", QFont::Bold}};
     for (const Face &face : chinese)
         if (familyInstalled(face.family))
-            chinese_.push_back(face);
+            m_chinese.push_back(face);
     for (const Face &face : latin)
         if (familyInstalled(face.family))
-            latin_.push_back(face);
+            m_latin.push_back(face);
 }
 
 std::vector<GlyphSource> GlyphRenderer::render(int classIndex) const {
     const bool chinese = isChineseClass(classIndex);
     const QString text = classText(classIndex);
     std::vector<GlyphSource> out;
-    for (const Face &face : chinese ? chinese_ : latin_) {
+    for (const Face &face : chinese ? m_chinese : m_latin) {
         QFont font(face.family);
         font.setPixelSize(200);
         font.setWeight(QFont::Weight(face.weight));
@@ -101,14 +101,14 @@ std::vector<GlyphSource> GlyphRenderer::render(int classIndex) const {
 
 QStringList GlyphRenderer::chineseFaces() const {
     QStringList names;
-    for (const Face &face : chinese_)
+    for (const Face &face : m_chinese)
         names << QStringLiteral("%1 %2").arg(face.family).arg(face.weight);
     return names;
 }
 
 QStringList GlyphRenderer::latinFaces() const {
     QStringList names;
-    for (const Face &face : latin_)
+    for (const Face &face : m_latin)
         names << QStringLiteral("%1 %2").arg(face.family).arg(face.weight);
     return names;
 }

@@ -28,8 +28,8 @@ private:
         QString family;
         int weight;
     };
-    std::vector<Face> chinese_;
-    std::vector<Face> latin_;
+    std::vector<Face> m_chinese;
+    std::vector<Face> m_latin;
 };
 
 } // namespace kestrune::train
