@@ -42,7 +42,13 @@ function(kestrune_test)
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     endif()
     kestrune_warnings(${T_NAME})
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(KESTRUNE_SANITIZE)
+        # Run again only when LeakSanitizer's own tracer crashed, never on a real failure.
+        add_test(NAME ${T_NAME} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/rerun_on_tracer_crash.sh
+                 $<TARGET_FILE:${T_NAME}>)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
     set(env
         "QT_QPA_PLATFORM=offscreen"
         "QTWEBENGINE_DISABLE_SANDBOX=1"

@@ -1,5 +1,7 @@
 #include "account/login_view_controller.h"
 
+#include <algorithm>
+
 #include <QSettings>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include "platform/text_field.h"
 #include "tests/support/app_test_support.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 
 using namespace kestrune;
 
@@ -48,7 +51,8 @@ protected:
         m_window->makeKeyAndVisible();
         auto *login = new LoginViewController;
         m_window->setRootViewController(new NavigationController(login));
-        QTest::qWait(50);
+        EXPECT_TRUE(test::waitUntil([login] { return login->view()->isVisible(); }));
+        EXPECT_TRUE(test::animationsEnd(m_window));
         return login;
     }
 
@@ -57,6 +61,14 @@ protected:
         login->textField(1)->setText(password);
         ASSERT_TRUE(login->loginButton()->isEnabled());
         login->loginButton()->click();
+    }
+
+    // The spinner of a request in flight covers the screen.
+    static bool requestSpinnerShows(LoginViewController *login) {
+        const QList<Hud *> huds = Hud::hudsIn(login->view());
+        return std::any_of(huds.begin(), huds.end(), [](const Hud *hud) {
+            return hud->mode() == Hud::Mode::Spinner && !hud->isHiding();
+        });
     }
 
     bool rootIsHome() const {
@@ -128,9 +140,7 @@ TEST_F(LoginScreen, RefusalShowsTheTipAndTheUserStays) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return visibleHudTips().contains(QStringLiteral("用户名或密码错误")); }, 10000));
     EXPECT_FALSE(rootIsHome());
-    QTest::qWait(400);
-    for (Hud *hud : Hud::hudsIn(login->view()))
-        EXPECT_NE(hud->mode(), Hud::Mode::Spinner);
+    EXPECT_TRUE(test::waitUntil([login] { return !requestSpinnerShows(login); }));
     EXPECT_FALSE(QSettings().value(QStringLiteral("login_status")).toBool());
     EXPECT_EQ(login->textField(1)->text(), QStringLiteral("wrong-password"));
 }
@@ -144,7 +154,8 @@ TEST_F(LoginScreen, PassingReplyWithoutSuccessChangesNothing) {
     typeAndLogin(login, kDemoUser, kDemoPassword);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return m_server->receivedCount(QStringLiteral("User/Login.do")) == 1; }, 10000));
-    QTest::qWait(500);
+    // The reply has been handled once the request's spinner goes.
+    ASSERT_TRUE(test::waitUntil([login] { return !requestSpinnerShows(login); }));
     EXPECT_FALSE(rootIsHome());
     EXPECT_TRUE(visibleHudTips().isEmpty());
     EXPECT_FALSE(QSettings().value(QStringLiteral("login_status")).toBool());

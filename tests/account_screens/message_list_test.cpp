@@ -16,6 +16,7 @@
 #include "platform/navigation_controller.h"
 #include "platform/navigation_item.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 
 using namespace kestrune;
 
@@ -42,7 +43,7 @@ protected:
         auto *list = new MessageListViewController;
         list->setIsPush(isPush);
         m_window->setRootViewController(new NavigationController(list));
-        QTest::qWait(20);
+        EXPECT_TRUE(test::waitUntil([list] { return list->view()->isVisible(); }));
         return list;
     }
 

@@ -10,6 +10,7 @@
 #include "net/user_feedback.h"
 #include "platform/app_window.h"
 #include "tests/support/dev_server_test.h"
+#include "tests/support/wait_until.h"
 
 namespace kestrune {
 namespace {
@@ -263,7 +264,7 @@ TEST_F(CatalogueTest, DepartmentDocument) {
     catalogue()->request_UserDept_Block(later.recorder());
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return server().receivedCount(QStringLiteral("data/dept.json")) >= 5; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&later] { return later.called; }));
     EXPECT_FALSE(empty.called);
 }
 

@@ -4,26 +4,37 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "net/user_feedback.h"
 #include "platform/app_window.h"
+#include "platform/status_banner.h"
+#include "tests/support/wait_until.h"
 
 namespace kestrune::test {
 
-// Milliseconds from its start. A check that something still holds is made only while its
-// deadline has not passed, so a late wake-up on a loaded machine is not a failure.
+// Milliseconds from its start. Timers never fire early, so how long something lasted is
+// checked from below only: a late wake-up on a loaded machine is not a failure.
 class Clock {
 public:
     Clock() { m_timer.start(); }
-    void waitUntil(qint64 ms) { QTest::qWait(int(qMax<qint64>(0, ms - m_timer.elapsed()))); }
-    bool before(qint64 ms) const { return m_timer.elapsed() < ms; }
+    qint64 elapsed() const { return m_timer.elapsed(); }
+    // Runs the event loop until the condition holds; returns the milliseconds from the
+    // start at which it did, or -1 when it never did.
+    template <typename Condition> qint64 when(Condition condition, int timeoutMs = 10000) {
+        return waitUntil(condition, timeoutMs) ? m_timer.elapsed() : -1;
+    }
 
 private:
     QElapsedTimer m_timer;
 };
+
+// The status banner has slid fully in.
+inline bool bannerInPlace(const AppWindow &window) {
+    const auto *banner = window.statusBar()->findChild<QWidget *>(QStringLiteral("statusBanner"));
+    return banner && banner->isVisible() && banner->y() == 0;
+}
 
 // A shown key window and a clean banner and HUD state for each case.
 class FeedbackTest : public ::testing::Test {

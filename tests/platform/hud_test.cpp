@@ -13,6 +13,12 @@ namespace {
 
 using HudTest = test::FeedbackTest;
 
+// The bottom HUD of the view has faded fully in.
+bool firstHudFullyShown(const QWidget *view) {
+    const QList<Hud *> huds = Hud::hudsIn(view);
+    return !huds.isEmpty() && huds.first()->opacity() == 1.0;
+}
+
 TEST_F(HudTest, SpinnerCoversTheViewSwallowsInputAndRemovesItselfWhenHidden) {
     auto *screen = new QWidget(window.get());
     screen->setGeometry(0, 64, 375, 603);
@@ -31,16 +37,17 @@ TEST_F(HudTest, SpinnerCoversTheViewSwallowsInputAndRemovesItselfWhenHidden) {
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(150, 184));
     EXPECT_EQ(clicks.count(), 0);
 
-    // It never hides itself.
-    QTest::qWait(1300);
+    // It never hides itself: it outlives a tip's second.
+    EXPECT_FALSE(test::waitUntil([&hud] { return !hud || !hud->isVisible(); }, 1300));
     ASSERT_TRUE(hud);
     EXPECT_TRUE(hud->isVisible());
 
     hideHUD(hud);
     hideHUD(hud); // twice is harmless
-    QTest::qWait(Hud::kFadeMs + 200);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(hud.isNull());
+    EXPECT_TRUE(test::waitUntil([&hud] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return hud.isNull();
+    }));
     EXPECT_TRUE(Hud::hudsIn(screen).isEmpty());
 
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(150, 184));
@@ -72,24 +79,26 @@ TEST_F(HudTest, TipUsesBoldFifteenPointDetailLineAndTenPointMargin) {
 TEST_F(HudTest, TipsDoNotQueueASecondLiesOverTheFirstAndBothGoAfterASecond) {
     test::Clock clock;
     showHudTipStr(QStringLiteral("first"));
-    QTest::qWait(300);
+    // The second comes while the first is still fully shown.
+    ASSERT_TRUE(test::waitUntil([this] { return firstHudFullyShown(window.get()); }));
+    const qint64 second = clock.elapsed();
     showHudTipStr(QStringLiteral("second"));
-    test::Clock sinceSecond;
     EXPECT_EQ(visibleHudTips(), (QStringList{"first", "second"}));
     const auto huds = Hud::hudsIn(window.get());
     ASSERT_EQ(huds.size(), 2);
     // Later children lie above earlier ones.
     EXPECT_LT(window->children().indexOf(huds[0]), window->children().indexOf(huds[1]));
 
-    clock.waitUntil(1100); // the first one's second is over
-    const QStringList tips = visibleHudTips();
-    if (sinceSecond.before(1000)) {
-        EXPECT_EQ(tips, QStringList{"second"});
-    }
-    sinceSecond.waitUntil(1000 + Hud::kFadeMs + 200);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(visibleHudTips().isEmpty());
-    EXPECT_TRUE(Hud::hudsIn(window.get()).isEmpty());
+    // Each goes after its own second.
+    const qint64 firstGone =
+        clock.when([] { return !visibleHudTips().contains(QStringLiteral("first")); });
+    EXPECT_GE(firstGone, 1000);
+    const qint64 secondGone = clock.when([] { return visibleHudTips().isEmpty(); });
+    EXPECT_GE(secondGone, second + 1000);
+    EXPECT_TRUE(test::waitUntil([this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Hud::hudsIn(window.get()).isEmpty();
+    }));
 }
 
 TEST_F(HudTest, EmptyTipShowsNothing) {
@@ -127,13 +136,14 @@ TEST_F(HudTest, ScreenshotOfATipAndASpinner) {
     screen->setStyleSheet(QStringLiteral("background: white;"));
     screen->show();
     showHudTipStr(QStringLiteral("手机号码格式不正确"));
-    QTest::qWait(Hud::kFadeMs + 100);
+    ASSERT_TRUE(test::waitUntil([this] { return firstHudFullyShown(window.get()); }));
     window->snapshot().save(test::artifactPath("platform/hud_tip.png"));
     resetUserFeedback();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    QPointer<QWidget> spinner = showHUDAtView(screen);
-    QTest::qWait(Hud::kFadeMs + 100);
+    QPointer<Hud> spinner = qobject_cast<Hud *>(showHUDAtView(screen));
+    ASSERT_TRUE(spinner);
+    ASSERT_TRUE(test::waitUntil([&spinner] { return spinner->opacity() == 1.0; }));
     window->snapshot().save(test::artifactPath("platform/hud_spinner.png"));
     hideHUD(spinner);
 }

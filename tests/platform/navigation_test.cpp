@@ -15,11 +15,10 @@
 #include "platform/navigation_controller.h"
 #include "platform/navigation_item.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 
 namespace kestrune {
 namespace {
-
-constexpr int kSettle = NavigationController::kTransitionMs + 200;
 
 // A screen that records its hooks and counts how often it is destroyed.
 class Screen : public ViewController {
@@ -71,6 +70,10 @@ protected:
 
     QString barTitle() const { return nav->navigationBar()->titleLabel()->text(); }
     bool backShown() const { return nav->navigationBar()->backButton()->isVisibleTo(window.get()); }
+    // The push or pop slide has ended.
+    bool slideEnds() {
+        return test::waitUntil([this] { return !nav->isTransitioning(); });
+    }
 
     std::unique_ptr<AppWindow> window;
     NavigationController *nav = nullptr;
@@ -104,8 +107,7 @@ TEST_F(NavigationTest, PushAndPopSlideAndReleaseThePoppedScreen) {
     EXPECT_TRUE(backShown());
     EXPECT_TRUE(nav->isTransitioning());
     EXPECT_EQ(second->log, QStringList{"willAppear"});
-    QTest::qWait(kSettle);
-    EXPECT_FALSE(nav->isTransitioning());
+    ASSERT_TRUE(slideEnds());
     EXPECT_EQ(second->log, (QStringList{"willAppear", "didAppear"}));
     EXPECT_EQ(root->log.mid(2), (QStringList{"willDisappear", "didDisappear"}));
     EXPECT_EQ(second->view()->geometry(), QRect(0, 64, 375, 603));
@@ -116,7 +118,7 @@ TEST_F(NavigationTest, PushAndPopSlideAndReleaseThePoppedScreen) {
     EXPECT_EQ(nav->topViewController(), root);
     EXPECT_EQ(barTitle(), QStringLiteral("Kestrune"));
     EXPECT_FALSE(backShown());
-    QTest::qWait(kSettle);
+    ASSERT_TRUE(slideEnds());
     flushDeletes();
     EXPECT_EQ(destroyed, 1);
     EXPECT_TRUE(root->view()->isVisible());
@@ -168,14 +170,14 @@ TEST_F(NavigationTest, BarHidesAndShowsAnimated) {
     nav->setNavigationBarHidden(true, true);
     EXPECT_TRUE(nav->isNavigationBarHidden());
     EXPECT_EQ(nav->contentRect(), window->rect());
-    QTest::qWait(kSettle);
+    EXPECT_TRUE(test::waitUntil([this] { return !nav->navigationBar()->isVisible(); }));
     EXPECT_EQ(root->view()->geometry(), window->rect());
-    EXPECT_FALSE(nav->navigationBar()->isVisible());
 
     nav->setNavigationBarHidden(false, true);
-    QTest::qWait(kSettle);
-    EXPECT_EQ(root->view()->geometry(), QRect(0, 64, 375, 603));
-    EXPECT_EQ(nav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
+    EXPECT_TRUE(test::waitUntil(
+        [this] { return nav->navigationBar()->geometry() == QRect(0, 0, 375, 64); }));
+    EXPECT_TRUE(test::waitUntil(
+        [this] { return root->view()->geometry() == QRect(0, 64, 375, 603); }));
     EXPECT_TRUE(nav->navigationBar()->isVisible());
 }
 
@@ -198,23 +200,25 @@ TEST_F(NavigationTest, ScreensHideAndShowTheBarAsTheyAppear) {
     auto *login = new BarScreen(QStringLiteral("登录"), true);
     auto *loginNav = new NavigationController(login);
     window->setRootViewController(loginNav);
-    QTest::qWait(kSettle);
     EXPECT_TRUE(loginNav->isNavigationBarHidden());
-    EXPECT_EQ(login->view()->geometry(), window->rect());
+    EXPECT_TRUE(test::waitUntil([&] { return login->view()->geometry() == window->rect(); }));
 
     auto *registration = new BarScreen(QStringLiteral("注册"), false);
     loginNav->pushViewController(registration, true);
-    QTest::qWait(kSettle);
     EXPECT_FALSE(loginNav->isNavigationBarHidden());
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !loginNav->isTransitioning() &&
+               loginNav->navigationBar()->geometry() == QRect(0, 0, 375, 64);
+    }));
     EXPECT_TRUE(loginNav->navigationBar()->isVisible());
-    EXPECT_EQ(loginNav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
     EXPECT_EQ(registration->view()->geometry(), QRect(0, 64, 375, 603));
 
     loginNav->popViewControllerAnimated(true);
-    QTest::qWait(kSettle);
     EXPECT_TRUE(loginNav->isNavigationBarHidden());
-    EXPECT_FALSE(loginNav->navigationBar()->isVisible());
-    EXPECT_EQ(login->view()->geometry(), window->rect());
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !loginNav->isTransitioning() && !loginNav->navigationBar()->isVisible();
+    }));
+    EXPECT_TRUE(test::waitUntil([&] { return login->view()->geometry() == window->rect(); }));
 }
 
 TEST_F(NavigationTest, PresentsOneOtherStackAtATime) {
@@ -225,8 +229,7 @@ TEST_F(NavigationTest, PresentsOneOtherStackAtATime) {
     ASSERT_TRUE(nav->presentViewController(modal, true, [&] { presentedDone = true; }));
     EXPECT_EQ(nav->presentedViewController(), modal);
     EXPECT_EQ(modal->presentingViewController(), nav);
-    QTest::qWait(kSettle);
-    EXPECT_TRUE(presentedDone);
+    ASSERT_TRUE(test::waitUntil([&presentedDone] { return presentedDone; }));
     EXPECT_EQ(modal->view()->geometry(), window->rect());
     EXPECT_EQ(messages->log, (QStringList{"willAppear", "didAppear"}));
     EXPECT_EQ(root->log.mid(2), (QStringList{"willDisappear", "didDisappear"}));
@@ -244,9 +247,8 @@ TEST_F(NavigationTest, PresentsOneOtherStackAtATime) {
     // Dismissed from inside the presented stack.
     bool dismissed = false;
     messages->dismissViewControllerAnimated(true, [&] { dismissed = true; });
-    QTest::qWait(kSettle);
+    ASSERT_TRUE(test::waitUntil([&dismissed] { return dismissed; }));
     flushDeletes();
-    EXPECT_TRUE(dismissed);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(root->log.mid(4), (QStringList{"willAppear", "didAppear"}));
@@ -262,10 +264,10 @@ TEST_F(NavigationTest, KeptScreenSurvivesPopsAndKeepsItsState) {
     auto *cache = new Screen(QStringLiteral("缓存"), &destroyed);
     nav->setHangViewController(cache);
     nav->pushViewController(nav->hangViewController(), true);
-    QTest::qWait(kSettle);
+    ASSERT_TRUE(slideEnds());
     cache->state = 42;
     nav->popViewControllerAnimated(true);
-    QTest::qWait(kSettle);
+    ASSERT_TRUE(slideEnds());
     flushDeletes();
     ASSERT_EQ(destroyed, 0);
     EXPECT_EQ(nav->hangViewController(), cache);
@@ -294,7 +296,7 @@ TEST_F(NavigationTest, EmptyingTheSlotOffTheStackDestroysTheScreenOnce) {
     cache->onDidDisappear = [this](Screen *) { nav->setHangViewController(nullptr); };
     nav->pushViewController(cache, false);
     nav->popViewControllerAnimated(true);
-    QTest::qWait(kSettle);
+    ASSERT_TRUE(slideEnds());
     flushDeletes();
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(nav->hangViewController(), nullptr);
@@ -347,14 +349,16 @@ TEST_F(NavigationTest, LateCallbacksLeaveAGoneScreenAlone) {
     nav->pushViewController(detail, false);
     QPointer<Screen> guard(detail);
     bool touched = false;
-    QTimer::singleShot(50, [guard, &touched] {
+    bool ran = false;
+    QTimer::singleShot(50, [guard, &touched, &ran] {
+        ran = true;
         if (guard) {
             guard->state = 1;
             touched = true;
         }
     });
     nav->popViewControllerAnimated(false);
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntil([&ran] { return ran; }));
     EXPECT_TRUE(guard.isNull());
     EXPECT_FALSE(touched);
 }

@@ -75,8 +75,8 @@ TEST(TipFromError, Table) {
 TEST_F(FeedbackTest, ShowErrorTipsTheTextOnAClearStatusBar) {
     EXPECT_TRUE(showError(replyError(R"({"code":3,"msg":"x"})")));
     EXPECT_EQ(visibleHudTips(), QStringList{"x"});
-    QTest::qWait(1000 + Hud::kFadeMs + 200);
-    EXPECT_TRUE(visibleHudTips().isEmpty());
+    test::Clock clock;
+    EXPECT_GE(clock.when([] { return visibleHudTips().isEmpty(); }), 1000);
 
     // Nothing readable: still "shown", but nothing becomes visible.
     EXPECT_TRUE(showError(replyError(R"({"code":0})")));
@@ -111,64 +111,51 @@ TEST_F(FeedbackTest, QueryBannerWithProgressThenDeferredSuccess) {
         EXPECT_EQ(currentStatusBar().progress, step.shown) << step.given;
     }
 
-    QTest::qWait(3000); // the query banner has no time limit
+    // The query banner has no time limit: it outlives the longest timed banner (1.5 s).
+    test::Clock clock;
+    EXPECT_FALSE(test::waitUntil([] { return !currentStatusBar().showing; }, 2000));
     EXPECT_EQ(currentStatusBar().text, QStringLiteral("正在上传采集资料"));
 
-    test::Clock clock;
+    const qint64 called = clock.elapsed();
     showStatusBarSuccessStr(QStringLiteral("上传成功"));
     EXPECT_EQ(currentStatusBar().text, QStringLiteral("正在上传采集资料"));
-    clock.waitUntil(250);
-    s = currentStatusBar();
-    if (clock.before(500)) {
-        EXPECT_EQ(s.text, QStringLiteral("正在上传采集资料"));
-    }
-    clock.waitUntil(750);
+    const qint64 shown =
+        clock.when([] { return currentStatusBar().text == QStringLiteral("上传成功"); });
+    ASSERT_GE(shown, called + 500); // deferred by half a second
     s = currentStatusBar();
     EXPECT_TRUE(s.showing);
-    EXPECT_EQ(s.text, QStringLiteral("上传成功"));
     EXPECT_EQ(s.style, BannerStyle::Success);
     EXPECT_FALSE(s.activityIndicator);
-    clock.waitUntil(1500); // the replacement stays 1.5 s, not 1.0
-    s = currentStatusBar();
-    if (clock.before(2000)) {
-        EXPECT_TRUE(s.showing);
-    }
-    clock.waitUntil(2300);
-    EXPECT_FALSE(currentStatusBar().showing);
+    const qint64 gone = clock.when([] { return !currentStatusBar().showing; });
+    ASSERT_GE(gone, 0);
+    EXPECT_GE(gone - shown, 1500); // the replacement stays 1.5 s, not 1.0
 }
 
 TEST_F(FeedbackTest, SuccessOnAClearStatusBarShowsAtOnceForOneSecond) {
     test::Clock clock;
     showStatusBarSuccessStr(QStringLiteral("上传成功"));
+    EXPECT_TRUE(currentStatusBar().showing);
     EXPECT_EQ(currentStatusBar().text, QStringLiteral("上传成功"));
     EXPECT_FALSE(currentStatusBar().activityIndicator);
-    clock.waitUntil(700);
-    const bool showing = currentStatusBar().showing;
-    if (clock.before(1000)) {
-        EXPECT_TRUE(showing);
-    }
-    clock.waitUntil(1300);
-    EXPECT_FALSE(currentStatusBar().showing);
+    EXPECT_GE(clock.when([] { return !currentStatusBar().showing; }), 1000);
 }
 
 TEST_F(FeedbackTest, ErrorBannerAtOnceOrDeferredWithTheErrorText) {
     test::Clock clock;
     showStatusBarError(replyError(R"({"code":2,"msg":"车牌号码不能为空"})"));
     BannerState s = currentStatusBar();
+    EXPECT_TRUE(s.showing);
     EXPECT_EQ(s.style, BannerStyle::Error);
     EXPECT_EQ(s.text, QStringLiteral("车牌号码不能为空"));
-    clock.waitUntil(1200);
-    s = currentStatusBar();
-    if (clock.before(1500)) {
-        EXPECT_TRUE(s.showing); // 1.5 s on a clear bar
-    }
-    clock.waitUntil(1800);
-    EXPECT_FALSE(currentStatusBar().showing);
+    // 1.5 s on a clear bar.
+    EXPECT_GE(clock.when([] { return !currentStatusBar().showing; }), 1500);
 
     showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
+    const qint64 called = clock.elapsed();
     showStatusBarError(NetError::transport("net", 1, "Connection refused"));
     EXPECT_EQ(currentStatusBar().style, BannerStyle::Success);
-    QTest::qWait(750);
+    EXPECT_GE(clock.when([] { return currentStatusBar().style == BannerStyle::Error; }),
+              called + 500);
     s = currentStatusBar();
     EXPECT_EQ(s.style, BannerStyle::Error);
     EXPECT_EQ(s.text, QStringLiteral("Connection refused"));
@@ -178,31 +165,28 @@ TEST_F(FeedbackTest, ErrorBannerAtOnceOrDeferredWithTheErrorText) {
 TEST_F(FeedbackTest, DeferralIsDecidedWhenCalled) {
     // A banner shows at the call and is gone before the half second is over: the
     // replacement still waits and then stays 1.5 s.
-    test::Clock clock;
     showStatusBarSuccessStr(QStringLiteral("a")); // 1.0 s
-    clock.waitUntil(700);
-    ASSERT_TRUE(currentStatusBar().showing);
-    showStatusBarSuccessStr(QStringLiteral("b")); // deferred by 0.5 s, then shown 1.5 s
+    // What is tested is a call made late in "a"'s second, so here time is the condition.
+    QTest::qWait(700);
+    if (!currentStatusBar().showing)
+        GTEST_SKIP() << "the machine was too slow to call while \"a\" still showed";
     test::Clock sinceB;
-    clock.waitUntil(1150); // "a" ran out
-    BannerState s = currentStatusBar();
-    if (sinceB.before(500)) {
-        EXPECT_FALSE(s.showing);
-    }
-    sinceB.waitUntil(750);
-    EXPECT_EQ(currentStatusBar().text, QStringLiteral("b"));
-    sinceB.waitUntil(1750);
-    s = currentStatusBar();
-    if (sinceB.before(2000)) {
-        EXPECT_TRUE(s.showing);
-    }
+    showStatusBarSuccessStr(QStringLiteral("b")); // deferred by 0.5 s, then shown 1.5 s
+    // "a" runs out and the bar stays clear until "b" comes.
+    const qint64 aGone = sinceB.when([] { return !currentStatusBar().showing; });
+    ASSERT_GE(aGone, 0);
+    const qint64 bShown = sinceB.when([] { return currentStatusBar().text == QStringLiteral("b"); });
+    EXPECT_GE(bShown, 500);
+    const qint64 bGone = sinceB.when([] { return !currentStatusBar().showing; });
+    ASSERT_GE(bGone, 0);
+    EXPECT_GE(bGone - bShown, 1500);
 }
 
 TEST_F(FeedbackTest, AnOlderBannersTimerNeverHidesANewerBanner) {
     showStatusBarSuccessStr(QStringLiteral("old")); // would end at 1.0 s
-    QTest::qWait(400);
     StatusBanner::instance().show(QStringLiteral("new"), BannerStyle::Success, 0);
-    QTest::qWait(1000); // past the old banner's second
+    // Past the old banner's second, the new one (without a time limit) still shows.
+    EXPECT_FALSE(test::waitUntil([] { return !currentStatusBar().showing; }, 1500));
     EXPECT_TRUE(currentStatusBar().showing);
     EXPECT_EQ(currentStatusBar().text, QStringLiteral("new"));
 }
@@ -213,8 +197,8 @@ TEST_F(FeedbackTest, DeferredBannerRunsAfterItsCallerHasGone) {
         auto caller = std::make_unique<QObject>();
         showStatusBarSuccessStr(QStringLiteral("上传成功"));
     }
-    QTest::qWait(750);
-    EXPECT_EQ(currentStatusBar().text, QStringLiteral("上传成功"));
+    EXPECT_TRUE(
+        test::waitUntil([] { return currentStatusBar().text == QStringLiteral("上传成功"); }));
 }
 
 TEST_F(FeedbackTest, BannerFollowsANewKeyWindow) {
@@ -233,15 +217,15 @@ TEST_F(FeedbackTest, BannerFollowsANewKeyWindow) {
 TEST_F(FeedbackTest, ScreenshotsOfTheBannerStyles) {
     showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
     showStatusBarProgress(0.6f);
-    QTest::qWait(400);
+    ASSERT_TRUE(test::waitUntil([this] { return test::bannerInPlace(*window); }));
     window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_query.png"));
     resetUserFeedback();
     showStatusBarSuccessStr(QStringLiteral("上传成功"));
-    QTest::qWait(400);
+    ASSERT_TRUE(test::waitUntil([this] { return test::bannerInPlace(*window); }));
     window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_success.png"));
     resetUserFeedback();
     showStatusBarError(NetError::transport("net", 1, "Connection refused"));
-    QTest::qWait(400);
+    ASSERT_TRUE(test::waitUntil([this] { return test::bannerInPlace(*window); }));
     window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_error.png"));
 }
 

@@ -109,7 +109,7 @@ TEST(ActionSheet, TapOnTheDimmedAreaCancels) {
     QList<int> reported;
     sheet->setClickedHandler([&reported](int index) { reported << index; });
     sheet->showInView(&host.window);
-    test::waitFor(300); // the sheet has risen
+    ASSERT_TRUE(test::animationsEnd(&host.window)); // the sheet has risen
     EXPECT_TRUE(test::saveScreenshot(&host.window, QStringLiteral("action_sheet.png")));
     test::tap(sheet, QPointF(100, 100));
     EXPECT_EQ(reported, QList<int>{2});

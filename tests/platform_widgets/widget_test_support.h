@@ -48,10 +48,6 @@ inline void tap(QWidget *target, const QPointF &at) {
     sendMouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
-inline void waitFor(int ms) {
-    QTest::qWait(ms);
-}
-
 inline bool saveScreenshot(QWidget *widget, const QString &name) {
     return widget->grab().save(artifactPath(name));
 }

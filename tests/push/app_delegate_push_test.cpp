@@ -18,6 +18,7 @@
 #include "shell/welcome_view.h"
 #include "tests/support/app_test_support.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 
 using namespace kestrune;
 
@@ -45,7 +46,7 @@ protected:
         m_window = new AppWindow;
         m_delegate = new AppDelegate(m_window);
         ASSERT_TRUE(m_delegate->didFinishLaunchingWithOptions({}));
-        QTest::qWait(50);
+        ASSERT_TRUE(test::postedEventsDelivered());
     }
 
     bool guideShows() const { return !m_window->findChildren<WelcomeView *>().isEmpty(); }
@@ -118,7 +119,7 @@ TEST_F(Launch, PushThroughTheGatewayReachesTheMessageCentre) {
     auto *close = qobject_cast<QAbstractButton *>(list->navigationItem()->leftBarButton());
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QStringLiteral("关闭"));
-    QTest::qWait(400);
+    ASSERT_TRUE(test::animationsEnd(m_window));
     m_window->snapshot().save(test::artifactPath(QStringLiteral("push_arrival.png")));
     alert->clickButtonAtIndex(0);
     close->click();

@@ -1,5 +1,6 @@
 #include "platform/push_client.h"
 #include "tools/devserver/push_gateway.h"
+#include "tests/support/wait_until.h"
 
 #include <QHttpServer>
 #include <QJsonDocument>
@@ -172,7 +173,7 @@ TEST_F(PushRoad, LaunchPayloadIsOnlyHandedToTheClient) {
         true);
     ASSERT_EQ(PushClient::shared().handledNotifications().size(), 1);
     EXPECT_EQ(PushClient::shared().handledNotifications().at(0), payload);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::postedEventsDelivered());
     EXPECT_EQ(delivered.count(), 0);
 }
 

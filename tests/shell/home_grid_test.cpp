@@ -1,5 +1,7 @@
 #include "shell/home_view_controller.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QTest>
 
@@ -17,6 +19,7 @@
 #include "shell/web_view_controller.h"
 #include "tests/support/app_test_support.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 
 using namespace kestrune;
 
@@ -39,7 +42,10 @@ protected:
         delete m_window;
         DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
     }
-    void settle() { QTest::qWait(NavigationController::kTransitionMs + 100); }
+    void settle() {
+        ASSERT_TRUE(test::waitUntil([this] { return !m_nav->isTransitioning(); }));
+        ASSERT_TRUE(test::animationsEnd(m_window));
+    }
 
     test::DevServer *m_server = nullptr;
     AppWindow *m_window = nullptr;
@@ -85,7 +91,11 @@ TEST_F(HomeGrid, ShowsTheServersAdvertsAndOpensTheirPages) {
                   .contains(QStringLiteral("user_id")),
               true);
     // Wait for the images, then keep a picture for review.
-    QTest::qWait(800);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QList<ImageView *> pages = m_home->bannerView()->pageViews();
+        return std::all_of(pages.begin(), pages.end(),
+                           [](const ImageView *page) { return !page->image().isNull(); });
+    }));
     m_window->snapshot().save(test::artifactPath(QStringLiteral("home_grid_320x568.png")));
 
     m_home->bannerView()->scorllView()->animationTimer()->fire();
@@ -105,7 +115,7 @@ TEST_F(HomeGrid, AdvertItemsWithoutImageOrNotDictionariesAreLeftOut) {
         QVariantMap{{"SMALLIMGURL", "advert3.png"}, {"URL", "http://127.0.0.1:1/three"}},
     };
     m_home->showAdverts(data);
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitUntil([&] { return m_home->bannerView()->pageViews().size() == 2; }));
     ASSERT_EQ(m_home->bannerView()->pageViews().size(), 2);
     m_home->bannerView()->scorllView()->animationTimer()->fire(); // second page
     emit m_home->bannerView()->scorllView()->scrollView()->tapped(QPointF(330, 10));
@@ -119,7 +129,7 @@ TEST_F(HomeGrid, AdvertItemsWithoutImageOrNotDictionariesAreLeftOut) {
     for (const QVariant &other :
          {QVariant(QVariantMap{{"a", 1}}), QVariant(), QVariant(QVariantList{})}) {
         m_home->showAdverts(other);
-        QTest::qWait(20);
+        ASSERT_TRUE(test::postedEventsDelivered());
         EXPECT_EQ(m_home->bannerView()->pageViews().size(), 2);
     }
 }

@@ -1,4 +1,5 @@
 #include "shell/web_image_loader.h"
+#include "tests/support/wait_until.h"
 
 #include <QBuffer>
 #include <QHttpServer>
@@ -72,6 +73,11 @@ TEST(WebImageLoader, DeliversNothingOnceTheContextHasGone) {
         WebImageLoader::shared().loadImage(QUrl(QStringLiteral("file:///x")), &context,
                                            [&](const QImage &) { called = true; });
     }
-    QTest::qWait(50);
+    // A load asked for later, for a context that lives, is delivered after it.
+    QObject alive;
+    bool later = false;
+    WebImageLoader::shared().loadImage(QUrl(QStringLiteral("file:///x")), &alive,
+                                       [&](const QImage &) { later = true; });
+    ASSERT_TRUE(test::waitUntil([&later] { return later; }));
     EXPECT_FALSE(called);
 }

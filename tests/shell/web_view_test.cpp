@@ -4,12 +4,14 @@
 #include <QHttpServerResponse>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 
 using kestrune::WebViewController;
 
@@ -29,12 +31,20 @@ TEST(WebViewController, LoadsOnlyWebAddresses) {
     WebViewController screen;
     screen.setUrlStr(advert);
     QWidget *view = screen.view();
+    bool fileTried = false;
+    QObject::connect(screen.webView()->page(), &QWebEnginePage::navigationRequested,
+                     [&fileTried](QWebEngineNavigationRequest &request) {
+                         if (request.url().isLocalFile())
+                             fileTried = true;
+                     });
     view->resize(375, 603);
     view->show();
     QSignalSpy loaded(screen.webView(), &QWebEngineView::loadFinished);
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_TRUE(loaded.at(0).at(0).toBool());
-    QTest::qWait(300); // the page tries to open a local file, which is refused
+    // The page tries to open a local file, which is refused.
+    ASSERT_TRUE(kestrune::test::waitUntil([&fileTried] { return fileTried; }));
+    ASSERT_TRUE(kestrune::test::postedEventsDelivered());
     EXPECT_EQ(screen.webView()->url(), QUrl(advert));
     EXPECT_FALSE(screen.webView()->settings()->testAttribute(
         QWebEngineSettings::LocalContentCanAccessFileUrls));
@@ -47,7 +57,7 @@ TEST(WebViewController, LoadsOnlyWebAddresses) {
         WebViewController other;
         other.setUrlStr(address);
         other.view();
-        QTest::qWait(50);
+        ASSERT_TRUE(kestrune::test::postedEventsDelivered());
         EXPECT_TRUE(other.webView()->url().isEmpty() ||
                     other.webView()->url() == QUrl(QStringLiteral("about:blank")))
             << address.toStdString();

@@ -9,6 +9,7 @@
 #include "platform/page_control.h"
 #include "platform/paging_scroll_view.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 
 using namespace kestrune;
 
@@ -43,7 +44,7 @@ TEST(WelcomeView, EnterActsOnceThenTheGuideGoes) {
     guide->scrollView()->setContentOffset(QPointF(640, 0));
     guide->enterButton()->click();
     ASSERT_TRUE(guide->isLeaving());
-    QTest::qWait(500);
+    ASSERT_TRUE(test::waitUntil([&guide] { return guide && guide->leaveOpacity() < 0.9; }));
     guide->toReg(); // a second tap during the fade is ignored
     EXPECT_GT(guide->leaveScale(), 1.0);
     EXPECT_LT(guide->leaveOpacity(), 1.0);

@@ -13,6 +13,7 @@
 #include "ui/gallery.h"
 #include "ui/popup_list_view.h"
 #include "ui/view_size.h"
+#include "tests/support/wait_until.h"
 
 namespace kestrune {
 namespace {
@@ -26,7 +27,7 @@ TEST(Gallery, EveryEntryOpens) {
     auto *gallery = static_cast<NavigationController *>(makeGalleryViewController());
     window.setRootViewController(gallery);
     window.makeKeyAndVisible();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::animationsEnd(&window));
     ViewController *root = gallery->topViewController();
     auto *table = root->view()->findChild<TableView *>();
     ASSERT_NE(table, nullptr);
@@ -37,7 +38,7 @@ TEST(Gallery, EveryEntryOpens) {
                             "gallery_hud_tip",  "gallery_hud_spinner",    "gallery_banner"};
     for (int row = 0; row < 12; ++row) {
         table->tapRowAtIndexPath({0, row});
-        QTest::qWait(row == 11 ? 1000 : 450);
+        ASSERT_TRUE(test::animationsEnd(&window)) << row;
         if (row == 4) {
             auto *popup = window.findChild<WQPopupListView *>();
             ASSERT_NE(popup, nullptr);
@@ -59,14 +60,14 @@ TEST(Gallery, EveryEntryOpens) {
             sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
         if (gallery->topViewController() != root) {
             gallery->popViewControllerAnimated(false);
-            QTest::qWait(50);
+            ASSERT_TRUE(test::postedEventsDelivered());
         }
         if (row == 4) {
             // The popup list closes from its backdrop.
             QWidget *backdrop = window.findChild<WQPopupListView *>();
             if (backdrop)
                 QTest::mouseClick(backdrop, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-            QTest::qWait(450);
+            ASSERT_TRUE(test::animationsEnd(&window));
         }
     }
     StatusBanner::instance().reset();

@@ -17,6 +17,7 @@
 #include "ui/image_common.h"
 #include "ui/select_cell.h"
 #include "ui/view_size.h"
+#include "tests/support/wait_until.h"
 
 namespace kestrune {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(PickerFixture, TheCropGoesToTheLatestCompletionScaledToTheScreen) {
     ASSERT_NE(picker(), nullptr);
     picker()->pickImage(photo(2000, 1500));
     ASSERT_NE(picker()->cropView(), nullptr);
-    QTest::qWait(350);
+    ASSERT_TRUE(test::animationsEnd(&window));
     EXPECT_TRUE(window.grab().save(test::artifactPath(QStringLiteral("image_picker_crop.png"))));
     picker()->cropView()->zoomBy(1.5);
     picker()->confirmCrop();

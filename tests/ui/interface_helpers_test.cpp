@@ -22,6 +22,7 @@
 #include "ui/table_view_common.h"
 #include "ui/view_short.h"
 #include "ui/view_size.h"
+#include "tests/support/wait_until.h"
 
 namespace kestrune {
 namespace {
@@ -240,7 +241,7 @@ TEST(HangViewController, KeepsTheScreenAcrossPopAndPush) {
     navigation->pushViewController(hangViewController(navigation), false);
     cache->state = 42;
     navigation->popViewControllerAnimated(false);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::postedEventsDelivered());
     EXPECT_EQ(CountingScreen::destroyed, 0);
 
     ViewController *again = hangViewController(navigation);
@@ -251,16 +252,18 @@ TEST(HangViewController, KeepsTheScreenAcrossPopAndPush) {
     // Emptying the slot while the screen is on the stack leaves it alive; the pop then
     // releases it, once.
     setHangViewController(navigation, nullptr);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::postedEventsDelivered());
     EXPECT_EQ(CountingScreen::destroyed, 0);
     navigation->popViewControllerAnimated(false);
-    QTest::qWait(50);
-    EXPECT_EQ(CountingScreen::destroyed, 1);
+    ASSERT_TRUE(test::waitUntil([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return CountingScreen::destroyed == 1;
+    }));
 
     // Emptying the slot off the stack destroys the kept screen.
     setHangViewController(navigation, new CountingScreen);
     setHangViewController(navigation, nullptr);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::postedEventsDelivered());
     EXPECT_EQ(CountingScreen::destroyed, 2);
 }
 

@@ -1,0 +1,39 @@
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace kestrune::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
+// A leak made in a slot runs inside Qt's event loop, so every frame under it passes through
+// Qt's libraries: the suppressions must not hide it.
+TEST(LeakChecker, ReportsALeakMadeInsideATimerSlot) {
+    if (!kLeakChecked)
+        GTEST_SKIP() << "built without the leak checker";
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               QStringLiteral("suppressions=%1:print_suppressions=0").arg(KESTRUNE_LSAN_SUPP));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    helper.start(QStringLiteral(KESTRUNE_LEAK_IN_SLOT), {});
+    ASSERT_TRUE(helper.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(helper.readAll());
+    EXPECT_NE(helper.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("ERROR: LeakSanitizer: detected memory leaks")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("256 byte(s)"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("loseBytesInSlot"))) << output.toStdString();
+}
+
+} // namespace
+} // namespace kestrune::test
