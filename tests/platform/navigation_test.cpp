@@ -176,8 +176,8 @@ TEST_F(NavigationTest, BarHidesAndShowsAnimated) {
     nav->setNavigationBarHidden(false, true);
     EXPECT_TRUE(test::waitUntil(
         [this] { return nav->navigationBar()->geometry() == QRect(0, 0, 375, 64); }));
-    EXPECT_TRUE(test::waitUntil(
-        [this] { return root->view()->geometry() == QRect(0, 64, 375, 603); }));
+    EXPECT_TRUE(
+        test::waitUntil([this] { return root->view()->geometry() == QRect(0, 64, 375, 603); }));
     EXPECT_TRUE(nav->navigationBar()->isVisible());
 }
 
@@ -215,9 +215,8 @@ TEST_F(NavigationTest, ScreensHideAndShowTheBarAsTheyAppear) {
 
     loginNav->popViewControllerAnimated(true);
     EXPECT_TRUE(loginNav->isNavigationBarHidden());
-    EXPECT_TRUE(test::waitUntil([&] {
-        return !loginNav->isTransitioning() && !loginNav->navigationBar()->isVisible();
-    }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return !loginNav->isTransitioning() && !loginNav->navigationBar()->isVisible(); }));
     EXPECT_TRUE(test::waitUntil([&] { return login->view()->geometry() == window->rect(); }));
 }
 

@@ -175,7 +175,8 @@ TEST_F(FeedbackTest, DeferralIsDecidedWhenCalled) {
     // "a" runs out and the bar stays clear until "b" comes.
     const qint64 aGone = sinceB.when([] { return !currentStatusBar().showing; });
     ASSERT_GE(aGone, 0);
-    const qint64 bShown = sinceB.when([] { return currentStatusBar().text == QStringLiteral("b"); });
+    const qint64 bShown =
+        sinceB.when([] { return currentStatusBar().text == QStringLiteral("b"); });
     EXPECT_GE(bShown, 500);
     const qint64 bGone = sinceB.when([] { return !currentStatusBar().showing; });
     ASSERT_GE(bGone, 0);

@@ -1,6 +1,6 @@
 #include "platform/push_client.h"
-#include "tools/devserver/push_gateway.h"
 #include "tests/support/wait_until.h"
+#include "tools/devserver/push_gateway.h"
 
 #include <QHttpServer>
 #include <QJsonDocument>

@@ -66,4 +66,6 @@ TEST(WebViewController, LoadsOnlyWebAddresses) {
 
 // The web engine's own code frees some objects with a mismatched sized delete; that is
 // inside the system's library, not ours, so the sanitizer build does not stop on it.
-extern "C" const char *__asan_default_options() { return "new_delete_type_mismatch=0"; }
+extern "C" const char *__asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}

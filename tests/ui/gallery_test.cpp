@@ -10,10 +10,10 @@
 #include "platform/status_banner.h"
 #include "platform/table_view.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 #include "ui/gallery.h"
 #include "ui/popup_list_view.h"
 #include "ui/view_size.h"
-#include "tests/support/wait_until.h"
 
 namespace kestrune {
 namespace {

@@ -13,11 +13,11 @@
 #include "platform/label.h"
 #include "platform/navigation_controller.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 #include "ui/get_image_path.h"
 #include "ui/image_common.h"
 #include "ui/select_cell.h"
 #include "ui/view_size.h"
-#include "tests/support/wait_until.h"
 
 namespace kestrune {
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/text_view.h"
 #include "platform/theme.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 #include "ui/alert_additions.h"
 #include "ui/color_hex.h"
 #include "ui/navigation_ext.h"
@@ -22,7 +23,6 @@
 #include "ui/table_view_common.h"
 #include "ui/view_short.h"
 #include "ui/view_size.h"
-#include "tests/support/wait_until.h"
 
 namespace kestrune {
 namespace {
