@@ -78,7 +78,6 @@ void AppDelegate::setupLoginController() {
 }
 
 void AppDelegate::registerBaiDuInfo(const QVariantMap &launchOptions) {
-    using namespace platform;
     RemoteNotifications::shared().registerUserNotificationSettings(
         NotificationBadge | NotificationSound | NotificationAlert);
 
