@@ -173,7 +173,7 @@ TEST_F(PushRoad, LaunchPayloadIsOnlyHandedToTheClient) {
         true);
     ASSERT_EQ(PushClient::shared().handledNotifications().size(), 1);
     EXPECT_EQ(PushClient::shared().handledNotifications().at(0), payload);
-    ASSERT_TRUE(test::postedEventsDelivered());
+    ASSERT_TRUE(kestrune::test::postedEventsDelivered());
     EXPECT_EQ(delivered.count(), 0);
 }
 

@@ -78,6 +78,6 @@ TEST(WebImageLoader, DeliversNothingOnceTheContextHasGone) {
     bool later = false;
     WebImageLoader::shared().loadImage(QUrl(QStringLiteral("file:///x")), &alive,
                                        [&](const QImage &) { later = true; });
-    ASSERT_TRUE(test::waitUntil([&later] { return later; }));
+    ASSERT_TRUE(kestrune::test::waitUntil([&later] { return later; }));
     EXPECT_FALSE(called);
 }
