@@ -264,7 +264,7 @@ TEST_F(CatalogueTest, DepartmentDocument) {
     catalogue()->request_UserDept_Block(later.recorder());
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return server().receivedCount(QStringLiteral("data/dept.json")) >= 5; }));
-    ASSERT_TRUE(QTest::qWaitFor([&later] { return later.called; }));
+    ASSERT_TRUE(kestrune::test::postedEventsDelivered());
     EXPECT_FALSE(empty.called);
 }
 

@@ -4,7 +4,6 @@
 #include <QHttpServerResponse>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
@@ -19,10 +18,10 @@ TEST(WebViewController, LoadsOnlyWebAddresses) {
     QHttpServer server;
     server.route(QStringLiteral("/advert"), [] {
         return QHttpServerResponse(
-            "text/html",
-            "<html><body style='background:#2aacff'><h1>Advert</h1>"
-            "<script>setTimeout(function(){location.href='file:///etc/hostname';}, 10);</script>"
-            "</body></html>");
+            "text/html", "<html><body style='background:#2aacff'><h1>Advert</h1>"
+                         "<script>setTimeout(function(){location.href='file:///etc/hostname';"
+                         "setTimeout(function(){document.title='tried';}, 200);}, 10);</script>"
+                         "</body></html>");
     });
     const quint16 port = server.listen(QHostAddress::LocalHost);
     ASSERT_NE(port, 0);
@@ -31,20 +30,15 @@ TEST(WebViewController, LoadsOnlyWebAddresses) {
     WebViewController screen;
     screen.setUrlStr(advert);
     QWidget *view = screen.view();
-    bool fileTried = false;
-    QObject::connect(screen.webView()->page(), &QWebEnginePage::navigationRequested,
-                     [&fileTried](QWebEngineNavigationRequest &request) {
-                         if (request.url().isLocalFile())
-                             fileTried = true;
-                     });
     view->resize(375, 603);
     view->show();
     QSignalSpy loaded(screen.webView(), &QWebEngineView::loadFinished);
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_TRUE(loaded.at(0).at(0).toBool());
     // The page tries to open a local file, which is refused.
-    ASSERT_TRUE(kestrune::test::waitUntil([&fileTried] { return fileTried; }));
-    ASSERT_TRUE(kestrune::test::postedEventsDelivered());
+    // The page marks its title once it has tried; a page that had been left never would.
+    ASSERT_TRUE(kestrune::test::waitUntil(
+        [&screen] { return screen.webView()->title() == QStringLiteral("tried"); }, 20000));
     EXPECT_EQ(screen.webView()->url(), QUrl(advert));
     EXPECT_FALSE(screen.webView()->settings()->testAttribute(
         QWebEngineSettings::LocalContentCanAccessFileUrls));
