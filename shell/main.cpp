@@ -1,8 +1,8 @@
 #include <QApplication>
 
+#include "net/app_settings.h"
 #include "platform/app_window.h"
 #include "platform/device_profile.h"
-#include "net/app_settings.h"
 #include "platform/navigation_controller.h"
 #include "shell/app_delegate.h"
 #include "ui/gallery.h"

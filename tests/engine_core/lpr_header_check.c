@@ -4,5 +4,9 @@
 int kestrune_lpr_config_size_from_c(void);
 int kestrune_lpr_result_size_from_c(void);
 
-int kestrune_lpr_config_size_from_c(void) { return (int)sizeof(LPR_Config); }
-int kestrune_lpr_result_size_from_c(void) { return (int)sizeof(LPR_Result); }
+int kestrune_lpr_config_size_from_c(void) {
+    return (int)sizeof(LPR_Config);
+}
+int kestrune_lpr_result_size_from_c(void) {
+    return (int)sizeof(LPR_Result);
+}
