@@ -9,12 +9,9 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <mutex>
 #include <numeric>
 #include <random>
-#include <thread>
 
 namespace kestrune::train {
 
@@ -291,16 +288,19 @@ QString MarginReport::describe() const {
 
 MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const CharItem *> &items,
                           int threads) {
-    std::mutex m;
+    struct Scratch {
+        MarginReport local;
+        std::array<int32_t, kComponents> proj{};
+        std::vector<std::pair<int64_t, int>> d1s;
+    };
     MarginReport total;
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max(1, threads); ++t)
-        pool.emplace_back([&] {
-            MarginReport local;
-            std::array<int32_t, kComponents> proj{};
-            std::vector<std::pair<int64_t, int>> d1s;
-            for (size_t i = next++; i < items.size(); i = next++) {
+    parallelForWith<Scratch>(
+        items.size(), threads,
+        [&](Scratch &scratch, size_t i) {
+            MarginReport &local = scratch.local;
+            std::array<int32_t, kComponents> &proj = scratch.proj;
+            std::vector<std::pair<int64_t, int>> &d1s = scratch.d1s;
+            {
                 const CharItem &item = *items[i];
                 lpr::PcaProject(item.features.data(), proj.data(), model);
                 for (const PositionType &type : kPositionTypes) {
@@ -347,7 +347,9 @@ MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const 
                     }
                 }
             }
-            std::lock_guard<std::mutex> lock(m);
+        },
+        [&total](const Scratch &scratch) {
+            const MarginReport &local = scratch.local;
             total.maxT = std::max(total.maxT, local.maxT);
             total.maxD1 = std::max(total.maxD1, local.maxD1);
             total.maxP = std::max(total.maxP, local.maxP);
@@ -356,8 +358,6 @@ MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const 
             total.minDistance = std::min(total.minDistance, local.minDistance);
             total.maxDistance = std::max(total.maxDistance, local.maxDistance);
         });
-    for (std::thread &t : pool)
-        t.join();
     return total;
 }
 

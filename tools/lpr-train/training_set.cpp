@@ -1,14 +1,13 @@
 #include "tools/lpr-train/training_set.h"
 
 #include "tools/lpr-train/char_classes.h"
+#include "tools/lpr-train/parallel_for.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 namespace kestrune::train {
 
@@ -117,73 +116,69 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
     }
 
     std::vector<std::vector<CharItem>> results(jobs.size());
-    std::atomic<size_t> next{0};
-    auto worker = [&]() {
+    // Each worker keeps its own engine scratch.
+    struct Scratch {
         EngineFeatures engine;
         std::vector<FeatureVector> features;
-        for (size_t j = next++; j < jobs.size(); j = next++) {
-            const Job &job = jobs[j];
-            std::mt19937 rng(job.seed);
-            std::vector<CharItem> &out = results[j];
-            if (job.kind == JobKind::Plate) {
-                const RealPlate &plate = plates[size_t(job.index)];
-                GreyImage image = plate.grey;
-                std::vector<PixelBox> boxes = plate.fit.boxes;
-                if (job.variant > 0)
-                    varyPlate(plate, rng, image, boxes);
-                if (!engine.plateFeatures(image, boxes, features))
-                    continue;
-                for (size_t k = 0; k < boxes.size(); ++k) {
-                    if (!plate.fit.whole[k])
-                        continue;
-                    CharItem item;
-                    item.classIndex = plate.classes[k];
-                    item.origin = plate.origin;
-                    item.split = job.split;
-                    item.position = int(k);
-                    item.plate = job.index;
-                    item.augmented = job.variant > 0;
-                    item.features = features[k];
-                    out.push_back(item);
-                }
-                continue;
-            }
-            CharRegion region;
-            CharItem item;
-            if (job.kind == JobKind::RealCrop) {
-                const RealChar &crop = crops[size_t(job.index)];
-                item.classIndex = crop.classIndex;
-                item.origin = crop.origin;
-                if (job.variant == 0) {
-                    region = cleanRegion(crop);
-                } else {
-                    const Variation v = randomVariation(rng, 0.6f, float(crop.glyph.cell.h));
-                    region = synthesizeChar(crop.glyph, v, rng);
-                }
-            } else {
-                const auto &sources = glyphs[size_t(job.index)];
-                if (sources.empty())
-                    continue;
-                const GlyphSource &source = sources[rng() % sources.size()];
-                item.classIndex = job.index;
-                item.origin = Origin::Rendered;
-                const Variation v = randomVariation(rng, 1.0f, float(source.cell.h));
-                region = synthesizeChar(source, v, rng);
-            }
-            item.split = job.split;
-            item.augmented = job.variant > 0;
-            if (!engine.plateFeatures(region.image, {region.box}, features))
-                continue;
-            item.features = features[0];
-            out.push_back(item);
-        }
     };
-    const int threads = std::max(1, options.threads);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
-    for (std::thread &t : pool)
-        t.join();
+    parallelForWith<Scratch>(jobs.size(), options.threads, [&](Scratch &scratch, size_t j) {
+        EngineFeatures &engine = scratch.engine;
+        std::vector<FeatureVector> &features = scratch.features;
+        const Job &job = jobs[j];
+        std::mt19937 rng(job.seed);
+        std::vector<CharItem> &out = results[j];
+        if (job.kind == JobKind::Plate) {
+            const RealPlate &plate = plates[size_t(job.index)];
+            GreyImage image = plate.grey;
+            std::vector<PixelBox> boxes = plate.fit.boxes;
+            if (job.variant > 0)
+                varyPlate(plate, rng, image, boxes);
+            if (!engine.plateFeatures(image, boxes, features))
+                return;
+            for (size_t k = 0; k < boxes.size(); ++k) {
+                if (!plate.fit.whole[k])
+                    continue;
+                CharItem item;
+                item.classIndex = plate.classes[k];
+                item.origin = plate.origin;
+                item.split = job.split;
+                item.position = int(k);
+                item.plate = job.index;
+                item.augmented = job.variant > 0;
+                item.features = features[k];
+                out.push_back(item);
+            }
+            return;
+        }
+        CharRegion region;
+        CharItem item;
+        if (job.kind == JobKind::RealCrop) {
+            const RealChar &crop = crops[size_t(job.index)];
+            item.classIndex = crop.classIndex;
+            item.origin = crop.origin;
+            if (job.variant == 0) {
+                region = cleanRegion(crop);
+            } else {
+                const Variation v = randomVariation(rng, 0.6f, float(crop.glyph.cell.h));
+                region = synthesizeChar(crop.glyph, v, rng);
+            }
+        } else {
+            const auto &sources = glyphs[size_t(job.index)];
+            if (sources.empty())
+                return;
+            const GlyphSource &source = sources[rng() % sources.size()];
+            item.classIndex = job.index;
+            item.origin = Origin::Rendered;
+            const Variation v = randomVariation(rng, 1.0f, float(source.cell.h));
+            region = synthesizeChar(source, v, rng);
+        }
+        item.split = job.split;
+        item.augmented = job.variant > 0;
+        if (!engine.plateFeatures(region.image, {region.box}, features))
+            return;
+        item.features = features[0];
+        out.push_back(item);
+    });
     for (const RealPlate &plate : plates)
         set.plateKeys.push_back(plate.key);
     for (auto &r : results)
