@@ -94,6 +94,29 @@ int32_t ArenaFreeA(const Work_Arena *arena) {
     return static_cast<int32_t>(arena->endA - arena->topA);
 }
 
+bool SetUpEngineSettings(Engine_Settings *settings, int32_t minPlateWidth, int32_t maxPlateWidth,
+                         uint8_t pixelLayout, int32_t arenaBSize) {
+    settings->minPlateWidth = minPlateWidth;
+    settings->maxPlateWidth = maxPlateWidth;
+    settings->maxImageWidth = kMaxImageSide;
+    settings->maxImageHeight = kMaxImageSide;
+    settings->trackingOption = 1;
+    settings->pixelLayout = pixelLayout;
+    settings->arenaABase = static_cast<uint8_t *>(std::malloc(kArenaASize));
+    settings->arenaASize = kArenaASize;
+    settings->arenaBBase =
+        arenaBSize > 0 ? static_cast<uint8_t *>(std::malloc(arenaBSize)) : nullptr;
+    settings->arenaBSize = arenaBSize;
+    return settings->arenaABase != nullptr && settings->arenaBBase != nullptr;
+}
+
+void FreeEngineArenas(Engine_Settings *settings) {
+    std::free(settings->arenaBBase);
+    std::free(settings->arenaABase);
+    settings->arenaBBase = nullptr;
+    settings->arenaABase = nullptr;
+}
+
 int32_t InitEngineContext(Engine_Settings *settings) {
     if (settings->minPlateWidth < 1 || settings->maxPlateWidth < 1 ||
         settings->minPlateWidth > settings->maxPlateWidth) {

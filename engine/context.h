@@ -141,6 +141,15 @@ constexpr int32_t kArenaBSize = 4000 * 4000 * 15 + 3000000;
 constexpr int32_t kArenaBMinimum = 5000000;
 constexpr int32_t kMaxImageSide = 4000;
 
+// The settings every engine starts from: the plate width range, the image size limit,
+// tracking on, the pixel layout, and its two arenas from std::malloc (not zero-filled: only
+// the pages a recognition touches are committed), arena B of arenaBSize bytes. Returns
+// false when an arena could not be had. FreeEngineArenas frees what was allocated, after
+// ReleaseEngineContext.
+bool SetUpEngineSettings(Engine_Settings *settings, int32_t minPlateWidth, int32_t maxPlateWidth,
+                         uint8_t pixelLayout, int32_t arenaBSize);
+void FreeEngineArenas(Engine_Settings *settings);
+
 // Completes the settings: defaults, arenas, state blocks. Returns 0, or -99 (changing
 // nothing) when the plate width range is not 1 <= min <= max, or when the motion block of
 // the frame size cannot fit in stack B.

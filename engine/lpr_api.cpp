@@ -46,8 +46,7 @@ void FreeEngine(LPR_Handle *handle) {
     if (settings != nullptr) {
         // The kept crops and frame copies are reached through arena B: release them first.
         ReleaseEngineContext(settings);
-        std::free(settings->arenaBBase);
-        std::free(settings->arenaABase);
+        FreeEngineArenas(settings);
     }
     for (Video_Slot &slot : handle->videoSlots) {
         std::free(slot.frameBuffer);
@@ -81,25 +80,15 @@ extern "C" LPR_Handle *LPR_CreateEngine(const LPR_Config *config) {
         FreeEngine(handle);
         return nullptr;
     }
-    settings->minPlateWidth = config->minPlateWidth;
-    settings->maxPlateWidth = config->maxPlateWidth;
-    settings->maxImageWidth = kMaxImageSide;
-    settings->maxImageHeight = kMaxImageSide;
     settings->frameWidth = config->frameWidth;
     settings->frameHeight = config->frameHeight;
     settings->fieldOption = config->fieldMode != 0 ? 1 : 0;
-    settings->trackingOption = 1;
     settings->motionOption = config->runMode == kRunModeTracking ? 1 : 0;
-    settings->pixelLayout = PixelLayoutOf(config->pixelFormat);
     SetPreferredProvinces(settings, config->defaultProvince);
 
-    // Not zero-filled: only the pages a recognition touches are committed.
     const int32_t arenaBSize = kArenaBSize > kArenaBMinimum ? kArenaBSize : kArenaBMinimum;
-    settings->arenaABase = static_cast<uint8_t *>(std::malloc(kArenaASize));
-    settings->arenaASize = kArenaASize;
-    settings->arenaBBase = static_cast<uint8_t *>(std::malloc(arenaBSize));
-    settings->arenaBSize = arenaBSize;
-    if (settings->arenaABase == nullptr || settings->arenaBBase == nullptr ||
+    if (!SetUpEngineSettings(settings, config->minPlateWidth, config->maxPlateWidth,
+                             PixelLayoutOf(config->pixelFormat), arenaBSize) ||
         InitEngineContext(settings) != 0) {
         FreeEngine(handle);
         return nullptr;

@@ -7,19 +7,9 @@
 
 namespace lpr::probe {
 
-Front_End::Front_End(int32_t minW, int32_t maxW, uint8_t pixelLayout, int32_t arenaBBytes)
-    : m_arenaA(new uint8_t[kArenaASize]), m_arenaB(new uint8_t[arenaBBytes]) {
-    m_settings.minPlateWidth = minW;
-    m_settings.maxPlateWidth = maxW;
-    m_settings.maxImageWidth = kMaxImageSide;
-    m_settings.maxImageHeight = kMaxImageSide;
-    m_settings.trackingOption = 1;
-    m_settings.pixelLayout = pixelLayout;
-    m_settings.arenaABase = m_arenaA.get();
-    m_settings.arenaASize = kArenaASize;
-    m_settings.arenaBBase = m_arenaB.get();
-    m_settings.arenaBSize = arenaBBytes;
-    m_ok = InitEngineContext(&m_settings) == 0;
+Front_End::Front_End(int32_t minW, int32_t maxW, uint8_t pixelLayout, int32_t arenaBBytes) {
+    m_ok = SetUpEngineSettings(&m_settings, minW, maxW, pixelLayout, arenaBBytes) &&
+           InitEngineContext(&m_settings) == 0;
     if (m_ok)
         m_settings.pipeline->plateFound = &m_plateFound;
 }
@@ -27,6 +17,7 @@ Front_End::Front_End(int32_t minW, int32_t maxW, uint8_t pixelLayout, int32_t ar
 Front_End::~Front_End() {
     if (m_ok)
         ReleaseEngineContext(&m_settings);
+    FreeEngineArenas(&m_settings);
 }
 
 void Front_End::MakeGrey(const uint8_t *pixels, int32_t width, int32_t height, int32_t scale) {

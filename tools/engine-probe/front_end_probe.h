@@ -44,8 +44,6 @@ public:
     uint8_t plateFound() const { return m_plateFound; }
 
 private:
-    std::unique_ptr<uint8_t[]> m_arenaA;
-    std::unique_ptr<uint8_t[]> m_arenaB;
     Engine_Settings m_settings{};
     std::vector<uint8_t> m_grey;
     std::vector<uint8_t> m_greySource;
