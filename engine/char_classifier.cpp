@@ -123,21 +123,22 @@ int32_t NearestMeanDistance(const int32_t *projection, int32_t classIndex,
         // |t| <= 32767 fits 16 bits: each term below 2^22, the sum below 2^29.
         int16_t half[kPcaComponents];
         for (int32_t k = 0; k < kPcaComponents; ++k) {
-            half[k] = static_cast<int16_t>(difference[k] >> 1);
+            half[k] = static_cast<int16_t>(difference[k] >> kMeanDifferenceShift);
         }
         int32_t sum = 0;
         for (int32_t k = 0; k < kPcaComponents; ++k) {
-            sum += (int32_t{half[k]} * half[k]) >> 8;
+            sum += (int32_t{half[k]} * half[k]) >> kMeanSquareShift;
         }
         d1 = sum;
     } else {
         for (int32_t k = 0; k < kPcaComponents; ++k) {
-            const int64_t t = (static_cast<int64_t>(projection[k]) - mean[k]) >> 1;
-            d1 += (t * t) >> 8;
+            const int64_t t =
+                (static_cast<int64_t>(projection[k]) - mean[k]) >> kMeanDifferenceShift;
+            d1 += (t * t) >> kMeanSquareShift;
         }
     }
     if (classIndex >= kFirstMilitaryClass && classIndex <= kLastMilitaryClass) {
-        d1 *= 8;
+        d1 *= kMilitaryDistanceFactor;
     }
     return Saturate32(d1);
 }
@@ -161,7 +162,7 @@ void MqdfAxisProjection(const int32_t *projection, const int16_t *mean,
             const int16_t *axis = axes[a];
             int32_t p = 0;
             for (int32_t k = 0; k < kPcaComponents; ++k) {
-                p += (difference[k] * axis[k]) >> 10;
+                p += (difference[k] * axis[k]) >> kAxisShift;
             }
             projections[a] = p;
         }
@@ -171,7 +172,7 @@ void MqdfAxisProjection(const int32_t *projection, const int16_t *mean,
         const int16_t *axis = axes[a];
         int64_t p = 0;
         for (int32_t k = 0; k < kPcaComponents; ++k) {
-            p += ((static_cast<int64_t>(projection[k]) - mean[k]) * axis[k]) >> 10;
+            p += ((static_cast<int64_t>(projection[k]) - mean[k]) * axis[k]) >> kAxisShift;
         }
         projections[a] = p;
     }
@@ -184,13 +185,13 @@ void MqdfDistance(const int32_t *projection, int32_t classIndex, int32_t *distan
     const int32_t *weights = model.weights[classIndex];
     int64_t s = 0;
     for (int32_t a = 0; a < kMqdfAxes; ++a) {
-        const int64_t squared = MulSat(p[a], p[a]) >> 12;
-        s = AddSat(s, MulSat(squared, weights[a]) >> 8);
+        const int64_t squared = MulSat(p[a], p[a]) >> kAxisSquareShift;
+        s = AddSat(s, MulSat(squared, weights[a]) >> kWeightShift);
     }
     const int64_t d1 = *distance;
     const int64_t divisor = model.divisor > 0 ? model.divisor : 1;
-    const int64_t scaled = MulSat(SubSat(d1, s), 64) / divisor;
-    *distance = Saturate32(AddSat(scaled, weights[kMqdfAxes]) >> 10);
+    const int64_t scaled = MulSat(SubSat(d1, s), kDistanceScale) / divisor;
+    *distance = Saturate32(AddSat(scaled, weights[kMqdfAxes]) >> kDistanceShift);
 }
 
 int32_t CompareDistance(const Char_Rank &a, const Char_Rank &b) {

@@ -44,6 +44,31 @@ constexpr std::size_t kCharModelFileSize =
          std::size_t{kCharClassCount} * kMqdfAxes * kPcaComponents) +
     4 * std::size_t{kCharClassCount} * kMqdfWeights;
 
+// Fixed-point scales of the classifier's distance, named once for the engine and its trainer.
+// With x the projection and m a class mean:
+//   first stage   t = (x - m) >> kMeanDifferenceShift,  d1 = sum((t * t) >> kMeanSquareShift),
+//                 times kMilitaryDistanceFactor for the military region classes;
+//   second stage  p = sum(((x - m) * axis) >> kAxisShift)  (axes have length 1 << kAxisShift),
+//                 s = sum((((p * p) >> kAxisSquareShift) * weight) >> kWeightShift)
+//                 (weights in 1/1024),
+//                 d = (((d1 - s) * kDistanceScale) / divisor + constant) >> kDistanceShift.
+// The trained tables keep |t| and |p| below 46,341 (their squares within 32 bits), d1 times
+// kMilitaryDistanceFactor and every product within 32 bits; the engine saturates beyond.
+constexpr int32_t kMeanDifferenceShift = 1;
+constexpr int32_t kMeanSquareShift = 8;
+constexpr int32_t kMilitaryDistanceFactor = 8;
+constexpr int32_t kAxisShift = 10;
+constexpr int32_t kAxisSquareShift = 12;
+constexpr int32_t kWeightShift = 8;
+constexpr int32_t kWeightUnit = 1024; // axis weights are in 1/1024
+constexpr int32_t kDistanceScale = 64;
+constexpr int32_t kDistanceShift = 10;
+// Prescaled coordinates and scale ratios are 16.16 fixed point; sizes below 2^15 times
+// ratios below 2^16 stay within 32 bits.
+constexpr int32_t kPrescaleShift = 16;
+constexpr int32_t kPrescaleOne = 1 << kPrescaleShift;
+constexpr int32_t kPrescaleHalf = 1 << (kPrescaleShift - 1);
+
 struct Char_Model {
     int16_t components[kPcaComponents][kCharFeatureSize];
     int16_t means[kCharClassCount][kPcaComponents];

@@ -1,5 +1,7 @@
 #include "engine/char_prescale.h"
 
+#include "engine/char_model.h"
+
 #include <cstring>
 
 #include "engine/binarize.h"
@@ -17,13 +19,15 @@ inline uint8_t Bilinear(const uint8_t *src, int32_t w, int32_t iy, int32_t iy1, 
     const int32_t b = src[iy1 * w + ix];
     const int32_t c = src[iy * w + ix1];
     const int32_t d = src[iy1 * w + ix1];
-    const int64_t left = static_cast<int64_t>(a) * 65536 + static_cast<int64_t>(wy) * (b - a);
-    const int64_t right = static_cast<int64_t>(c) * 65536 + static_cast<int64_t>(wy) * (d - c);
-    return static_cast<uint8_t>((left + (((right - left) * wx) >> 8)) >> 16);
+    const int64_t left =
+        static_cast<int64_t>(a) * kPrescaleOne + static_cast<int64_t>(wy) * (b - a);
+    const int64_t right =
+        static_cast<int64_t>(c) * kPrescaleOne + static_cast<int64_t>(wy) * (d - c);
+    return static_cast<uint8_t>((left + (((right - left) * wx) >> 8)) >> kPrescaleShift);
 }
 
 inline int16_t ScaleCoordinate(int32_t v, int64_t scale) {
-    return static_cast<int16_t>((v * scale + 32768) >> 16);
+    return static_cast<int16_t>((v * scale + kPrescaleHalf) >> kPrescaleShift);
 }
 
 } // namespace
@@ -60,8 +64,8 @@ int32_t PrescaleChar(const uint8_t *crop, int32_t w, int32_t h, int16_t box[4], 
         std::memcpy(out, crop, static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     }
     InvertGrey(out, w1, h1);
-    const int64_t sx = (static_cast<int64_t>(w1) * 65536) / w;
-    const int64_t sy = (static_cast<int64_t>(h1) * 65536) / h;
+    const int64_t sx = (static_cast<int64_t>(w1) * kPrescaleOne) / w;
+    const int64_t sy = (static_cast<int64_t>(h1) * kPrescaleOne) / h;
     box[0] = ScaleCoordinate(box[0], sx);
     box[2] = ScaleCoordinate(box[2], sx);
     box[1] = ScaleCoordinate(box[1], sy);
@@ -76,17 +80,17 @@ void UpscaleBilinear(const uint8_t *src, int32_t w, int32_t h, uint8_t *dst, int
         std::memcpy(dst, src, static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         return;
     }
-    const int32_t step = 65536 / factor;
+    const int32_t step = kPrescaleOne / factor;
     const int32_t outW = (w - 1) * factor + 1;
     const int32_t outH = (h - 1) * factor + 1;
     for (int32_t y = 0; y < outH; ++y) {
         const int32_t fy = y * step;
-        const int32_t iy = fy >> 16;
+        const int32_t iy = fy >> kPrescaleShift;
         const int32_t wy = fy & 65535;
         const int32_t iy1 = iy + 1 < h ? iy + 1 : iy;
         for (int32_t x = 0; x < outW; ++x) {
             const int32_t fx = x * step;
-            const int32_t ix = fx >> 16;
+            const int32_t ix = fx >> kPrescaleShift;
             const int32_t ix1 = ix + 1 < w ? ix + 1 : w - 1;
             const int32_t wx = (fx >> 8) & 255;
             dst[y * outW + x] = Bilinear(src, w, iy, iy1, wy, ix, ix1, wx);
@@ -173,14 +177,14 @@ void NormaliseCharImage(const uint8_t *src, int32_t w, int32_t h, int16_t box[4]
     const int32_t bh = box[3] - box[1] > 1 ? box[3] - box[1] : 1;
     const int64_t sx = 1048576 / bw; // 16 in 16.16 over the box width
     const int64_t sy = 2097152 / bh; // 32 in 16.16 over the box height
-    const int32_t w2 = static_cast<int32_t>((w * sx + 32768) >> 16);
-    const int32_t h2 = static_cast<int32_t>((h * sy + 32768) >> 16);
-    const int64_t stepX = w2 > 0 ? (static_cast<int64_t>(w) * 65536) / w2 : 0;
-    const int64_t stepY = h2 > 0 ? (static_cast<int64_t>(h) * 65536) / h2 : 0;
+    const int32_t w2 = static_cast<int32_t>((w * sx + kPrescaleHalf) >> kPrescaleShift);
+    const int32_t h2 = static_cast<int32_t>((h * sy + kPrescaleHalf) >> kPrescaleShift);
+    const int64_t stepX = w2 > 0 ? (static_cast<int64_t>(w) * kPrescaleOne) / w2 : 0;
+    const int64_t stepY = h2 > 0 ? (static_cast<int64_t>(h) * kPrescaleOne) / h2 : 0;
     // Sample positions stop 1.1 pixels before the far edge so the neighbour exists; they
     // are also kept at 0 or above, and the neighbour inside, for crops 1 pixel across.
-    const int64_t limitX = static_cast<int64_t>(w) * 65536 - 72090;
-    const int64_t limitY = static_cast<int64_t>(h) * 65536 - 72090;
+    const int64_t limitX = static_cast<int64_t>(w) * kPrescaleOne - 72090;
+    const int64_t limitY = static_cast<int64_t>(h) * kPrescaleOne - 72090;
     for (int32_t y = 0; y < h2; ++y) {
         int64_t fy = y * stepY;
         if (fy > limitY) {
@@ -189,7 +193,7 @@ void NormaliseCharImage(const uint8_t *src, int32_t w, int32_t h, int16_t box[4]
         if (fy < 0) {
             fy = 0;
         }
-        const int32_t iy = static_cast<int32_t>(fy >> 16);
+        const int32_t iy = static_cast<int32_t>(fy >> kPrescaleShift);
         const int32_t iy1 = iy + 1 < h ? iy + 1 : h - 1;
         const int32_t wy = static_cast<int32_t>(fy & 65535);
         for (int32_t x = 0; x < w2; ++x) {
@@ -200,14 +204,14 @@ void NormaliseCharImage(const uint8_t *src, int32_t w, int32_t h, int16_t box[4]
             if (fx < 0) {
                 fx = 0;
             }
-            const int32_t ix = static_cast<int32_t>(fx >> 16);
+            const int32_t ix = static_cast<int32_t>(fx >> kPrescaleShift);
             const int32_t ix1 = ix + 1 < w ? ix + 1 : w - 1;
             const int32_t wx = static_cast<int32_t>((fx >> 8) & 255);
             dst[y * w2 + x] = Bilinear(src, w, iy, iy1, wy, ix, ix1, wx);
         }
     }
-    const int16_t left = static_cast<int16_t>((box[0] * sx + 32768) >> 16);
-    const int16_t top = static_cast<int16_t>((box[1] * sy + 32768) >> 16);
+    const int16_t left = static_cast<int16_t>((box[0] * sx + kPrescaleHalf) >> kPrescaleShift);
+    const int16_t top = static_cast<int16_t>((box[1] * sy + kPrescaleHalf) >> kPrescaleShift);
     box[0] = left;
     box[1] = top;
     box[2] = static_cast<int16_t>(left + kCharImageWidth);

@@ -26,7 +26,8 @@ constexpr int kAxes = lpr::kMqdfAxes;
 constexpr double kSquareLimit = 46340; // largest value whose square fits 32 bits
 constexpr double kInt32Limit = 2147483647.0;
 constexpr int32_t kDivisor = 177;
-constexpr double kDistanceUnit = 2832; // 1024 * 177 / 64: distance*1024 per delta*Q
+// Distance times 1024 per unit of delta times Q: 1024 * 177 / 64 = 2832.
+constexpr double kDistanceUnit = double(1 << lpr::kDistanceShift) * kDivisor / lpr::kDistanceScale;
 
 VectorXd featureVector(const CharItem &item) {
     VectorXd v(kFeatures);
@@ -183,12 +184,13 @@ void fillSecondStage(lpr::Char_Model &model, const ClassStats &stats, double del
         double logSum = 0;
         for (int a = 0; a < kAxes; ++a) {
             for (int k = 0; k < kComponents; ++k)
-                model.axes[c][a][k] = toInt16(1024 * stats.axes[size_t(c)](k, a));
+                model.axes[c][a][k] = toInt16((1 << lpr::kAxisShift) * stats.axes[size_t(c)](k, a));
             const double lambda = std::max(stats.eigenvalues[size_t(c)][a], 1e-9);
-            const long w = std::clamp(std::lround(1024 * (1 - delta / lambda)), -2048L, 1016L);
+            const long w =
+                std::clamp(std::lround(lpr::kWeightUnit * (1 - delta / lambda)), -2048L, 1016L);
             model.weights[c][a] = int32_t(w);
             // The variance the clamped weight stands for.
-            logSum += std::log(1 / (1 - double(w) / 1024));
+            logSum += std::log(1 / (1 - double(w) / lpr::kWeightUnit));
         }
         const double constant = delta / kDistanceUnit * logSum + offset;
         model.weights[c][kAxes] =
@@ -286,70 +288,67 @@ QString MarginReport::describe() const {
         .arg(maxDistance);
 }
 
+std::vector<std::pair<int, int64_t>> marginDistances(const lpr::Char_Model &model,
+                                                     const FeatureVector &features, int first,
+                                                     int last, MarginReport &report) {
+    std::array<int32_t, kComponents> proj{};
+    lpr::PcaProject(features.data(), proj.data(), model);
+    std::vector<std::pair<int64_t, int>> d1s;
+    for (int c = first; c <= last; ++c) {
+        int64_t d1 = 0;
+        for (int k = 0; k < kComponents; ++k) {
+            const int64_t tk =
+                (int64_t(proj[size_t(k)]) - model.means[c][k]) >> lpr::kMeanDifferenceShift;
+            report.maxT = std::max(report.maxT, std::abs(double(tk)) / kSquareLimit);
+            d1 += (tk * tk) >> lpr::kMeanSquareShift;
+        }
+        if (c >= kFirstMilitaryClass && c <= kLastMilitaryClass)
+            d1 *= lpr::kMilitaryDistanceFactor;
+        report.maxD1 = std::max(report.maxD1, double(d1) / kInt32Limit);
+        d1s.push_back({d1, c});
+    }
+    std::sort(d1s.begin(), d1s.end());
+    std::vector<std::pair<int, int64_t>> distances;
+    for (size_t r = 0; r < std::min<size_t>(lpr::kSecondStageCount, d1s.size()); ++r) {
+        const int c = d1s[r].second;
+        int64_t s = 0;
+        for (int a = 0; a < kAxes; ++a) {
+            int64_t p = 0;
+            for (int k = 0; k < kComponents; ++k) {
+                const int64_t prod =
+                    (int64_t(proj[size_t(k)]) - model.means[c][k]) * model.axes[c][a][k];
+                report.maxProduct =
+                    std::max(report.maxProduct, std::abs(double(prod)) / kInt32Limit);
+                p += prod >> lpr::kAxisShift;
+            }
+            report.maxP = std::max(report.maxP, std::abs(double(p)) / kSquareLimit);
+            const int64_t term = ((p * p) >> lpr::kAxisSquareShift) * model.weights[c][a];
+            report.maxTerm = std::max(report.maxTerm, std::abs(double(term)) / kInt32Limit);
+            s += term >> lpr::kWeightShift;
+        }
+        const int64_t d = ((((d1s[r].first - s) * lpr::kDistanceScale) / model.divisor) +
+                           model.weights[c][kAxes]) >>
+                          lpr::kDistanceShift;
+        report.minDistance = std::min(report.minDistance, d);
+        report.maxDistance = std::max(report.maxDistance, d);
+        distances.push_back({c, d});
+    }
+    return distances;
+}
+
 MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const CharItem *> &items,
                           int threads) {
-    struct Scratch {
-        MarginReport local;
-        std::array<int32_t, kComponents> proj{};
-        std::vector<std::pair<int64_t, int>> d1s;
-    };
     MarginReport total;
-    parallelForWith<Scratch>(
+    parallelForWith<MarginReport>(
         items.size(), threads,
-        [&](Scratch &scratch, size_t i) {
-            MarginReport &local = scratch.local;
-            std::array<int32_t, kComponents> &proj = scratch.proj;
-            std::vector<std::pair<int64_t, int>> &d1s = scratch.d1s;
-            {
-                const CharItem &item = *items[i];
-                lpr::PcaProject(item.features.data(), proj.data(), model);
-                for (const PositionType &type : kPositionTypes) {
-                    if (item.classIndex < type.first || item.classIndex > type.last)
-                        continue;
-                    d1s.clear();
-                    for (int c = type.first; c <= type.last; ++c) {
-                        int64_t d1 = 0;
-                        for (int k = 0; k < kComponents; ++k) {
-                            const int64_t tk = (int64_t(proj[size_t(k)]) - model.means[c][k]) >> 1;
-                            local.maxT = std::max(local.maxT, std::abs(double(tk)) / kSquareLimit);
-                            d1 += (tk * tk) >> 8;
-                        }
-                        if (c >= kFirstMilitaryClass && c <= kLastMilitaryClass)
-                            d1 *= 8;
-                        local.maxD1 = std::max(local.maxD1, double(d1) / kInt32Limit);
-                        d1s.push_back({d1, c});
-                    }
-                    std::sort(d1s.begin(), d1s.end());
-                    for (size_t r = 0; r < std::min<size_t>(10, d1s.size()); ++r) {
-                        const int c = d1s[r].second;
-                        int64_t s = 0;
-                        for (int a = 0; a < kAxes; ++a) {
-                            int64_t p = 0;
-                            for (int k = 0; k < kComponents; ++k) {
-                                const int64_t prod =
-                                    (int64_t(proj[size_t(k)]) - model.means[c][k]) *
-                                    model.axes[c][a][k];
-                                local.maxProduct = std::max(local.maxProduct,
-                                                            std::abs(double(prod)) / kInt32Limit);
-                                p += prod >> 10;
-                            }
-                            local.maxP = std::max(local.maxP, std::abs(double(p)) / kSquareLimit);
-                            const int64_t term = ((p * p) >> 12) * model.weights[c][a];
-                            local.maxTerm =
-                                std::max(local.maxTerm, std::abs(double(term)) / kInt32Limit);
-                            s += term >> 8;
-                        }
-                        const int64_t d = ((((d1s[r].first - s) * 64) / model.divisor) +
-                                           model.weights[c][kAxes]) >>
-                                          10;
-                        local.minDistance = std::min(local.minDistance, d);
-                        local.maxDistance = std::max(local.maxDistance, d);
-                    }
-                }
+        [&](MarginReport &local, size_t i) {
+            const CharItem &item = *items[i];
+            for (const PositionType &type : kPositionTypes) {
+                if (item.classIndex >= type.first && item.classIndex <= type.last)
+                    marginDistances(model, item.features, type.first, type.last, local);
             }
         },
-        [&total](const Scratch &scratch) {
-            const MarginReport &local = scratch.local;
+        [&total](const MarginReport &local) {
             total.maxT = std::max(total.maxT, local.maxT);
             total.maxD1 = std::max(total.maxD1, local.maxD1);
             total.maxP = std::max(total.maxP, local.maxP);
@@ -451,7 +450,7 @@ TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &o) {
         MarginReport base = checkMargins(*model, checked, o.threads);
         int32_t minDistance = int32_t(std::min<int64_t>(base.minDistance, INT32_MAX));
         const int shift = chooseShift(reads, minDistance, log);
-        const int32_t offset = -minConstant + shift * 1024;
+        const int32_t offset = -minConstant + shift * (1 << lpr::kDistanceShift);
         fillSecondStage(*model, stats, delta, offset);
 
         result.margins = checkMargins(*model, checked, o.threads);

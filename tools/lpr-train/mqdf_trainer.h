@@ -52,6 +52,13 @@ TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &options);
 // crop '*' for a Chinese character and '&' for a letter or digit.
 char naturalPositionType(const CharItem &item);
 
+// The second-stage distances the margin check computes, the way the engine's classifier
+// does, for one feature vector read with classes first..last: the classes nearest by the
+// first stage, each with its distance, in first-stage order. Adds what it sees to report.
+std::vector<std::pair<int, int64_t>> marginDistances(const lpr::Char_Model &model,
+                                                     const FeatureVector &features, int first,
+                                                     int last, MarginReport &report);
+
 // Fixed-point margins of a model over the given items (each with every position type
 // that allows its class).
 MarginReport checkMargins(const lpr::Char_Model &model, const std::vector<const CharItem *> &items,
