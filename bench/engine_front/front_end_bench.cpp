@@ -7,7 +7,7 @@
 #include "engine/driver.h"
 #include "engine/edge_map.h"
 #include "engine/plate_locator.h"
-#include "tools/engine-probe/front_end_probe.h"
+#include "tests/support/engine_probe/front_end_probe.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/bit_components.h"
 #include "engine/source_pixels.h"
-#include "tools/engine-probe/front_end_probe.h"
+#include "tests/support/engine_probe/front_end_probe.h"
 
 namespace lpr {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/edge_map.h"
 #include "engine/source_pixels.h"
-#include "tools/engine-probe/front_end_probe.h"
+#include "tests/support/engine_probe/front_end_probe.h"
 
 namespace lpr {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/plate_locator.h"
 #include "tests/engine_locator/drawn_image.h"
-#include "tools/engine-probe/front_end_probe.h"
+#include "tests/support/engine_probe/front_end_probe.h"
 
 namespace lpr {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/plate_colour.h"
 #include "tests/engine_locator/drawn_image.h"
-#include "tools/engine-probe/front_end_probe.h"
+#include "tests/support/engine_probe/front_end_probe.h"
 
 namespace lpr {
 namespace {

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "tools/engine-probe/driver_capture.h"
+#include "tests/support/engine_probe/driver_capture.h"
 
 namespace kestrune::see {
 

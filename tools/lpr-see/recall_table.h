@@ -7,7 +7,7 @@
 #include <QTextStream>
 #include <vector>
 
-#include "tools/engine-probe/driver_capture.h"
+#include "tests/support/engine_probe/driver_capture.h"
 
 namespace kestrune::see {
 

@@ -1,10 +1,10 @@
-#include "tools/engine-probe/driver_capture.h"
+#include "tests/support/engine_probe/driver_capture.h"
 
 #include <cstring>
 
 #include "engine/driver.h"
 #include "engine/plate_locator.h"
-#include "tools/engine-probe/front_end_probe.h"
+#include "tests/support/engine_probe/front_end_probe.h"
 
 namespace lpr::probe {
 namespace {

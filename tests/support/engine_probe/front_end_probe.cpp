@@ -1,4 +1,4 @@
-#include "tools/engine-probe/front_end_probe.h"
+#include "tests/support/engine_probe/front_end_probe.h"
 
 #include <cstring>
 
