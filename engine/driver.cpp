@@ -23,6 +23,10 @@ bool RegionRefused(const VX_RECT *region, int32_t width, int32_t height) {
            region->bottom <= region->top;
 }
 
+void CopyDetails(const Plate_Detail *from, Plate_Detail *to, int32_t count) {
+    std::memcpy(to, from, sizeof(Plate_Detail) * static_cast<size_t>(count));
+}
+
 } // namespace
 
 Candidate_Pass SetCandidatePass(Candidate_Pass pass) {
@@ -154,9 +158,13 @@ int32_t RecognizeBothPolarities(VX_RECT *region, int32_t halfSize, Engine_Settin
 
     p->pass = 0;
     g_candidatePass(minWidth, maxWidth, region, halfSize, settings);
+    // Each record's reading (the slot detail of its pass) travels with it through the
+    // merge, so slot detail i belongs to record i afterwards too.
     Plate_Record first[kMaxPlateRecords];
+    Plate_Detail firstDetails[kMaxPlateRecords];
     const int32_t firstCount = ClampRecordCount(*count);
     std::memcpy(first, records, sizeof(Plate_Record) * static_cast<size_t>(firstCount));
+    CopyDetails(p->slotDetails, firstDetails, firstCount);
 
     *count = capacity;
     p->pass = 1;
@@ -168,10 +176,13 @@ int32_t RecognizeBothPolarities(VX_RECT *region, int32_t halfSize, Engine_Settin
     // scored lower, or joins the list when none is near. Only the first set's places are
     // looked at, each as it stands (a replacement included); appended plates are not.
     Plate_Record merged[2 * kMaxPlateRecords];
+    Plate_Detail mergedDetails[2 * kMaxPlateRecords];
     std::memcpy(merged, first, sizeof(Plate_Record) * static_cast<size_t>(firstCount));
+    CopyDetails(firstDetails, mergedDetails, firstCount);
     int32_t mergedCount = firstCount;
     for (int32_t i = 0; i < secondCount; ++i) {
         const Plate_Record &second = records[i];
+        const Plate_Detail &secondDetail = p->slotDetails[i];
         const int32_t cx = (second.left + second.right) / 2;
         const int32_t cy = (second.top + second.bottom) / 2;
         bool near = false;
@@ -179,14 +190,18 @@ int32_t RecognizeBothPolarities(VX_RECT *region, int32_t halfSize, Engine_Settin
             const double dx = cx - (merged[j].left + merged[j].right) / 2;
             const double dy = cy - (merged[j].top + merged[j].bottom) / 2;
             if (std::sqrt(dx * dx + dy * dy) < kMergeDistance) {
-                if (merged[j].score < second.score)
+                if (merged[j].score < second.score) {
                     merged[j] = second;
+                    mergedDetails[j] = secondDetail;
+                }
                 near = true;
                 break;
             }
         }
-        if (!near)
+        if (!near) {
+            mergedDetails[mergedCount] = secondDetail;
             merged[mergedCount++] = second;
+        }
     }
 
     static_assert(sizeof(merged) / sizeof(merged[0]) >= 2 * kMaxPlateRecords,
@@ -194,6 +209,8 @@ int32_t RecognizeBothPolarities(VX_RECT *region, int32_t halfSize, Engine_Settin
     if (mergedCount > kMaxPlateRecords)
         mergedCount = kMaxPlateRecords;
     std::memcpy(records, merged, sizeof(Plate_Record) * static_cast<size_t>(mergedCount));
+    CopyDetails(mergedDetails, p->slotDetails,
+                mergedCount < kMaxResultSlots ? mergedCount : kMaxResultSlots);
     *count = mergedCount;
     *p->plateFound = mergedCount > 0 ? 1 : 0;
 

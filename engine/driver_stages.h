@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/candidate_recognition.h"
 #include "engine/colour_analysis.h"
 #include "engine/context.h"
 #include "engine/edge_map.h"
@@ -14,10 +15,13 @@
 
 namespace lpr {
 
-// One candidate pass over the bit image of the pipeline's pass: records and count of the
-// pipeline receive the plates read (the count holds the capacity on entry).
-int32_t RecognizeCandidates(int32_t minWidth, int32_t maxWidth, VX_RECT *region, int32_t halfSize,
-                            Engine_Settings *settings);
+// The character stage of one binarisation attempt of the pipeline's current candidate:
+// boxes and count (capacity on entry) receive the final character boxes (inclusive, crop
+// pixels); fills the attempt detail and the text-accepted and too-narrow flags. hints are
+// the candidate's red character spans {start, end}. Returns 0.
+int32_t ExtractPlateChars(PlateRECT *boxes, int32_t *count, int32_t halfSize,
+                          Engine_Settings *settings, int32_t twoRow, const int32_t (*hints)[2],
+                          int32_t hintCount);
 
 // The motion mode of the driver: searches the regions where the frame changed and hands
 // over to plate tracking. Called with the arguments checked, the records zeroed and the

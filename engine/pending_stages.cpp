@@ -1,19 +1,22 @@
 // Placeholders for stages that are not built yet: each finds nothing, so the engine runs
 // as far as it exists and reports no plate. Whoever builds a stage deletes its
 // placeholder here.
+#include <cstring>
+
 #include "engine/driver_stages.h"
-#include "engine/plate_locator.h"
 
 namespace lpr {
 
-// Until candidates are read, a pass runs the locator and reads none of its candidates.
-int32_t RecognizeCandidates(int32_t minWidth, int32_t maxWidth, VX_RECT *region,
-                            int32_t /*halfSize*/, Engine_Settings *settings) {
-    Plate_Area candidates[kMaxCandidates];
-    int32_t candidateCount = kMaxCandidates;
-    LocatePlates(minWidth, maxWidth, candidates, &candidateCount, region, settings);
-    *settings->pipeline->recordCount = 0;
-    *settings->pipeline->plateFound = 0;
+// Until characters are segmented and read, no attempt yields a text.
+int32_t ExtractPlateChars(PlateRECT * /*boxes*/, int32_t *count, int32_t /*halfSize*/,
+                          Engine_Settings *settings, int32_t /*twoRow*/,
+                          const int32_t (* /*hints*/)[2], int32_t /*hintCount*/) {
+    Pipeline_State *p = settings->pipeline;
+    std::memset(&p->attemptDetail, 0, sizeof(p->attemptDetail));
+    p->attemptDetail.colourClass = p->currentCandidate->colourClass;
+    p->textAccepted = 0;
+    p->tooNarrow = 0;
+    *count = 0;
     return 0;
 }
 

@@ -32,8 +32,12 @@ int32_t ScriptedPass(int32_t minWidth, int32_t maxWidth, VX_RECT *region, int32_
         {minWidth, maxWidth, halfSize, *p->recordCount, *region, p->greyWidth, p->greyHeight});
     g_grey.assign(p->greyImage, p->greyImage + p->greyWidth * p->greyHeight);
     const std::vector<Plate_Record> &plates = g_plates[p->pass];
-    for (size_t i = 0; i < plates.size(); ++i)
+    for (size_t i = 0; i < plates.size(); ++i) {
         p->records[i] = plates[i];
+        // Each record's reading carries its score, so the merge's pairing shows.
+        p->slotDetails[i] = Plate_Detail{};
+        p->slotDetails[i].textWidth = plates[i].score;
+    }
     *p->recordCount = static_cast<int32_t>(plates.size());
     *p->plateFound = plates.empty() ? 0 : 1;
     return 0;
@@ -189,8 +193,11 @@ TEST_F(DriverTest, MergesPlatesOfTheTwoPassesByCentreDistance) {
         EXPECT_EQ(count, c.expectedCount) << c.name;
         EXPECT_EQ(records[0].score, c.expectedFirstScore) << c.name;
         EXPECT_EQ(g_calls.size(), 2u) << c.name; // plates at full size: no half size
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count; ++i) {
             EXPECT_EQ(records[i].frame, m_image.data());
+            EXPECT_EQ(engine.settings.pipeline->slotDetails[i].textWidth, records[i].score)
+                << c.name << ": record " << i << " travels with its own reading";
+        }
     }
 }
 
@@ -207,6 +214,8 @@ TEST_F(DriverTest, MergeKeepsTheFirst20) {
     EXPECT_EQ(records[14].score, 14);
     EXPECT_EQ(records[15].score, 100);
     EXPECT_EQ(records[19].score, 104);
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_EQ(engine.settings.pipeline->slotDetails[i].textWidth, records[i].score) << i;
 }
 
 TEST_F(DriverTest, GreyImageOfEachPixelLayout) {

@@ -8,22 +8,13 @@
 #include <vector>
 
 #include "tests/support/engine_probe/driver_capture.h"
+#include "tools/plate-labels/plate_labels.h"
 
 namespace kestrune::see {
 
-struct Labelled_Plate {
-    QString file;
-    QString plate;
-    QString colour;
-    QRect box; // axis-aligned, photo pixels
-    int rotation = 0;
-};
-
-// Rows of labels.tsv: file, plate, colour, x, y, width, height, rotation. (x, y) is the
-// box centre; a box turned by more than 45 degrees has its width and height exchanged.
-std::vector<Labelled_Plate> ReadLabels(const QString &tsvPath);
-
-double IntersectionOverUnion(const QRect &a, const QRect &b);
+using labels::IntersectionOverUnion;
+using labels::Labelled_Plate;
+using labels::ReadLabels;
 
 struct Plate_Match {
     bool found = false;

@@ -1,0 +1,37 @@
+// lpr-read [--json] photo...: the plates of each photo as the phone's engine reads them.
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QStringList>
+#include <cstdio>
+
+#include "tools/lpr-read/plate_reading.h"
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList files = app.arguments().mid(1);
+    const bool json = files.removeAll(QStringLiteral("--json")) > 0;
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: lpr-read [--json] photo...\n");
+        return 2;
+    }
+    kestrune::read::Plate_Reader reader;
+    if (!reader.isValid()) {
+        std::fprintf(stderr, "lpr-read: the engine could not be created\n");
+        return 1;
+    }
+    int status = 0;
+    for (const QString &file : files) {
+        const kestrune::read::Photo_Reading reading = reader.readFile(file);
+        if (!reading.error.isEmpty()) {
+            std::fprintf(stderr, "lpr-read: %s: %s\n", qPrintable(file), qPrintable(reading.error));
+            status = 1;
+            continue;
+        }
+        const QByteArray out = json ? QJsonDocument(kestrune::read::ReadingJson(reading))
+                                              .toJson(QJsonDocument::Compact) +
+                                          '\n'
+                                    : kestrune::read::ReadingText(reading).toUtf8();
+        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    }
+    return status;
+}

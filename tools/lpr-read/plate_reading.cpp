@@ -1,0 +1,192 @@
+#include "tools/lpr-read/plate_reading.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QTextStream>
+#include <sys/resource.h>
+
+#include "engine/gbk_table.h"
+#include "tools/lpr-see/packed_image.h"
+
+namespace kestrune::read {
+
+namespace {
+
+constexpr int32_t kPhoneMaxPlates = 4;
+constexpr int32_t kMaxTextBytes = sizeof(LPR_Result::text);
+
+// Length of a well-formed UTF-8 sequence at text, or 0.
+int Utf8SequenceLength(const uint8_t *text, int32_t left) {
+    const uint8_t lead = text[0];
+    int length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    if (length == 0 || length > left)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+LPR_Config PhoneConfig() {
+    LPR_Config config{0, 0, 1, kPhoneMaxPlates, 70, 400, 2000, 2000, {0, 0, 0, 0}};
+    const lpr::Gbk_Char &beijing = lpr::kChineseClasses[0];
+    config.defaultProvince[0] = static_cast<char>(beijing.gbk[0]);
+    config.defaultProvince[1] = static_cast<char>(beijing.gbk[1]);
+    return config;
+}
+
+QString DecodeResultText(const char *text, int32_t size) {
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text);
+    QString out;
+    int32_t i = 0;
+    while (i < size && bytes[i] != 0) {
+        if (bytes[i] < 0x80) {
+            out += QLatin1Char(static_cast<char>(bytes[i]));
+            ++i;
+            continue;
+        }
+        const int utf8 = Utf8SequenceLength(bytes + i, size - i);
+        if (utf8 > 0) {
+            out += QString::fromUtf8(text + i, utf8);
+            i += utf8;
+            continue;
+        }
+        bool found = false;
+        if (i + 1 < size) {
+            for (const lpr::Gbk_Char &c : lpr::kChineseClasses) {
+                if (c.gbk[0] == bytes[i] && c.gbk[1] == bytes[i + 1]) {
+                    out += QString::fromUtf8(reinterpret_cast<const char *>(c.utf8));
+                    found = true;
+                    break;
+                }
+            }
+        }
+        out += found ? QString() : QString(QChar(0xFFFD));
+        i += found ? 2 : 1;
+    }
+    return out;
+}
+
+QString PlateColourName(int32_t plateType) {
+    switch (plateType) {
+    case 1:
+        return QStringLiteral("blue");
+    case 2:
+        return QStringLiteral("black");
+    case 3:
+    case 4:
+        return QStringLiteral("yellow");
+    case 5:
+    case 6:
+        return QStringLiteral("white");
+    case 8:
+        return QStringLiteral("green");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+Plate_Reader::Plate_Reader() {
+    const LPR_Config config = PhoneConfig();
+    m_engine = LPR_CreateEngine(&config);
+}
+
+Plate_Reader::~Plate_Reader() {
+    LPR_FreeEngine(m_engine);
+}
+
+Photo_Reading Plate_Reader::readFile(const QString &path) {
+    Photo_Reading reading;
+    reading.file = path;
+    if (m_engine == nullptr) {
+        reading.error = QStringLiteral("the engine could not be created");
+        return reading;
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        reading.error = QStringLiteral("cannot decode the image: %1").arg(reader.errorString());
+        return reading;
+    }
+    const see::Packed_Image packed = see::PackRgb(image);
+    LPR_Result results[kPhoneMaxPlates] = {};
+    QElapsedTimer timer;
+    timer.start();
+    const int32_t n = LPR_RecognizeImage(packed.rgb.data(), packed.width, packed.height, results,
+                                         nullptr, m_engine);
+    reading.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (n < 0) {
+        reading.error = QStringLiteral("the engine refused the image (%1 x %2)")
+                            .arg(packed.width)
+                            .arg(packed.height);
+        return reading;
+    }
+    for (int32_t i = 0; i < n && i < kPhoneMaxPlates; ++i) {
+        const LPR_Result &r = results[i];
+        Read_Plate plate;
+        plate.text = DecodeResultText(r.text, kMaxTextBytes);
+        plate.plateType = r.plateType;
+        plate.confidence = r.confidence;
+        plate.rect = QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+        plate.vehicleColour1 = r.vehicleColour1;
+        plate.vehicleColour2 = r.vehicleColour2;
+        reading.plates.push_back(plate);
+    }
+    return reading;
+}
+
+QJsonObject ReadingJson(const Photo_Reading &reading) {
+    QJsonArray plates;
+    for (const Read_Plate &p : reading.plates) {
+        plates.append(QJsonObject{
+            {QStringLiteral("text"), p.text},
+            {QStringLiteral("type"), p.plateType},
+            {QStringLiteral("confidence"), static_cast<double>(p.confidence)},
+            {QStringLiteral("rect"),
+             QJsonArray{p.rect.left(), p.rect.top(), p.rect.right(), p.rect.bottom()}},
+        });
+    }
+    QJsonObject object{{QStringLiteral("file"), reading.file},
+                       {QStringLiteral("plates"), plates},
+                       {QStringLiteral("ms"), reading.ms}};
+    if (!reading.error.isEmpty())
+        object.insert(QStringLiteral("error"), reading.error);
+    return object;
+}
+
+QString ReadingText(const Photo_Reading &reading) {
+    QString out;
+    QTextStream s(&out);
+    s << reading.file << ": " << reading.plates.size()
+      << (reading.plates.size() == 1 ? " plate" : " plates") << ", "
+      << QString::number(reading.ms, 'f', 1) << " ms\n";
+    for (const Read_Plate &p : reading.plates) {
+        s << "  " << p.text << "  type " << p.plateType << "  colour "
+          << PlateColourName(p.plateType) << "  confidence "
+          << QString::number(static_cast<double>(p.confidence), 'f', 2) << "  rect "
+          << p.rect.left() << ',' << p.rect.top() << ',' << p.rect.right() << ',' << p.rect.bottom()
+          << '\n';
+    }
+    return out;
+}
+
+int64_t PeakResidentKilobytes() {
+    struct rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return usage.ru_maxrss;
+}
+
+} // namespace kestrune::read

@@ -1,0 +1,64 @@
+// Reading the plates of photo files through the engine's public interface, configured as
+// the phone configures it, for the command-line tools.
+#pragma once
+
+#include <QJsonObject>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "engine/lpr.h"
+
+namespace kestrune::read {
+
+// The phone's configuration: field mode 0, run mode 0, R,G,B, 4 plates, widths 70..400,
+// frame 2000 x 2000, default province 京.
+LPR_Config PhoneConfig();
+
+struct Read_Plate {
+    QString text; // decoded from the engine's mixed UTF-8 and GBK
+    int32_t plateType = 0;
+    float confidence = 0.0f;
+    QRect rect; // inclusive edges as the engine reports them
+    int32_t vehicleColour1 = 0;
+    int32_t vehicleColour2 = 0;
+};
+
+struct Photo_Reading {
+    QString file;
+    QString error; // empty when the photo was read
+    std::vector<Read_Plate> plates;
+    double ms = 0.0; // the recognise call alone
+};
+
+// The engine's result text as Unicode: UTF-8 where it is UTF-8, the engine's Chinese
+// characters where they stayed GBK, U+FFFD for anything else.
+QString DecodeResultText(const char *text, int32_t size);
+
+// Plate colour named by a result plate type.
+QString PlateColourName(int32_t plateType);
+
+// One engine, created with the phone's configuration, that reads photo files one by one.
+class Plate_Reader {
+public:
+    Plate_Reader();
+    ~Plate_Reader();
+    Plate_Reader(const Plate_Reader &) = delete;
+    Plate_Reader &operator=(const Plate_Reader &) = delete;
+
+    bool isValid() const { return m_engine != nullptr; }
+    Photo_Reading readFile(const QString &path);
+
+private:
+    LPR_Handle *m_engine = nullptr;
+};
+
+QJsonObject ReadingJson(const Photo_Reading &reading);
+// "file: n plates, x ms" and one line per plate.
+QString ReadingText(const Photo_Reading &reading);
+
+// Peak resident memory of this process in kilobytes (0 when unknown).
+int64_t PeakResidentKilobytes();
+
+} // namespace kestrune::read
