@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kPhoneMaxPlates = 4;
 constexpr int32_t kMaxTextBytes = sizeof(LPR_Result::text);
+// The engine refuses images this wide or tall.
+constexpr int32_t kEngineMaxSide = 3000;
 
 // Length of a well-formed UTF-8 sequence at text, or 0.
 int Utf8SequenceLength(const uint8_t *text, int32_t left) {
@@ -115,22 +117,39 @@ Photo_Reading Plate_Reader::readFile(const QString &path) {
     }
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() >= kEngineMaxSide || size.height() >= kEngineMaxSide)) {
+        // Not decoded at all: the engine refuses it, and the pixels would only weigh.
+        reading.error = QStringLiteral("the engine refuses images of %1 pixels or more (%2 x %3)")
+                            .arg(kEngineMaxSide)
+                            .arg(size.width())
+                            .arg(size.height());
+        return reading;
+    }
+    QImage image = reader.read();
     if (image.isNull()) {
         reading.error = QStringLiteral("cannot decode the image: %1").arg(reader.errorString());
         return reading;
     }
-    const see::Packed_Image packed = see::PackRgb(image);
+    // Packed R,G,B rows: Qt's own rows when they carry no padding, else a copy.
+    image.convertTo(QImage::Format_RGB888);
+    see::Packed_Image copy;
+    const uint8_t *pixels = image.constBits();
+    if (image.bytesPerLine() != static_cast<qsizetype>(image.width()) * 3) {
+        copy = see::PackRgb(image);
+        image = QImage();
+        pixels = copy.rgb.data();
+    }
+    const int32_t width = image.isNull() ? copy.width : image.width();
+    const int32_t height = image.isNull() ? copy.height : image.height();
     LPR_Result results[kPhoneMaxPlates] = {};
     QElapsedTimer timer;
     timer.start();
-    const int32_t n = LPR_RecognizeImage(packed.rgb.data(), packed.width, packed.height, results,
-                                         nullptr, m_engine);
+    const int32_t n = LPR_RecognizeImage(pixels, width, height, results, nullptr, m_engine);
     reading.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     if (n < 0) {
-        reading.error = QStringLiteral("the engine refused the image (%1 x %2)")
-                            .arg(packed.width)
-                            .arg(packed.height);
+        reading.error =
+            QStringLiteral("the engine refused the image (%1 x %2)").arg(width).arg(height);
         return reading;
     }
     for (int32_t i = 0; i < n && i < kPhoneMaxPlates; ++i) {
