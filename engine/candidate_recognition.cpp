@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/binarize.h"
+#include "engine/char_segmentation.h"
 #include "engine/colour_analysis.h"
 #include "engine/driver_stages.h"
 #include "engine/plate_colour.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr int32_t kRedExcessMinimum = 14;
 // Bytes of a plate record's text before its NUL.
 constexpr int32_t kRecordTextLength = kPlateTextBytes - 1;
+
+static_assert(kSlotBoxes >= kMaxCharBoxes, "a slot keeps every box of a reading");
 
 // The best reading of one result slot.
 struct Result_Slot {

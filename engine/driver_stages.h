@@ -15,14 +15,6 @@
 
 namespace lpr {
 
-// The character stage of one binarisation attempt of the pipeline's current candidate:
-// boxes and count (capacity on entry) receive the final character boxes (inclusive, crop
-// pixels); fills the attempt detail and the text-accepted and too-narrow flags. hints are
-// the candidate's red character spans {start, end}. Returns 0.
-int32_t ExtractPlateChars(PlateRECT *boxes, int32_t *count, int32_t halfSize,
-                          Engine_Settings *settings, int32_t twoRow, const int32_t (*hints)[2],
-                          int32_t hintCount);
-
 // The motion mode of the driver: searches the regions where the frame changed and hands
 // over to plate tracking. Called with the arguments checked, the records zeroed and the
 // caller's image described as the pipeline's source; sets the pipeline's record count.

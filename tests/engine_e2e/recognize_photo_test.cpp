@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/lpr.h"
+#include "engine/result_assembly.h"
+#include "tests/engine_e2e/drawn_plate.h"
+#include "tests/support/test_environment.h"
+#include "tools/lpr-read/plate_reading.h"
+#include "tools/lpr-see/packed_image.h"
+#include "tools/plate-labels/plate_labels.h"
+
+namespace kestrune::test {
+namespace {
+
+constexpr int kPhonePlates = 4;
+
+struct Engine {
+    LPR_Handle *handle = nullptr;
+    Engine() {
+        const LPR_Config config = read::PhoneConfig();
+        handle = LPR_CreateEngine(&config);
+    }
+    ~Engine() { LPR_FreeEngine(handle); }
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+};
+
+struct Recognition {
+    int32_t count = 0;
+    LPR_Result results[kPhonePlates];
+};
+
+Recognition Recognize(const QImage &photo) {
+    static Engine engine;
+    Recognition r;
+    std::memset(r.results, 0, sizeof(r.results));
+    r.results[0].vehicleColour1 = -7; // must be written even when no plate is found
+    r.results[0].vehicleColour2 = -7;
+    const see::Packed_Image packed = see::PackRgb(photo);
+    r.count = LPR_RecognizeImage(packed.rgb.data(), packed.width, packed.height, r.results, nullptr,
+                                 engine.handle);
+    return r;
+}
+
+QString Text(const LPR_Result &result) {
+    return read::DecodeResultText(result.text, sizeof(result.text));
+}
+
+// The rectangle the engine should report for a drawn one-row plate: its characters'
+// union, widened as results are.
+lpr::VX_RECT ExpectedOneRowRect(const QRect &plate, const QImage &photo) {
+    const double mm = plate.width() / 440.0;
+    lpr::VX_RECT rect{qRound(plate.left() + 15.5 * mm), qRound(plate.top() + 25 * mm),
+                      qRound(plate.left() + (15.5 + 409) * mm) - 1,
+                      qRound(plate.top() + 115 * mm) - 1};
+    lpr::ExpandResultRect(photo.height(), photo.width(), &rect, 1);
+    return rect;
+}
+
+void SaveArtifact(const QImage &photo, const QString &name) {
+    photo.save(artifactPath(name + QStringLiteral(".png")));
+}
+
+const QColor kBlue(16, 56, 190);
+const QColor kYellow(236, 186, 24);
+const QColor kWhite(236, 236, 236);
+const QColor kBlack(16, 16, 16);
+
+TEST(RecognizePhoto, BlueOneRowPlateIsReadExactly) {
+    QImage photo = DrawScene(1000, 750);
+    const QRect plate = OneRowPlateRect(430, 520, 140);
+    DrawPlate(&photo, {QStringLiteral("京A12345"), kBlue, kWhite, QColor(), false, plate});
+    SaveArtifact(photo, QStringLiteral("e2e_blue_plate"));
+    const Recognition r = Recognize(photo);
+    ASSERT_GE(r.count, 1);
+    const LPR_Result &first = r.results[0];
+    EXPECT_STREQ(first.text, "京A12345");
+    EXPECT_EQ(first.plateType, 1);
+    EXPECT_GE(first.confidence, 0.56f);
+    const lpr::VX_RECT expected = ExpectedOneRowRect(plate, photo);
+    constexpr int kTolerance = 5;
+    EXPECT_NEAR(first.left, expected.left, kTolerance);
+    EXPECT_NEAR(first.top, expected.top, kTolerance);
+    EXPECT_NEAR(first.right, expected.right, kTolerance);
+    EXPECT_NEAR(first.bottom, expected.bottom, kTolerance);
+}
+
+TEST(RecognizePhoto, PlateTypesOfDrawnPlates) {
+    struct Case {
+        const char *name;
+        Plate_Drawing plate;
+        int photoWidth;
+        int photoHeight;
+        int plateType;
+        const char *text;
+        size_t textBytes; // with the NUL
+    };
+    const Case cases[] = {
+        {"yellow one-row",
+         {QStringLiteral("冀B67890"), kYellow, kBlack, QColor(), false,
+          OneRowPlateRect(400, 480, 150)},
+         1000,
+         750,
+         3,
+         "冀B67890",
+         10},
+        {"yellow two-row",
+         {QStringLiteral("京A12345"), kYellow, kBlack, QColor(), true,
+          TwoRowPlateRect(420, 440, 150)},
+         1000,
+         750,
+         4,
+         "京A12345",
+         10},
+        {"360-pixel plate read at half size",
+         {QStringLiteral("京A12345"), kBlue, kWhite, QColor(), false,
+          OneRowPlateRect(400, 500, 360)},
+         1201,
+         900,
+         1,
+         "京A12345",
+         10},
+    };
+    for (const Case &c : cases) {
+        QImage photo = DrawScene(c.photoWidth, c.photoHeight);
+        DrawPlate(&photo, c.plate);
+        SaveArtifact(photo, QStringLiteral("e2e_") + QString::fromUtf8(c.name).replace(' ', '_'));
+        const Recognition r = Recognize(photo);
+        ASSERT_GE(r.count, 1) << c.name;
+        EXPECT_EQ(r.results[0].plateType, c.plateType) << c.name;
+        EXPECT_STREQ(r.results[0].text, c.text) << c.name;
+        EXPECT_EQ(std::strlen(r.results[0].text) + 1, c.textBytes) << c.name;
+    }
+}
+
+TEST(RecognizePhoto, SixPlatesGiveTheFourOfMaxPlates) {
+    QImage photo = DrawScene(1400, 1000);
+    const char *texts[] = {"京A12345", "京B23456", "京C34567", "京D45678", "京E56789", "京F67890"};
+    for (int i = 0; i < 6; ++i) {
+        DrawPlate(&photo, {QString::fromUtf8(texts[i]), kBlue, kWhite, QColor(), false,
+                           OneRowPlateRect(150 + 400 * (i % 3), 250 + 450 * (i / 3), 140)});
+    }
+    SaveArtifact(photo, QStringLiteral("e2e_six_plates"));
+    const Recognition r = Recognize(photo);
+    EXPECT_EQ(r.count, 4);
+}
+
+TEST(RecognizePhoto, EmptySceneGivesNoPlateButVehicleColours) {
+    const Recognition r = Recognize(DrawScene(1000, 750));
+    EXPECT_EQ(r.count, 0);
+    EXPECT_GE(r.results[0].vehicleColour1, 0);
+    EXPECT_LE(r.results[0].vehicleColour1, 7);
+    EXPECT_GE(r.results[0].vehicleColour2, 0);
+    EXPECT_LE(r.results[0].vehicleColour2, 7);
+}
+
+TEST(RecognizePhoto, SamePhotoTwiceGivesIdenticalResults) {
+    QImage photo = DrawScene(1000, 750);
+    DrawPlate(&photo, {QStringLiteral("京A12345"), kBlue, kWhite, QColor(), false,
+                       OneRowPlateRect(430, 520, 140)});
+    const Recognition a = Recognize(photo);
+    const Recognition b = Recognize(photo);
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(std::memcmp(a.results, b.results, sizeof(a.results)), 0);
+}
+
+// A smoke test on real photos: a few of the labelled street photos read to their labels.
+TEST(RecognizePhoto, RealPhotosReadToTheirLabels) {
+    const QDir folder(sharedDataPath(QStringLiteral("scenes/general")));
+    const auto labels = labels::ReadLabels(folder.filePath(QStringLiteral("labels.tsv")));
+    ASSERT_FALSE(labels.empty());
+    const char *photos[] = {"000.jpg", "001.jpg", "002.jpg", "003.jpg", "006.jpg"};
+    for (const char *file : photos) {
+        const QImage photo(folder.filePath(QString::fromUtf8(file)));
+        ASSERT_FALSE(photo.isNull()) << file;
+        const Recognition r = Recognize(photo);
+        ASSERT_GE(r.count, 1) << file;
+        bool labelled = false;
+        for (const auto &label : labels)
+            labelled = labelled ||
+                       (label.file == QString::fromUtf8(file) && label.plate == Text(r.results[0]));
+        EXPECT_TRUE(labelled) << file << " read as " << Text(r.results[0]).toStdString();
+    }
+}
+
+} // namespace
+} // namespace kestrune::test
