@@ -5,7 +5,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "account/forget_view_controller.h"
 #include "account/login_rules.h"
+#include "account/register_view_controller.h"
 #include "net/http_request.h"
 #include "net/user_feedback.h"
 #include "platform/app_window.h"
@@ -31,11 +33,7 @@ LoginViewController::SceneFactory &rootSceneFactory() {
 }
 
 LoginViewController::SceneFactory &registerSceneFactory() {
-    static LoginViewController::SceneFactory factory = [] {
-        auto *screen = new ViewController;
-        screen->setTitle(QStringLiteral("注册"));
-        return screen;
-    };
+    static LoginViewController::SceneFactory factory = [] { return new RegisterViewController; };
     return factory;
 }
 
@@ -177,6 +175,11 @@ void LoginViewController::loginBtnClick() {
 void LoginViewController::registerBtnClick() {
     if (NavigationController *nav = navigationController())
         nav->pushViewController(registerSceneFactory()(), true);
+}
+
+void LoginViewController::forgetBtnClick() {
+    if (NavigationController *nav = navigationController())
+        nav->pushViewController(new ForgetViewController, true);
 }
 
 void LoginViewController::keyboardChange(const KeyboardFrameChange &change) {

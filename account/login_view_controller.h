@@ -28,7 +28,7 @@ public:
 
     // The home screen's stack, made by its scene name "RootVVCC" (the shell provides it).
     static void setRootSceneFactory(SceneFactory factory);
-    // The registration screen (an empty titled screen until one is provided).
+    // The registration screen (RegisterViewController unless replaced).
     static void setRegisterSceneFactory(SceneFactory factory);
 
     TextField *textField(int index) const { return m_fields[index]; }
@@ -42,6 +42,8 @@ public:
 
     void loginBtnClick();
     void registerBtnClick();
+    // Opens the forgotten-password screen; no control of this screen calls it.
+    void forgetBtnClick();
     void keyboardChange(const KeyboardFrameChange &change);
 
 protected:

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "account/login_root.h"
 #include "account/login_view_controller.h"
 #include "account/message_list_view_controller.h"
 #include "account/message_model.h"
@@ -73,8 +74,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 }
 
 void AppDelegate::setupLoginController() {
-    if (m_window)
-        m_window->setRootViewController(new NavigationController(new LoginViewController));
+    installLoginRoot(m_window);
 }
 
 void AppDelegate::registerBaiDuInfo(const QVariantMap &launchOptions) {

@@ -1,5 +1,6 @@
 #include "shell/screen_factory.h"
 
+#include "account/seting_view_controller.h"
 #include "platform/view_controller.h"
 
 namespace kestrune {
@@ -23,7 +24,7 @@ ViewController *makeCartCacheViewController() {
 }
 
 ViewController *makeSetingViewController() {
-    return placeholder(QStringLiteral("个人中心"));
+    return new SetingViewController;
 }
 
 } // namespace kestrune

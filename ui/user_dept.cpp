@@ -33,6 +33,8 @@ UserDept UserDept::modelObjectWithDictionary(const QVariant &dictionary) {
     const QVariant id = map.value(QStringLiteral("id"));
     item.idIsText = !id.isValid() || id.typeId() == QMetaType::QString;
     item.name = textOf(map, QStringLiteral("name"));
+    const QVariant name = map.value(QStringLiteral("name"));
+    item.nameIsText = !name.isValid() || name.typeId() == QMetaType::QString;
     item.fullid = textOf(map, QStringLiteral("fullid"));
     return item;
 }

@@ -14,6 +14,9 @@ struct UserDept {
     // Whether "id" stood in the dictionary as text. The department document lists children
     // under text keys, so a numeric id (kept above as its text) finds no children.
     bool idIsText = true;
+    // Whether "name" stood there as text (or was missing); a name of another kind is shown
+    // but never sent.
+    bool nameIsText = true;
 
     // From a dictionary: missing keys leave their field empty; anything that is not a
     // dictionary gives an empty item. Values are taken as text without other conversion.

@@ -1,4 +1,4 @@
-#include "shell/web_image_loader.h"
+#include "platform/web_image_loader.h"
 #include "tests/support/wait_until.h"
 
 #include <QBuffer>

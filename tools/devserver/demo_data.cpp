@@ -87,7 +87,8 @@ DemoAccount demoAccount() {
         {"SEX", QStringLiteral("男")},
         {"CARD_ID", QStringLiteral("110101198001010011")},
         {"BANK_NAME", QStringLiteral("示范银行")},
-        {"BANKCARD_NO", QStringLiteral("6222000000000017")},
+        // A long card number sent as a JSON number, as some servers do: every digit counts.
+        {"BANKCARD_NO", qint64(6222020200112233445)},
         {"TUIJIANREN", QString()},
         {"USERTYPE", QStringLiteral("9")},
         {"USERTYPENAME", QStringLiteral("民警")},
@@ -109,27 +110,57 @@ DemoAccount demoAccount() {
 }
 
 QJsonObject demoDeptDocument() {
-    const QJsonObject fj{{"10", QJsonArray{item("1001", "城东分局", "10.1001"),
-                                           item("1002", "城西分局", "10.1002")}}};
-    const QJsonObject pcs{{"1001", QJsonArray{item("100101", "东门派出所", "10.1001.100101"),
-                                              item("100102", "南湖派出所", "10.1001.100102")}},
-                          {"1002", QJsonArray{item("100201", "西山派出所", "10.1002.100201")}}};
-    const QJsonObject jq{
-        {"100101", QJsonArray{item("10010101", "东门第一警区", "10.1001.100101.10010101"),
-                              item("10010102", "东门综管站", "10.1001.100101.10010102")}},
-        {"100102", QJsonArray{item("10010201", "南湖警区", "10.1001.100102.10010201")}},
-        {"100201", QJsonArray{item("10020101", "西山警区", "10.1002.100201.10020101")}}};
-    const QJsonObject zrq{
-        {"10010101",
-         QJsonArray{item("1001010101", "人民路责任区", "10.1001.100101.10010101.1001010101"),
-                    item("1001010102", "解放路责任区", "10.1001.100101.10010101.1001010102")}},
-        {"10010102",
-         QJsonArray{item("1001010201", "东门市场责任区", "10.1001.100101.10010102.1001010201")}},
-        {"10010201",
-         QJsonArray{item("1001020101", "湖滨责任区", "10.1001.100102.10010201.1001020101")}},
-        {"10020101",
-         QJsonArray{item("1002010101", "西山新村责任区", "10.1002.100201.10020101.1002010101")}}};
-    return {{"fj", fj}, {"pcs", pcs}, {"jq", jq}, {"zrq", zrq}};
+    // Four sub-bureaux, each with three units, each with two police areas and a management
+    // station, each with three responsible areas; ids extend the parent's id by two digits.
+    struct Bureau {
+        const char *name;
+        const char *units[3];
+    };
+    const Bureau bureaux[] = {
+        {"城东分局", {"东门", "南湖", "朝阳"}},
+        {"城西分局", {"西山", "白塔", "河西"}},
+        {"城南分局", {"南站", "花园", "新港"}},
+        {"城北分局", {"北关", "龙泉", "青松"}},
+    };
+    const char *const stations[] = {"第一警区", "第二警区", "综管站"};
+    const char *const streets[] = {"人民路", "解放路", "中山路", "建设路", "和平路", "胜利路",
+                                   "文化路", "新华路", "长江路", "黄河路", "友谊路", "光明路"};
+    QJsonArray fjList;
+    QJsonObject pcs;
+    QJsonObject jq;
+    QJsonObject zrq;
+    int areaCount = 0;
+    for (int b = 0; b < 4; ++b) {
+        const QString fjId = QString::number(1001 + b);
+        const QString fjFull = QStringLiteral("10.") + fjId;
+        fjList.append(item(fjId, QString::fromUtf8(bureaux[b].name), fjFull));
+        QJsonArray units;
+        for (int u = 0; u < 3; ++u) {
+            const QString unitName = QString::fromUtf8(bureaux[b].units[u]);
+            const QString pcsId = fjId + QStringLiteral("%1").arg(u + 1, 2, 10, QLatin1Char('0'));
+            const QString pcsFull = fjFull + QLatin1Char('.') + pcsId;
+            units.append(item(pcsId, unitName + QStringLiteral("派出所"), pcsFull));
+            QJsonArray areas;
+            for (int a = 0; a < 3; ++a) {
+                const QString jqId = pcsId + QStringLiteral("%1").arg(a + 1, 2, 10, QLatin1Char('0'));
+                const QString jqFull = pcsFull + QLatin1Char('.') + jqId;
+                areas.append(item(jqId, unitName + QString::fromUtf8(stations[a]), jqFull));
+                QJsonArray responsible;
+                for (int r = 0; r < 3; ++r) {
+                    const QString zrqId =
+                        jqId + QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0'));
+                    const QString street = QString::fromUtf8(streets[(areaCount * 3 + r) % 12]);
+                    responsible.append(item(zrqId, street + QStringLiteral("责任区"),
+                                            jqFull + QLatin1Char('.') + zrqId));
+                }
+                zrq.insert(jqId, responsible);
+                ++areaCount;
+            }
+            jq.insert(pcsId, areas);
+        }
+        pcs.insert(fjId, units);
+    }
+    return {{"fj", QJsonObject{{"10", fjList}}}, {"pcs", pcs}, {"jq", jq}, {"zrq", zrq}};
 }
 
 QJsonArray demoAdverts(const QString &host) {

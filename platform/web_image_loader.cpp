@@ -1,4 +1,4 @@
-#include "shell/web_image_loader.h"
+#include "platform/web_image_loader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,65 @@
+#pragma once
+
+// "用户注册": a person applies for an account with their mobile number (also the login
+// account), a password typed twice, a name, optional bank data and referrer, their person
+// type and their unit. Pushed by the login screen; it pops itself after a registration the
+// server accepted, or on "取消".
+
+#include <array>
+
+#include <QPointer>
+
+#include "account/register.h"
+#include "platform/view_controller.h"
+
+namespace kestrune {
+
+class Button;
+class DeptPicker;
+class FormScreenView;
+class Label;
+class ScrollView;
+class TextField;
+
+class RegisterViewController : public ViewController {
+    Q_OBJECT
+public:
+    static constexpr int kRows = 13;
+    static constexpr int kChoiceTagBase = 106;
+
+    explicit RegisterViewController(QObject *parent = nullptr);
+    ~RegisterViewController() override;
+
+    const Register &myRegister() const { return m_register; }
+    // The field of a row (0, 2, 3, 4, 5, 6, 12), null for the other rows.
+    TextField *userTF(int row) const { return m_userTF[row]; }
+    Label *userPhoneLab() const { return m_userPhoneLab; }
+    Button *registerBtn(int index) const { return m_registerBtn[index]; }
+    ScrollView *scrollView() const { return m_scrollView; }
+    QWidget *registerView() const { return m_registerView; }
+    DeptPicker *deptPicker() const { return m_picker; }
+
+    // Both bar buttons.
+    void registerBtnClick(Button *sender);
+
+protected:
+    QWidget *loadView() override;
+    void viewDidLoad() override;
+    void configView() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    void copyFormIntoRegister();
+    void submit();
+
+    Register m_register;
+    std::array<QPointer<TextField>, kRows> m_userTF;
+    Label *m_userPhoneLab = nullptr;
+    ScrollView *m_scrollView = nullptr;
+    QWidget *m_registerView = nullptr;
+    Button *m_registerBtn[2] = {nullptr, nullptr};
+    DeptPicker *m_picker = nullptr;
+    FormScreenView *m_formView = nullptr;
+};
+
+} // namespace kestrune
