@@ -38,8 +38,8 @@ Label *titleLabel(const QRectF &frame, const QString &text, const QColor &color,
 
 Label *starLabWithFrame(const QRectF &controlFrame, QWidget *parent) {
     auto *star = new Label(QStringLiteral("*"), parent);
-    setFrame(star, QRectF(controlFrame.right() + 5, controlFrame.top() + 5, 10,
-                          controlFrame.height()));
+    setFrame(star,
+             QRectF(controlFrame.right() + 5, controlFrame.top() + 5, 10, controlFrame.height()));
     star->setTextColor(colors::red());
     star->setFont(boldSystemFont(30));
     star->setTextAlignment(Qt::AlignHCenter);
@@ -65,8 +65,7 @@ FormBar makeFormBar(qreal screenWidth, QWidget *parent) {
     const QString titles[2] = {QStringLiteral("提交"), QStringLiteral("取消")};
     for (int k = 0; k < 2; ++k) {
         auto *button = new Button(bar.bar);
-        setFrame(button,
-                 QRectF(10 + k * (screenWidth / 2 - 5), 5, screenWidth / 2 - 15, 40));
+        setFrame(button, QRectF(10 + k * (screenWidth / 2 - 5), 5, screenWidth / 2 - 15, 40));
         button->setBackgroundColor(colorWithHexString(QStringLiteral("#2aacff")));
         button->setTitle(titles[k]);
         bar.buttons[k] = button;
@@ -92,8 +91,8 @@ void FormScreenView::setParts(QWidget *form, QWidget *bar) {
 void FormScreenView::keyboardChange(const KeyboardFrameChange &change) {
     // The keyboard's top edge, taken from window coordinates into this view's, so the bar
     // lands on it wherever the view starts under the navigation bar.
-    const bool rising = change.endFrame.isValid() && window() &&
-                        change.endFrame.top() < window()->height();
+    const bool rising =
+        change.endFrame.isValid() && window() && change.endFrame.top() < window()->height();
     if (rising)
         m_keyboardTop = mapFrom(window(), QPoint(0, qRound(change.endFrame.top()))).y();
     else

@@ -8,8 +8,8 @@ namespace kestrune {
 namespace {
 
 const char *const kPersonTypeNames[] = {
-    "群众", "巡防员", "企事业单位保（治）安员", "校卫队员", "特保队员",
-    "综管员", "楼管员", "辅警",                 "民警",
+    "群众", "巡防员", "企事业单位保（治）安员", "校卫队员", "特保队员", "综管员", "楼管员",
+    "辅警", "民警",
 };
 
 // The document member of each department level.

@@ -16,7 +16,13 @@
 
 namespace kestrune {
 
-enum DeptLevel { kPersonType = 0, kSubBureau = 1, kUnit = 2, kPoliceArea = 3, kResponsibleArea = 4 };
+enum DeptLevel {
+    kPersonType = 0,
+    kSubBureau = 1,
+    kUnit = 2,
+    kPoliceArea = 3,
+    kResponsibleArea = 4
+};
 inline constexpr int kDeptLevels = 5;
 
 // The nine person types; an item's id is its position from 1 as text.

@@ -50,7 +50,7 @@ public:
 private:
     QPointer<QWidget> m_view;
     int m_tagBase;
-    std::array<QPointer<Button>, kDeptLevels> m_buttons;
+    std::array<Button *, kDeptLevels> m_buttons = {};
     DeptCascade m_cascade;
     AccountView *m_accountView = nullptr;
     std::optional<QList<UserDept>> m_dataArray;

@@ -44,8 +44,8 @@ void ModifyPwdViewController::configView() {
     const QColor theme = colorWithHexString(QStringLiteral("#2aacff"));
     for (int i = 0; i < 3; ++i) {
         account_form::titleLabel(account_form::passwordTitleFrame(i), titles[i], theme, content);
-        m_textF[i] = userTFWithFrame(account_form::passwordControlFrame(i, w), placeholders[i],
-                                     content);
+        m_textF[i] =
+            userTFWithFrame(account_form::passwordControlFrame(i, w), placeholders[i], content);
         m_textF[i]->setSecureTextEntry(true);
     }
     const account_form::FormBar bar = account_form::makeFormBar(w, root);

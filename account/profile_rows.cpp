@@ -12,7 +12,8 @@ const QList<QStringList> &ProfileRows::titles() {
 
 QList<QStringList> ProfileRows::contents(const MemberInfo &info, const QString &imageBaseUrl) {
     return {
-        {imageBaseUrl + info.text(QStringLiteral("IMAGEURL")), info.text(QStringLiteral("SHOWNAME")),
+        {imageBaseUrl + info.text(QStringLiteral("IMAGEURL")),
+         info.text(QStringLiteral("SHOWNAME")),
          info.text(QStringLiteral("SEX"), QStringLiteral("男")),
          info.text(QStringLiteral("TEL_NUMBER")), info.text(QStringLiteral("CARD_ID"))},
         {info.text(QStringLiteral("USERTYPENAME")), info.text(QStringLiteral("FJNAME")),

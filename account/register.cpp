@@ -6,14 +6,22 @@ namespace kestrune {
 
 QVariantMap Register::toParams() const {
     return {
-        {QStringLiteral("username"), username},     {QStringLiteral("password"), password},
-        {QStringLiteral("telNumber"), telNumber},   {QStringLiteral("sex"), sex},
-        {QStringLiteral("showname"), showname},     {QStringLiteral("cardId"), cardId},
-        {QStringLiteral("bankcardNo"), bankcardNo}, {QStringLiteral("tuijianren"), tuijianren},
-        {QStringLiteral("bankName"), bankName},     {QStringLiteral("zrq"), zrq},
-        {QStringLiteral("usertype"), usertype},     {QStringLiteral("mjjh"), mjjh},
-        {QStringLiteral("pcs"), pcs},               {QStringLiteral("jq"), jq},
-        {QStringLiteral("fj"), fj},                 {QStringLiteral("os"), QStringLiteral("iOS")},
+        {QStringLiteral("username"), username},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("telNumber"), telNumber},
+        {QStringLiteral("sex"), sex},
+        {QStringLiteral("showname"), showname},
+        {QStringLiteral("cardId"), cardId},
+        {QStringLiteral("bankcardNo"), bankcardNo},
+        {QStringLiteral("tuijianren"), tuijianren},
+        {QStringLiteral("bankName"), bankName},
+        {QStringLiteral("zrq"), zrq},
+        {QStringLiteral("usertype"), usertype},
+        {QStringLiteral("mjjh"), mjjh},
+        {QStringLiteral("pcs"), pcs},
+        {QStringLiteral("jq"), jq},
+        {QStringLiteral("fj"), fj},
+        {QStringLiteral("os"), QStringLiteral("iOS")},
     };
 }
 

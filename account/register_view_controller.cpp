@@ -34,7 +34,7 @@ constexpr int kReferrerRow = 12;
 constexpr int kCancelDelayMs = 300;
 
 const char *const kRowTitles[RegisterViewController::kRows] = {
-    "手机号码", "登录账户", "登录密码", "确认密码", "名字",    "银行名称",  "银行账号",
+    "手机号码", "登录账户", "登录密码", "确认密码",    "名字",   "银行名称",   "银行账号",
     "人员身份", "分局",     "单位名称", "警区/综管站", "负责区", "推荐人账号",
 };
 
@@ -126,7 +126,9 @@ void RegisterViewController::viewWillAppear(bool animated) {
 }
 
 void RegisterViewController::copyFormIntoRegister() {
-    const auto textOf = [this](int row) { return m_userTF[row] ? m_userTF[row]->text() : QString(); };
+    const auto textOf = [this](int row) {
+        return m_userTF[row] ? m_userTF[row]->text() : QString();
+    };
     m_register.telNumber = textOf(kPhoneRow);
     m_register.username = textOf(kPhoneRow);
     m_register.password = textOf(kPasswordRow);
@@ -143,8 +145,8 @@ void RegisterViewController::copyFormIntoRegister() {
     m_register.pcs = idOf(kUnit);
     m_register.jq = idOf(kPoliceArea);
     // The responsible area travels by its name.
-    m_register.zrq = cascade.slot(kResponsibleArea) ? sendableName(*cascade.slot(kResponsibleArea))
-                                                    : QString();
+    m_register.zrq =
+        cascade.slot(kResponsibleArea) ? sendableName(*cascade.slot(kResponsibleArea)) : QString();
 }
 
 void RegisterViewController::registerBtnClick(Button *sender) {
@@ -176,7 +178,8 @@ void RegisterViewController::submit() {
     QPointer<QWidget> hud = showHUDAtView(view());
     QPointer<RegisterViewController> self(this);
     HTTPRequest::sheadRequest()->request_Register_WithParams(
-        m_register.toParams(), [self, hud](const JsonReply &reply, const std::optional<NetError> &) {
+        m_register.toParams(),
+        [self, hud](const JsonReply &reply, const std::optional<NetError> &) {
             if (hud)
                 hideHUD(hud);
             if (!self || !reply)

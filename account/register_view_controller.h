@@ -53,7 +53,7 @@ private:
     void submit();
 
     Register m_register;
-    std::array<QPointer<TextField>, kRows> m_userTF;
+    TextField *m_userTF[kRows] = {};
     Label *m_userPhoneLab = nullptr;
     ScrollView *m_scrollView = nullptr;
     QWidget *m_registerView = nullptr;

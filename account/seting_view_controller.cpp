@@ -47,8 +47,9 @@ void SetingViewController::tableFooterView() {
     const qreal w = DeviceProfile::current().width;
     auto *footer = new QWidget;
     footer->resize(qRound(w), 60);
-    m_logoutButton = commintBtnWithFrame(QRectF(15, 10, w - 30, 40), QStringLiteral("退出登录"),
-                                         this, [this] { logoutClick(); }, footer);
+    m_logoutButton = commintBtnWithFrame(
+        QRectF(15, 10, w - 30, 40), QStringLiteral("退出登录"), this, [this] { logoutClick(); },
+        footer);
     m_tableView->setTableFooterView(footer);
 }
 

@@ -13,6 +13,8 @@ class StytemValue1Cell : public TableViewCell {
     Q_OBJECT
 public:
     static constexpr qreal kRowHeight = 44;
+    static constexpr qreal kDetailPoints = 17;
+    static constexpr qreal kMinDetailPoints = 12;
     static QString identifier() { return QStringLiteral("StytemValue1Cell"); }
 
     explicit StytemValue1Cell(QWidget *parent = nullptr);
@@ -23,6 +25,8 @@ public:
     static StytemValue1Cell *cellForTableView(TableView *table, const IndexPath &path);
 
     Label *titleLable() const { return m_titleLable; }
+    // Shrinks the value's font (down to 12 points) until its text fits the label.
+    void fitDetailText();
     Label *detailLable() const { return m_detailLable; }
 
 private:

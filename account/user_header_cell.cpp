@@ -22,6 +22,7 @@ QImage placeholder() {
 
 UserHeaderCell::UserHeaderCell(QWidget *parent) : TableViewCell(identifier(), parent) {
     const qreal w = DeviceProfile::current().width;
+    resize(int(w), int(kRowHeight));
     m_headerImage = new ImageView(placeholder(), contentView());
     setFrame(m_headerImage, QRectF(w - 75, 10, kAvatarSize, kAvatarSize));
     m_headerImage->setContentMode(ContentMode::ScaleAspectFit);

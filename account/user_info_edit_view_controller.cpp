@@ -61,8 +61,7 @@ QString field(const std::optional<MemberInfo> &info, const char *name) {
 
 } // namespace
 
-UserInfoEditViewController::UserInfoEditViewController(QObject *parent)
-    : ViewController(parent) {}
+UserInfoEditViewController::UserInfoEditViewController(QObject *parent) : ViewController(parent) {}
 
 UserInfoEditViewController::~UserInfoEditViewController() = default;
 
@@ -71,8 +70,8 @@ QString UserInfoEditViewController::personTypeTitle(const std::optional<MemberIn
         if (const auto name = info->value(QStringLiteral("USERTYPENAME")))
             return *name;
     }
-    const QString sent = info ? info->text(QStringLiteral("USERTYPE"), QStringLiteral("1"))
-                              : QStringLiteral("1");
+    const QString sent =
+        info ? info->text(QStringLiteral("USERTYPE"), QStringLiteral("1")) : QStringLiteral("1");
     return personTypeName(sent).value_or(QStringLiteral("民警"));
 }
 
@@ -85,7 +84,8 @@ QWidget *UserInfoEditViewController::loadView() {
 void UserInfoEditViewController::viewDidLoad() {
     setTitle(QStringLiteral("用户资料修改"));
     connect(KeyboardNotifications::instance(), &KeyboardNotifications::keyboardWillChangeFrame,
-            this, [this](const KeyboardFrameChange &change) { m_formView->keyboardChange(change); });
+            this,
+            [this](const KeyboardFrameChange &change) { m_formView->keyboardChange(change); });
     ViewController::viewDidLoad(); // configView
     m_picker->requestDocument();
 }

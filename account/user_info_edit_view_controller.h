@@ -65,7 +65,7 @@ private:
     void writeChoice(int level, const QString &id);
 
     std::optional<MemberInfo> m_memberInfo;
-    std::array<QPointer<TextField>, kRows> m_userTF;
+    TextField *m_userTF[kRows] = {};
     Label *m_accountLabel = nullptr;
     Button *m_sexButtons[2] = {nullptr, nullptr};
     Button *m_lastSexBtn = nullptr;

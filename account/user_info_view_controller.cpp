@@ -102,8 +102,9 @@ TableViewCell *UserInfoViewController::cellForRowAtIndexPath(TableView *table,
         StytemValue1Cell *row = StytemValue1Cell::cellForTableView(table, path);
         if (row) {
             row->titleLable()->setText(title);
-            row->detailLable()->setText(
-                m_contents ? m_contents->value(path.section).value(path.row) : QString());
+            row->detailLable()->setText(m_contents ? m_contents->value(path.section).value(path.row)
+                                                   : QString());
+            row->fitDetailText();
         }
         cell = row;
     }

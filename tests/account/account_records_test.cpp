@@ -46,17 +46,17 @@ TEST(RegisterForm, ChecksInOrder) {
         form.username = c.tel;
         form.password = c.password;
         form.showname = c.name;
-        EXPECT_EQ(form.goToRegisterTip(), c.tip) << c.tel.toStdString() << " / "
-                                                 << c.password.toStdString();
+        EXPECT_EQ(form.goToRegisterTip(), c.tip)
+            << c.tel.toStdString() << " / " << c.password.toStdString();
     }
 }
 
 TEST(RegisterForm, SixteenFieldsAllText) {
     const Register untouched;
     const QVariantMap params = untouched.toParams();
-    const QStringList keys = {"username", "password", "telNumber", "sex", "showname", "cardId",
-                              "bankcardNo", "tuijianren", "bankName", "zrq", "usertype", "mjjh",
-                              "pcs", "jq", "fj", "os"};
+    const QStringList keys = {"username",   "password",   "telNumber", "sex", "showname", "cardId",
+                              "bankcardNo", "tuijianren", "bankName",  "zrq", "usertype", "mjjh",
+                              "pcs",        "jq",         "fj",        "os"};
     ASSERT_EQ(params.size(), 16);
     for (const QString &key : keys) {
         ASSERT_TRUE(params.contains(key)) << key.toStdString();
@@ -224,9 +224,9 @@ TEST(MemberInfoRecord, FieldMapping) {
 
 TEST(MemberInfoRecord, UpdateFields) {
     Login::doLogin(QJsonValue(QJsonObject{{"userid", 17}, {"username", "13800138000"}}));
-    const QStringList keys = {"telNumber", "sex", "showname", "cardId", "bankcardNo",
-                              "usertype", "fj", "pcs", "jq", "zrq", "tuijianren", "user_id",
-                              "id", "bankName"};
+    const QStringList keys = {"telNumber",  "sex",     "showname", "cardId",  "bankcardNo",
+                              "usertype",   "fj",      "pcs",      "jq",      "zrq",
+                              "tuijianren", "user_id", "id",       "bankName"};
     const QVariantMap empty = MemberInfo().toParams();
     ASSERT_EQ(empty.size(), 14);
     for (const QString &key : keys) {
@@ -257,7 +257,8 @@ TEST(ProfileRowsShown, AbsentValuesAndAvatar) {
     EXPECT_EQ(rows.at(0).at(2), "男");
     EXPECT_EQ(rows.at(0).at(1), "");
     EXPECT_EQ(rows.at(1).size(), 7);
-    const auto emptySex = ProfileRows::contents(*MemberInfo::fromData(json(R"({"SEX": ""})")), base);
+    const auto emptySex =
+        ProfileRows::contents(*MemberInfo::fromData(json(R"({"SEX": ""})")), base);
     EXPECT_EQ(emptySex.at(0).at(2), "");
     EXPECT_EQ(ProfileRows::titles().at(0).at(0), "头像");
     for (const QStringList &section : ProfileRows::titles())

@@ -58,7 +58,7 @@ protected:
 
     // Waits until no push or pop is under way.
     static void settle(NavigationController *nav) {
-        QTest::qWaitFor([nav] { return !nav || !nav->isTransitioning(); }, 5000);
+        (void)QTest::qWaitFor([nav] { return !nav || !nav->isTransitioning(); }, 5000);
         QCoreApplication::processEvents();
     }
 
@@ -79,18 +79,21 @@ protected:
 
     // Waits until the picker's document has arrived.
     static bool waitForDocument(DeptPicker *picker) {
-        return QTest::qWaitFor([picker] { return picker->cascade().listFor(kSubBureau).has_value(); },
-                               10000);
+        return QTest::qWaitFor(
+            [picker] { return picker->cascade().listFor(kSubBureau).has_value(); }, 10000);
     }
 
     // Registers an account through the request catalogue.
     static bool registerAccount(const QString &phone, const QString &password,
                                 const QString &name = QStringLiteral("测试员")) {
         Outcome outcome;
-        HTTPRequest::sheadRequest()->request_Register_WithParams(
-            {{"username", phone}, {"telNumber", phone}, {"password", password},
-             {"showname", name}, {"usertype", "1"}, {"os", "iOS"}},
-            outcome.recorder());
+        HTTPRequest::sheadRequest()->request_Register_WithParams({{"username", phone},
+                                                                  {"telNumber", phone},
+                                                                  {"password", password},
+                                                                  {"showname", name},
+                                                                  {"usertype", "1"},
+                                                                  {"os", "iOS"}},
+                                                                 outcome.recorder());
         return outcome.wait() && outcome.reply.has_value();
     }
 
@@ -139,8 +142,8 @@ inline const DeviceProfile kLargePhone{414, 736, 3};
 // A fresh mobile number for each new account of a test process.
 inline QString freshPhone() {
     static int next = 0;
-    return QStringLiteral("139%1").arg(QCoreApplication::applicationPid() % 10000 * 100 + next++,
-                                       8, 10, QLatin1Char('0'));
+    return QStringLiteral("139%1").arg(QCoreApplication::applicationPid() % 10000 * 100 + next++, 8,
+                                       10, QLatin1Char('0'));
 }
 
 } // namespace kestrune::test

@@ -51,8 +51,8 @@ TEST_F(PasswordScreens, ForgetChecksTheNumberOnly) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return server().receivedCount("UserDo/resetPwd.do") == 1; }));
     const QJsonObject fields =
         server().lastReceived("UserDo/resetPwd.do").value("fields").toObject();
-    EXPECT_EQ(fields, QJsonObject({{"username", ""}, {"showname", ""},
-                                   {"telNumber", "13800138000"}}));
+    EXPECT_EQ(fields,
+              QJsonObject({{"username", ""}, {"showname", ""}, {"telNumber", "13800138000"}}));
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleHudTips().contains("账号信息不符"); }));
     EXPECT_EQ(screen->navigationController()->topViewController(), screen);
 }
@@ -123,7 +123,8 @@ TEST_F(PasswordScreens, ChangeRefusedStaysWithTheFields) {
     screen->textF(1)->setText("newpass1");
     screen->textF(2)->setText("newpass1");
     screen->barButton(0)->click(); // empty old password: sent empty, refused by the server
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server().receivedCount("UserDo/changePwd.do") == 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server().receivedCount("UserDo/changePwd.do") == 1; }));
     const QJsonObject fields =
         server().lastReceived("UserDo/changePwd.do").value("fields").toObject();
     EXPECT_EQ(fields.value("oldPwd").toString(), "");

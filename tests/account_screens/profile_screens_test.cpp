@@ -9,7 +9,7 @@
 #include "platform/button.h"
 #include "platform/image_view.h"
 #include "platform/label.h"
-#include "platform/navigation_bar.h"
+#include "platform/navigation_item.h"
 #include "platform/text_field.h"
 #include "tests/account_screens/account_screen_support.h"
 #include "ui/image_common.h"
@@ -40,10 +40,15 @@ protected:
             centre->navigationController()->topViewController());
     }
 
+    // The value a row shows, scrolled into sight first on a small screen.
     static QString rowValue(UserInfoViewController *screen, int section, int row) {
-        auto *cell = qobject_cast<StytemValue1Cell *>(
-            screen->tableView()->cellForRowAtIndexPath({section, row}));
-        return cell ? cell->detailLable()->text() : QStringLiteral("<no cell>");
+        TableView *table = screen->tableView();
+        if (!table->cellForRowAtIndexPath({section, row}))
+            table->setContentOffset(table->rectForRowAtIndexPath({section, row}).topLeft());
+        auto *cell = qobject_cast<StytemValue1Cell *>(table->cellForRowAtIndexPath({section, row}));
+        const QString text = cell ? cell->detailLable()->text() : QStringLiteral("<no cell>");
+        table->setContentOffset(QPointF(0, 0));
+        return text;
     }
 
     static UserHeaderCell *header(UserInfoViewController *screen) {
@@ -80,15 +85,25 @@ TEST_F(ProfileScreens, CentreRowsOpenFreshScreens) {
 
 TEST_F(ProfileScreens, ViewShowsTheRecordWithTheAvatar) {
     ASSERT_TRUE(signIn(kDemoUser, kDemoPassword));
+    DevServer::Switch slow;
+    slow.delayMs = 400;
+    ASSERT_TRUE(server().setSwitch("User/useDetailsApp.do", slow));
     for (const DeviceProfile &profile : {kSmallPhone, kLargePhone}) {
         UserInfoViewController *screen = openProfile(openCentre(profile));
         ASSERT_TRUE(screen);
         // Before the reply: labels with empty values and the placeholder avatar.
         EXPECT_EQ(rowValue(screen, 0, 1), "");
+        EXPECT_EQ(header(screen)->headerImage()->image(), imageNamed("user_default"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->memberInfo().has_value(); }, 10000));
         EXPECT_EQ(rowValue(screen, 0, 1), "王警官");
         EXPECT_EQ(rowValue(screen, 0, 2), "男");
         EXPECT_EQ(rowValue(screen, 0, 3), kDemoUser);
+        // The identity card's 18 characters fit, even on the narrowest phone.
+        auto *card =
+            qobject_cast<StytemValue1Cell *>(screen->tableView()->cellForRowAtIndexPath({0, 4}));
+        ASSERT_TRUE(card);
+        EXPECT_LE(card->detailLable()->fontMetrics().horizontalAdvance(card->detailLable()->text()),
+                  card->detailLable()->width());
         EXPECT_EQ(rowValue(screen, 1, 0), "民警");
         EXPECT_EQ(rowValue(screen, 1, 1), "城东分局");
         EXPECT_EQ(rowValue(screen, 1, 4), "人民路责任区");
@@ -146,7 +161,7 @@ TEST_F(ProfileScreens, EditPrefillsSendsIdsAndWritesBackOnlyWhenAccepted) {
         info.setValue("JQ", QStringLiteral("10010201"));
         info.setValue("ZRQ", QStringLiteral("1001020101"));
         HTTPRequest::sheadRequest()->request_ModifyMemberInfo_WithObj(info.toParams(),
-                                                                     outcome.recorder());
+                                                                      outcome.recorder());
         ASSERT_TRUE(outcome.wait() && outcome.reply);
     }
     UserInfoViewController *view = openProfile(openCentre());
@@ -172,14 +187,15 @@ TEST_F(ProfileScreens, EditPrefillsSendsIdsAndWritesBackOnlyWhenAccepted) {
     picker->open(kPoliceArea);
     EXPECT_EQ(picker->accountView()->popupListView()->tableView()->numberOfRowsInSection(0), 3);
     picker->accountView()->setShow(false);
-    QTest::qWaitFor([&] { return !picker->accountView()->popupListView()->isAnimating(); });
+    (void)QTest::qWaitFor([&] { return !picker->accountView()->popupListView()->isAnimating(); });
 
     // A refused submit leaves the profile shown as it was.
     ASSERT_TRUE(pick(picker, kSubBureau, 2));
     edit->userTF(1)->setText("孙八改");
     edit->sexSelected(edit->sexButton(0));
-    ASSERT_TRUE(server().setSwitch("UserDo/updateUserInfoApp.do",
-                                   {QStringLiteral("refuse"), QStringLiteral("暂不可修改"), {}, 0}));
+    ASSERT_TRUE(
+        server().setSwitch("UserDo/updateUserInfoApp.do",
+                           {QStringLiteral("refuse"), QStringLiteral("暂不可修改"), {}, 0}));
     edit->registerBtn(0)->click();
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleHudTips().contains("暂不可修改"); }));
     EXPECT_EQ(nav->topViewController(), edit);
@@ -246,7 +262,8 @@ TEST_F(ProfileScreens, LogoutCancelStaysAndLeaveReleasesTheOldScreensSafely) {
     slow.delayMs = 700;
     ASSERT_TRUE(server().setSwitch("User/useDetailsApp.do", slow));
     QPointer<UserInfoViewController> profile = openProfile(centre);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server().receivedCount("User/useDetailsApp.do") == 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server().receivedCount("User/useDetailsApp.do") == 1; }));
     nav->popViewControllerAnimated(false);
     settle(nav);
     QPointer<NavigationController> oldStack(nav);

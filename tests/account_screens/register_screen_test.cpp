@@ -4,9 +4,9 @@
 
 #include "account/login_view_controller.h"
 #include "platform/button.h"
-#include "platform/label.h"
 #include "platform/keyboard_notifications.h"
-#include "platform/navigation_bar.h"
+#include "platform/label.h"
+#include "platform/navigation_item.h"
 #include "platform/scroll_view.h"
 #include "platform/text_field.h"
 #include "tests/account_screens/account_screen_support.h"
@@ -17,7 +17,8 @@ namespace {
 class RegisterScreen : public AccountScreenTest {
 protected:
     // The login screen, then "注册" as a user taps it.
-    RegisterViewController *openFromLogin(const DeviceProfile &profile = DeviceProfile{375, 667, 2}) {
+    RegisterViewController *openFromLogin(const DeviceProfile &profile = DeviceProfile{375, 667,
+                                                                                       2}) {
         m_login = new LoginViewController;
         NavigationController *nav = open(m_login, profile);
         m_login->registerButton()->click();
@@ -137,7 +138,7 @@ TEST_F(RegisterScreen, RegistersThroughAllFourLevelsAndReturnsOnce) {
     picker->open(kResponsibleArea);
     screenshot(QStringLiteral("register_picker_375x667"));
     picker->accountView()->popupListView()->tableView()->tapRowAtIndexPath({0, 2});
-    QTest::qWaitFor([&] { return !picker->accountView()->popupListView()->isAnimating(); });
+    (void)QTest::qWaitFor([&] { return !picker->accountView()->popupListView()->isAnimating(); });
     const UserDept area = *picker->cascade().slot(kResponsibleArea);
     EXPECT_EQ(picker->button(kResponsibleArea)->title(), area.name);
     screenshot(QStringLiteral("register_filled_375x667"));
@@ -209,7 +210,7 @@ TEST_F(RegisterScreen, ANewSubBureauClearsTheLowerLevels) {
     // The refusal is shown and the screen stays with its form.
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleHudTips().contains("该手机号码已注册"); }));
     EXPECT_EQ(screen->navigationController()->topViewController(), screen);
-    EXPECT_TRUE(reachable(screen->registerBtn(0)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reachable(screen->registerBtn(0)); }));
     EXPECT_EQ(screen->userTF(2)->text(), "abcdef");
 }
 

@@ -142,7 +142,8 @@ QJsonObject demoDeptDocument() {
             units.append(item(pcsId, unitName + QStringLiteral("派出所"), pcsFull));
             QJsonArray areas;
             for (int a = 0; a < 3; ++a) {
-                const QString jqId = pcsId + QStringLiteral("%1").arg(a + 1, 2, 10, QLatin1Char('0'));
+                const QString jqId =
+                    pcsId + QStringLiteral("%1").arg(a + 1, 2, 10, QLatin1Char('0'));
                 const QString jqFull = pcsFull + QLatin1Char('.') + jqId;
                 areas.append(item(jqId, unitName + QString::fromUtf8(stations[a]), jqFull));
                 QJsonArray responsible;
