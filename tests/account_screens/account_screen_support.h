@@ -18,7 +18,7 @@
 #include "platform/app_window.h"
 #include "platform/hud.h"
 #include "platform/navigation_controller.h"
-#include "tests/shell/app_test_support.h"
+#include "tests/support/app_test_support.h"
 #include "tests/support/dev_server_test.h"
 #include "tests/support/test_environment.h"
 #include "ui/account_view.h"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "account/message_list_view_controller.h"
+#include "account/seting_view_controller.h"
 #include "platform/app_window.h"
 #include "platform/button.h"
 #include "platform/image_view.h"
@@ -161,6 +162,8 @@ TEST_F(HomeGrid, TilesOpenTheirScreensAndTheCacheListIsKept) {
         m_home->tiles()[i]->click();
         settle();
         EXPECT_EQ(m_nav->topViewController()->title(), titles[i]);
+        if (i == 3)
+            EXPECT_TRUE(qobject_cast<SetingViewController *>(m_nav->topViewController()));
         m_nav->popViewControllerAnimated(false);
         settle();
     }
