@@ -1,9 +1,14 @@
 #include "account/account_form.h"
 
+#include <QVBoxLayout>
+
 #include "platform/button.h"
+#include "platform/device_profile.h"
 #include "platform/keyboard_notifications.h"
 #include "platform/label.h"
+#include "platform/table_view.h"
 #include "platform/theme.h"
+#include "platform/view_tag.h"
 #include "ui/color_hex.h"
 #include "ui/image_common.h"
 #include "ui/view_size.h"
@@ -58,7 +63,8 @@ Button *choiceButton(const QRectF &frame, const QString &title, QWidget *parent)
     return button;
 }
 
-FormBar makeFormBar(qreal screenWidth, QWidget *parent) {
+FormBar makeFormBar(qreal screenWidth, QWidget *parent, QObject *context,
+                    std::function<void(Button *)> onTap, int firstTag) {
     FormBar bar;
     bar.bar = new QWidget(parent);
     bar.bar->resize(qRound(screenWidth), qRound(kBarHeight));
@@ -68,9 +74,25 @@ FormBar makeFormBar(qreal screenWidth, QWidget *parent) {
         setFrame(button, QRectF(10 + k * (screenWidth / 2 - 5), 5, screenWidth / 2 - 15, 40));
         button->setBackgroundColor(colorWithHexString(QStringLiteral("#2aacff")));
         button->setTitle(titles[k]);
+        if (firstTag >= 0)
+            setTag(button, firstTag + k);
+        QObject::connect(button, &Button::clicked, context, [onTap, button] { onTap(button); });
         bar.buttons[k] = button;
     }
     return bar;
+}
+
+TableView *plainTableFillingView(QWidget *view, TableViewDataSource *dataSource,
+                                 TableViewDelegate *delegate) {
+    auto *table = new TableView(view);
+    table->setSeparatorStyle(TableView::SeparatorStyle::None);
+    table->setTableFooterView(new QWidget);
+    table->setDataSource(dataSource);
+    table->setDelegate(delegate);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(table);
+    return table;
 }
 
 } // namespace account_form
@@ -115,6 +137,20 @@ void FormScreenView::layoutParts() {
                                account_form::kBarHeight));
         m_bar->raise();
     }
+}
+
+QWidget *AccountFormScreen::loadView() {
+    m_formView = new FormScreenView;
+    m_formView->resize(DeviceProfile::current().size());
+    return m_formView;
+}
+
+void AccountFormScreen::followKeyboard() {
+    connect(KeyboardNotifications::instance(), &KeyboardNotifications::keyboardWillChangeFrame,
+            this, [this](const KeyboardFrameChange &change) {
+                if (m_formView)
+                    m_formView->keyboardChange(change);
+            });
 }
 
 } // namespace kestrune

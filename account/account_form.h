@@ -4,6 +4,7 @@
 // required-field mark, the bordered choice button, and the 50-point bar with "提交" and
 // "取消" under a form that rides on the keyboard's top edge.
 
+#include <functional>
 #include <optional>
 
 #include <QPointer>
@@ -11,10 +12,15 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/view_controller.h"
+
 namespace kestrune {
 
 class Button;
 class Label;
+class TableView;
+class TableViewDataSource;
+class TableViewDelegate;
 struct KeyboardFrameChange;
 
 namespace account_form {
@@ -35,12 +41,20 @@ Label *starLabWithFrame(const QRectF &controlFrame, QWidget *parent);
 // A choice button: "button_bg" background, black left-aligned title inset by 10, grey border.
 Button *choiceButton(const QRectF &frame, const QString &title, QWidget *parent);
 
-// The bar under a form, with its two theme-blue buttons: [0] "提交", [1] "取消".
+// The bar under a form, with its two theme-blue buttons: [0] "提交", [1] "取消". Each tap
+// calls onTap with the button while `context` lives; with firstTag >= 0 the buttons are
+// tagged firstTag and firstTag + 1.
 struct FormBar {
     QWidget *bar = nullptr;
     Button *buttons[2] = {nullptr, nullptr};
 };
-FormBar makeFormBar(qreal screenWidth, QWidget *parent);
+FormBar makeFormBar(qreal screenWidth, QWidget *parent, QObject *context,
+                    std::function<void(Button *)> onTap, int firstTag = -1);
+
+// A plain table that fills the view, without separators of its own and with an empty
+// footer (no lines under the last row).
+TableView *plainTableFillingView(QWidget *view, TableViewDataSource *dataSource,
+                                 TableViewDelegate *delegate);
 
 } // namespace account_form
 
@@ -67,6 +81,22 @@ private:
     QPointer<QWidget> m_form;
     QPointer<QWidget> m_bar;
     std::optional<qreal> m_keyboardTop;
+};
+
+// A screen whose view is a FormScreenView of the device's size.
+class AccountFormScreen : public ViewController {
+    Q_OBJECT
+public:
+    using ViewController::ViewController;
+
+protected:
+    QWidget *loadView() override;
+    FormScreenView *formView() const { return m_formView; }
+    // From now on the bar rides on the keyboard's top edge.
+    void followKeyboard();
+
+private:
+    FormScreenView *m_formView = nullptr;
 };
 
 } // namespace kestrune

@@ -14,13 +14,7 @@
 
 namespace kestrune {
 
-ForgetViewController::ForgetViewController(QObject *parent) : ViewController(parent) {}
-
-QWidget *ForgetViewController::loadView() {
-    m_formView = new FormScreenView;
-    m_formView->resize(DeviceProfile::current().size());
-    return m_formView;
-}
+ForgetViewController::ForgetViewController(QObject *parent) : AccountFormScreen(parent) {}
 
 void ForgetViewController::viewDidLoad() {
     setTitle(QStringLiteral("找回密码"));
@@ -37,14 +31,11 @@ void ForgetViewController::configView() {
         account_form::titleLabel(account_form::passwordTitleFrame(i), titles[i], theme, root);
         m_textF[i] = userTFWithFrame(account_form::passwordControlFrame(i, w), QString(), root);
     }
-    const account_form::FormBar bar = account_form::makeFormBar(w, root);
-    for (int k = 0; k < 2; ++k) {
-        Button *button = bar.buttons[k];
-        m_buttons[k] = button;
-        setTag(button, kSubmitTag + k);
-        connect(button, &Button::clicked, this, [this, button] { forgetBtnClick(button); });
-    }
-    m_formView->setParts(nullptr, bar.bar);
+    const account_form::FormBar bar = account_form::makeFormBar(
+        w, root, this, [this](Button *button) { forgetBtnClick(button); }, kSubmitTag);
+    m_buttons[0] = bar.buttons[0];
+    m_buttons[1] = bar.buttons[1];
+    formView()->setParts(nullptr, bar.bar);
 }
 
 void ForgetViewController::viewWillAppear(bool animated) {

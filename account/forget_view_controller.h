@@ -4,15 +4,14 @@
 // account, the true name and the mobile number, then returns to the screen below. Nothing
 // opens it but the login screen's forgetBtnClick, which no control calls.
 
-#include "platform/view_controller.h"
+#include "account/account_form.h"
 
 namespace kestrune {
 
 class Button;
-class FormScreenView;
 class TextField;
 
-class ForgetViewController : public ViewController {
+class ForgetViewController : public AccountFormScreen {
     Q_OBJECT
 public:
     static constexpr int kSubmitTag = 99;
@@ -28,7 +27,6 @@ public:
     void forgetBtnClick(Button *sender);
 
 protected:
-    QWidget *loadView() override;
     void viewDidLoad() override;
     void configView() override;
     void viewWillAppear(bool animated) override;
@@ -36,7 +34,6 @@ protected:
 private:
     TextField *m_textF[3] = {nullptr, nullptr, nullptr};
     Button *m_buttons[2] = {nullptr, nullptr};
-    FormScreenView *m_formView = nullptr;
 };
 
 } // namespace kestrune

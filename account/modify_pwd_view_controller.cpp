@@ -17,13 +17,7 @@
 
 namespace kestrune {
 
-ModifyPwdViewController::ModifyPwdViewController(QObject *parent) : ViewController(parent) {}
-
-QWidget *ModifyPwdViewController::loadView() {
-    m_formView = new FormScreenView;
-    m_formView->resize(DeviceProfile::current().size());
-    return m_formView;
-}
+ModifyPwdViewController::ModifyPwdViewController(QObject *parent) : AccountFormScreen(parent) {}
 
 void ModifyPwdViewController::viewDidLoad() {
     setTitle(QStringLiteral("修改密码"));
@@ -48,14 +42,11 @@ void ModifyPwdViewController::configView() {
             userTFWithFrame(account_form::passwordControlFrame(i, w), placeholders[i], content);
         m_textF[i]->setSecureTextEntry(true);
     }
-    const account_form::FormBar bar = account_form::makeFormBar(w, root);
-    for (int k = 0; k < 2; ++k) {
-        Button *button = bar.buttons[k];
-        m_buttons[k] = button;
-        setTag(button, kSubmitTag + k);
-        connect(button, &Button::clicked, this, [this, button] { forgetBtnClick(button); });
-    }
-    m_formView->setParts(m_scrollView, bar.bar);
+    const account_form::FormBar bar = account_form::makeFormBar(
+        w, root, this, [this](Button *button) { forgetBtnClick(button); }, kSubmitTag);
+    m_buttons[0] = bar.buttons[0];
+    m_buttons[1] = bar.buttons[1];
+    formView()->setParts(m_scrollView, bar.bar);
 }
 
 void ModifyPwdViewController::registerEdit() {

@@ -4,16 +4,15 @@
 // server accepts the change, a fresh login screen replaces everything (and a remembered
 // password becomes the new one).
 
-#include "platform/view_controller.h"
+#include "account/account_form.h"
 
 namespace kestrune {
 
 class Button;
-class FormScreenView;
 class ScrollView;
 class TextField;
 
-class ModifyPwdViewController : public ViewController {
+class ModifyPwdViewController : public AccountFormScreen {
     Q_OBJECT
 public:
     static constexpr int kSubmitTag = 99;
@@ -36,7 +35,6 @@ public:
                                                    const QString &confirmation);
 
 protected:
-    QWidget *loadView() override;
     void viewDidLoad() override;
     void configView() override;
 
@@ -44,7 +42,6 @@ private:
     TextField *m_textF[3] = {nullptr, nullptr, nullptr};
     Button *m_buttons[2] = {nullptr, nullptr};
     ScrollView *m_scrollView = nullptr;
-    FormScreenView *m_formView = nullptr;
 };
 
 } // namespace kestrune

@@ -50,15 +50,9 @@ void showNotice(const QString &message, QObject *owner) {
 
 } // namespace
 
-RegisterViewController::RegisterViewController(QObject *parent) : ViewController(parent) {}
+RegisterViewController::RegisterViewController(QObject *parent) : AccountFormScreen(parent) {}
 
 RegisterViewController::~RegisterViewController() = default;
-
-QWidget *RegisterViewController::loadView() {
-    m_formView = new FormScreenView;
-    m_formView->resize(DeviceProfile::current().size());
-    return m_formView;
-}
 
 void RegisterViewController::viewDidLoad() {
     m_register = Register();
@@ -69,8 +63,7 @@ void RegisterViewController::viewDidLoad() {
                 if (field && field == m_userTF[kPhoneRow] && m_userPhoneLab)
                     m_userPhoneLab->setText(m_userTF[kPhoneRow]->text());
             });
-    connect(notifications, &KeyboardNotifications::keyboardWillChangeFrame, this,
-            [this](const KeyboardFrameChange &change) { m_formView->keyboardChange(change); });
+    followKeyboard();
     ViewController::viewDidLoad(); // configView
     m_picker->requestDocument();
 }
@@ -109,14 +102,12 @@ void RegisterViewController::configView() {
     }
     m_scrollView->setContentSize(QSizeF(w, lastTitleBottom + 10));
 
-    const account_form::FormBar bar = account_form::makeFormBar(w, root);
+    const account_form::FormBar bar = account_form::makeFormBar(
+        w, root, this, [this](Button *button) { registerBtnClick(button); });
     m_registerView = bar.bar;
-    for (int k = 0; k < 2; ++k) {
-        m_registerBtn[k] = bar.buttons[k];
-        Button *button = bar.buttons[k];
-        connect(button, &Button::clicked, this, [this, button] { registerBtnClick(button); });
-    }
-    m_formView->setParts(m_scrollView, m_registerView);
+    m_registerBtn[0] = bar.buttons[0];
+    m_registerBtn[1] = bar.buttons[1];
+    formView()->setParts(m_scrollView, m_registerView);
 }
 
 void RegisterViewController::viewWillAppear(bool animated) {

@@ -9,19 +9,18 @@
 
 #include <QPointer>
 
+#include "account/account_form.h"
 #include "account/register.h"
-#include "platform/view_controller.h"
 
 namespace kestrune {
 
 class Button;
 class DeptPicker;
-class FormScreenView;
 class Label;
 class ScrollView;
 class TextField;
 
-class RegisterViewController : public ViewController {
+class RegisterViewController : public AccountFormScreen {
     Q_OBJECT
 public:
     static constexpr int kRows = 13;
@@ -43,7 +42,6 @@ public:
     void registerBtnClick(Button *sender);
 
 protected:
-    QWidget *loadView() override;
     void viewDidLoad() override;
     void configView() override;
     void viewWillAppear(bool animated) override;
@@ -59,7 +57,6 @@ private:
     QWidget *m_registerView = nullptr;
     Button *m_registerBtn[2] = {nullptr, nullptr};
     DeptPicker *m_picker = nullptr;
-    FormScreenView *m_formView = nullptr;
 };
 
 } // namespace kestrune

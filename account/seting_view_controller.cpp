@@ -1,7 +1,6 @@
 #include "account/seting_view_controller.h"
 
-#include <QVBoxLayout>
-
+#include "account/account_form.h"
 #include "account/login_root.h"
 #include "account/modify_pwd_view_controller.h"
 #include "account/stytem_value1_cell.h"
@@ -30,15 +29,8 @@ void SetingViewController::viewDidLoad() {
 }
 
 void SetingViewController::configView() {
-    m_tableView = new TableView(view());
-    m_tableView->setSeparatorStyle(TableView::SeparatorStyle::None);
-    m_tableView->setTableFooterView(new QWidget);
+    m_tableView = account_form::plainTableFillingView(view(), this, this);
     StytemValue1Cell::registerCell(m_tableView);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
-    auto *layout = new QVBoxLayout(view());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tableView);
     tableFooterView();
     m_tableView->reloadData();
 }

@@ -61,7 +61,8 @@ QString field(const std::optional<MemberInfo> &info, const char *name) {
 
 } // namespace
 
-UserInfoEditViewController::UserInfoEditViewController(QObject *parent) : ViewController(parent) {}
+UserInfoEditViewController::UserInfoEditViewController(QObject *parent)
+    : AccountFormScreen(parent) {}
 
 UserInfoEditViewController::~UserInfoEditViewController() = default;
 
@@ -75,17 +76,9 @@ QString UserInfoEditViewController::personTypeTitle(const std::optional<MemberIn
     return personTypeName(sent).value_or(QStringLiteral("民警"));
 }
 
-QWidget *UserInfoEditViewController::loadView() {
-    m_formView = new FormScreenView;
-    m_formView->resize(DeviceProfile::current().size());
-    return m_formView;
-}
-
 void UserInfoEditViewController::viewDidLoad() {
     setTitle(QStringLiteral("用户资料修改"));
-    connect(KeyboardNotifications::instance(), &KeyboardNotifications::keyboardWillChangeFrame,
-            this,
-            [this](const KeyboardFrameChange &change) { m_formView->keyboardChange(change); });
+    followKeyboard();
     ViewController::viewDidLoad(); // configView
     m_picker->requestDocument();
 }
@@ -154,14 +147,11 @@ void UserInfoEditViewController::configView() {
         writeChoice(level, sendableId(item));
     };
 
-    const account_form::FormBar bar = account_form::makeFormBar(w, root);
-    for (int k = 0; k < 2; ++k) {
-        Button *button = bar.buttons[k];
-        m_registerBtn[k] = button;
-        setTag(button, kSubmitTag + k);
-        connect(button, &Button::clicked, this, [this, button] { registerBtnClick(button); });
-    }
-    m_formView->setParts(m_scrollView, bar.bar);
+    const account_form::FormBar bar = account_form::makeFormBar(
+        w, root, this, [this](Button *button) { registerBtnClick(button); }, kSubmitTag);
+    m_registerBtn[0] = bar.buttons[0];
+    m_registerBtn[1] = bar.buttons[1];
+    formView()->setParts(m_scrollView, bar.bar);
 }
 
 void UserInfoEditViewController::writeChoice(int level, const QString &id) {

@@ -9,19 +9,18 @@
 
 #include <QPointer>
 
+#include "account/account_form.h"
 #include "account/member_info.h"
-#include "platform/view_controller.h"
 
 namespace kestrune {
 
 class Button;
 class DeptPicker;
-class FormScreenView;
 class Label;
 class ScrollView;
 class TextField;
 
-class UserInfoEditViewController : public ViewController {
+class UserInfoEditViewController : public AccountFormScreen {
     Q_OBJECT
 public:
     static constexpr int kRows = 12;
@@ -57,7 +56,6 @@ signals:
     void memberInfoSaved(const kestrune::MemberInfo &info);
 
 protected:
-    QWidget *loadView() override;
     void viewDidLoad() override;
     void configView() override;
 
@@ -72,7 +70,6 @@ private:
     Button *m_registerBtn[2] = {nullptr, nullptr};
     ScrollView *m_scrollView = nullptr;
     DeptPicker *m_picker = nullptr;
-    FormScreenView *m_formView = nullptr;
 };
 
 } // namespace kestrune

@@ -2,8 +2,8 @@
 
 #include <QJsonObject>
 #include <QPushButton>
-#include <QVBoxLayout>
 
+#include "account/account_form.h"
 #include "account/login.h"
 #include "account/profile_rows.h"
 #include "account/stytem_value1_cell.h"
@@ -29,17 +29,10 @@ void UserInfoViewController::viewDidLoad() {
 }
 
 void UserInfoViewController::configView() {
-    m_tableView = new TableView(view());
-    m_tableView->setSeparatorStyle(TableView::SeparatorStyle::None);
-    m_tableView->setTableFooterView(new QWidget);
+    m_tableView = account_form::plainTableFillingView(view(), this, this);
     m_tableView->registerCellFactory(UserHeaderCell::identifier(),
                                      [] { return new UserHeaderCell; });
     StytemValue1Cell::registerCell(m_tableView);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
-    auto *layout = new QVBoxLayout(view());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tableView);
     m_tableView->reloadData();
 }
 
