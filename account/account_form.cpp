@@ -85,6 +85,8 @@ FormBar makeFormBar(qreal screenWidth, QWidget *parent, QObject *context,
 TableView *plainTableFillingView(QWidget *view, TableViewDataSource *dataSource,
                                  TableViewDelegate *delegate) {
     auto *table = new TableView(view);
+    // Sized at once: cells made before the first layout draw their lines for this width.
+    table->setGeometry(view->rect());
     table->setSeparatorStyle(TableView::SeparatorStyle::None);
     table->setTableFooterView(new QWidget);
     table->setDataSource(dataSource);

@@ -88,8 +88,9 @@ void ModifyPwdViewController::forgetBtnClick(Button *sender) {
                 Login::setRememberedPassword(newPassword);
             if (!self)
                 return;
-            showHudTipStr(QStringLiteral("密码修改成功，请重新登录"));
+            // The tip goes over the new login screen, not under it.
             installLoginRootFrom(self->view());
+            showHudTipStr(QStringLiteral("密码修改成功，请重新登录"));
         });
 }
 
