@@ -45,7 +45,7 @@ Label *starLabWithFrame(const QRectF &controlFrame, QWidget *parent) {
     auto *star = new Label(QStringLiteral("*"), parent);
     setFrame(star,
              QRectF(controlFrame.right() + 5, controlFrame.top() + 5, 10, controlFrame.height()));
-    star->setTextColor(colors::red());
+    star->setTextColor(redColor());
     star->setFont(boldSystemFont(30));
     star->setTextAlignment(Qt::AlignHCenter);
     return star;
@@ -56,10 +56,10 @@ Button *choiceButton(const QRectF &frame, const QString &title, QWidget *parent)
     setFrame(button, frame);
     button->setBackgroundImage(imageNamed(QStringLiteral("button_bg")));
     button->setTitle(title);
-    button->setTitleColor(colors::black());
+    button->setTitleColor(blackColor());
     button->setContentHorizontalAlignment(Qt::AlignLeft);
     button->setContentEdgeInsets(QMarginsF(10, 0, 0, 0));
-    button->setBorder(1, colors::grey());
+    button->setBorder(1, greyColor());
     return button;
 }
 

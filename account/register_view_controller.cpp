@@ -75,7 +75,7 @@ void RegisterViewController::configView() {
     QWidget *content = m_scrollView->contentView();
     m_picker = new DeptPicker(root, kChoiceTagBase, this);
 
-    const QColor titleColour = colors::lightGrey();
+    const QColor titleColour = lightGreyColor();
     qreal lastTitleBottom = 0;
     for (int row = 0; row < kRows; ++row) {
         const QRectF titleFrame = account_form::profileTitleFrame(row);

@@ -17,7 +17,7 @@ StytemValue1Cell::StytemValue1Cell(QWidget *parent) : TableViewCell(identifier()
     setFrame(m_titleLable, QRectF(15, 0, half - 15, kRowHeight));
     m_detailLable = new Label(contentView());
     setFrame(m_detailLable, QRectF(half, 0, half - 15, kRowHeight));
-    m_detailLable->setTextColor(colors::lightGrey());
+    m_detailLable->setTextColor(lightGreyColor());
     m_detailLable->setTextAlignment(Qt::AlignRight);
 }
 

@@ -94,7 +94,7 @@ void UserInfoEditViewController::configView() {
     for (int row = 0; row < kRows; ++row) {
         const QRectF titleFrame = account_form::profileTitleFrame(row);
         account_form::titleLabel(titleFrame, QString::fromUtf8(kRowTitles[row]),
-                                 colors::lightGrey(), content);
+                                 lightGreyColor(), content);
         lastTitleBottom = titleFrame.bottom();
         const QRectF control = account_form::profileControlFrame(row, w);
         if (isRequiredRow(row))
@@ -102,7 +102,7 @@ void UserInfoEditViewController::configView() {
         if (row == kAccountRow) {
             m_accountLabel = new Label(field(m_memberInfo, "TEL_NUMBER"), content);
             setFrame(m_accountLabel, control);
-            m_accountLabel->setTextColor(colors::lightGrey());
+            m_accountLabel->setTextColor(lightGreyColor());
         } else if (row == kSexRow) {
             const QString titles[2] = {QStringLiteral("男"), QStringLiteral("女")};
             for (int k = 0; k < 2; ++k) {
@@ -112,7 +112,7 @@ void UserInfoEditViewController::configView() {
                 sex->setImage(imageNamed(QStringLiteral("couponSelectedBt")),
                               Button::State::Selected);
                 sex->setTitle(titles[k]);
-                sex->setTitleColor(colors::black());
+                sex->setTitleColor(blackColor());
                 connect(sex, &Button::clicked, this, [this, sex] { sexSelected(sex); });
                 m_sexButtons[k] = sex;
             }

@@ -161,6 +161,15 @@ TEST_F(RegisterScreen, RegistersThroughAllFourLevelsAndReturnsOnce) {
     settle(nav);
     EXPECT_EQ(nav->topViewController(), m_login.data());
     EXPECT_TRUE(visibleHudTips().contains("注册成功，请登录"));
+    // The tip lies over the login screen, where the user can read it.
+    Hud *tip = nullptr;
+    for (Hud *hud : Hud::hudsIn(window()))
+        if (hud->mode() == Hud::Mode::Text)
+            tip = hud;
+    ASSERT_TRUE(tip);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_TRUE(reachable(tip));
+    screenshot(QStringLiteral("register_done_375x667"));
     EXPECT_EQ(server().receivedCount("UserDo/register.do"), 1);
 
     const QJsonObject fields =
