@@ -9,6 +9,7 @@
 #include "engine/colour_analysis.h"
 #include "engine/plate_colour.h"
 #include "engine/plate_locator_steps.h"
+#include "engine/row_overlap_index.h"
 #include "engine/source_pixels.h"
 
 namespace lpr {
@@ -30,6 +31,10 @@ int32_t Width(const Plate_Area &c) {
 
 VX_RECT RectOf(const Plate_Area &c) {
     return VX_RECT{c.left, c.top, c.right, c.bottom};
+}
+
+bool SameRect(const VX_RECT &a, const VX_RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 int32_t SquaredDistance(const uint8_t *a, const uint8_t *b) {
@@ -57,30 +62,89 @@ void Unite(Plate_Area &into, const Plate_Area &other) {
     into.bottom = std::max(into.bottom, other.bottom);
 }
 
+bool SortedByLeft(const Plate_Area *c, int32_t n) {
+    for (int32_t k = 1; k < n; ++k) {
+        if (c[k].left < c[k - 1].left)
+            return false;
+    }
+    return true;
+}
+
+// The first index from `from` on whose left edge lies right of x (lefts ascending).
+int32_t FirstLeftBeyond(const Plate_Area *c, int32_t from, int32_t n, int32_t x) {
+    return static_cast<int32_t>(
+        std::upper_bound(c + from, c + n, x,
+                         [](int32_t edge, const Plate_Area &a) { return edge < a.left; }) -
+        c);
+}
+
+// The least height h that fits a box of height ha in BoxesAdjacent: ha <= h + h / 2.
+int32_t LeastFittingHeight(int32_t ha) {
+    return (2 * ha + 2) / 3;
+}
+
 // The shared scan of the chain merge and the absorption: for each pair of candidates that
 // are not removed, j after i, with j close right of i; the scan for i ends at the first
 // j too far right whose height fits i's.
+//
+// With an arena and candidates sorted by left edge, the scan skips what cannot change its
+// course. Up to the reach of i (its right edge plus the gap allowed to the lowest box that
+// fits its height) every j either is adjacent to i or has a height that does not fit, so
+// no j there ends the scan; and both joins need the rows of i and j to meet (aligned end
+// boxes, or a vertical overlap of at least 5 rows), so there only the candidates whose rows
+// meet i's are tried. Beyond the reach each j is looked at as in the plain scan. The joins
+// and the places where the scan ends are exactly those of the plain scan.
 template <typename Join>
-bool SweepAdjacentPairs(Plate_Area *c, int32_t n, int32_t rowStep, Join join) {
+bool SweepAdjacentPairs(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena, Join join) {
+    Row_Overlap_Index rows;
+    const bool indexed = arena != nullptr && SortedByLeft(c, n) && rows.Build(c, n, arena);
+    Row_Overlap_Index::Walk walk;
     bool joined = false;
     for (int32_t i = 0; i < n; ++i) {
         if (c[i].removed != 0)
             continue;
-        for (int32_t j = i + 1; j < n; ++j) {
-            if (c[j].removed != 0)
-                continue;
-            bool misfit = false;
-            if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), rowStep, &misfit)) {
-                if (misfit)
-                    continue;
-                break;
+        int32_t j = i + 1;
+        int32_t beyondReach = j; // first index past i's reach, while i keeps its shape
+        VX_RECT shapeOf{0, 0, -1, -1};
+        while (j < n) {
+            if (indexed) {
+                const VX_RECT shape = RectOf(c[i]);
+                if (!SameRect(shape, shapeOf)) {
+                    const int32_t h = Height(c[i]);
+                    const int32_t reach =
+                        shape.right + 2 * ((h + LeastFittingHeight(h)) / 2) * rowStep;
+                    beyondReach = FirstLeftBeyond(c, j, n, reach);
+                    rows.StartWalk(j, shape.top, shape.bottom, &walk);
+                    shapeOf = shape;
+                }
+                if (j < beyondReach) {
+                    // The next candidate up to the reach whose rows meet i's, looked at
+                    // below as the plain scan would.
+                    const int32_t k = rows.Next(beyondReach - 1, &walk);
+                    if (k < 0) {
+                        j = beyondReach;
+                        continue;
+                    }
+                    j = k;
+                }
             }
-            if (join(c[i], c[j])) {
-                c[j].removed = 1;
-                joined = true;
+            if (c[j].removed == 0) {
+                bool misfit = false;
+                if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), rowStep, &misfit)) {
+                    if (!misfit)
+                        break;
+                } else if (join(c[i], c[j])) {
+                    c[j].removed = 1;
+                    if (indexed)
+                        rows.Remove(j);
+                    joined = true;
+                }
             }
+            ++j;
         }
     }
+    if (indexed)
+        rows.Release(arena);
     return joined;
 }
 
@@ -286,19 +350,20 @@ Plate_Area CandidateFromBox(const VX_RECT &box, uint8_t polarity) {
     return c;
 }
 
-bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep) {
-    return SweepAdjacentPairs(candidates, n, rowStep, [rowStep](Plate_Area &i, Plate_Area &j) {
-        if (!SameCandidateColour(i, j) || !CandidatesAligned(i, j, rowStep))
-            return false;
-        WeightedColour(i.colour1, i.componentCount, j.colour1, j.componentCount, i.colour1);
-        Unite(i, j);
-        i.componentCount += j.componentCount;
-        if (j.rightEndBox.right > i.rightEndBox.right)
-            i.rightEndBox = j.rightEndBox;
-        if (j.leftEndBox.left < i.leftEndBox.left)
-            i.leftEndBox = j.leftEndBox;
-        return true;
-    });
+bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena) {
+    return SweepAdjacentPairs(
+        candidates, n, rowStep, arena, [rowStep](Plate_Area &i, Plate_Area &j) {
+            if (!SameCandidateColour(i, j) || !CandidatesAligned(i, j, rowStep))
+                return false;
+            WeightedColour(i.colour1, i.componentCount, j.colour1, j.componentCount, i.colour1);
+            Unite(i, j);
+            i.componentCount += j.componentCount;
+            if (j.rightEndBox.right > i.rightEndBox.right)
+                i.rightEndBox = j.rightEndBox;
+            if (j.leftEndBox.left < i.leftEndBox.left)
+                i.leftEndBox = j.leftEndBox;
+            return true;
+        });
 }
 
 void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect) {
@@ -311,8 +376,8 @@ void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect) {
     }
 }
 
-bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep) {
-    return SweepAdjacentPairs(candidates, n, rowStep, [](Plate_Area &i, Plate_Area &j) {
+bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena) {
+    return SweepAdjacentPairs(candidates, n, rowStep, arena, [](Plate_Area &i, Plate_Area &j) {
         const int32_t d = std::max(Height(i), Height(j)) > 40 ? 10 : 20;
         const int32_t most = std::max(i.componentCount, j.componentCount);
         const int32_t least = std::min(i.componentCount, j.componentCount);
@@ -576,10 +641,10 @@ int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t
 
     // 3 - 7. Chains of characters, the shape filter, the plate background, the filter again.
     std::sort(c, c + n, CompareCandidateLeft);
-    while (ChainMergeSweep(c, n, params.rowStep)) {
+    while (ChainMergeSweep(c, n, params.rowStep, arena)) {
     }
     ShapeFilter(c, n, params.aspect);
-    while (AbsorbBackgroundSweep(c, n, params.rowStep)) {
+    while (AbsorbBackgroundSweep(c, n, params.rowStep, arena)) {
     }
     ShapeFilter(c, n, params.aspect);
 

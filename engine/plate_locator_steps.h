@@ -25,14 +25,19 @@ Locator_Params MakeLocatorParams(int32_t minW, int32_t maxW, const Engine_Settin
 // A candidate made of one component's box.
 Plate_Area CandidateFromBox(const VX_RECT &box, uint8_t polarity);
 
-// One sweep of the chain merge; returns whether anything was joined.
-bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep);
+// One sweep of the chain merge; returns whether anything was joined. With an arena, and
+// candidates sorted by left edge as the locator keeps them, the sweep skips pairs that
+// cannot join (same result, far fewer comparisons on busy images).
+bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep,
+                     Work_Arena *arena = nullptr);
 
 // Marks removed every candidate too wide for its height.
 void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect);
 
-// One sweep of background absorption; returns whether anything was absorbed.
-bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep);
+// One sweep of background absorption; returns whether anything was absorbed. The arena
+// serves as for the chain merge.
+bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep,
+                           Work_Arena *arena = nullptr);
 
 // Colour classes of the candidates that are not removed.
 void AssignCandidateColours(Plate_Area *candidates, int32_t n, Engine_Settings *settings);

@@ -1,0 +1,81 @@
+// The locator on random noise, its worst case: tens of thousands of small components that
+// stand beside each other. Measures one locator pass and the merge sweeps alone, with the
+// pairs that cannot join skipped (arena given) and with every pair scanned (no arena).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "engine/colour_analysis.h"
+#include "engine/plate_locator.h"
+#include "engine/plate_locator_steps.h"
+#include "tools/engine-probe/front_end_probe.h"
+
+namespace {
+
+constexpr int32_t kMinPlateWidth = 70;
+constexpr int32_t kMaxPlateWidth = 200; // the full-size search of the phone's configuration
+
+struct Noise_Front_End {
+    std::vector<uint8_t> pixels;
+    lpr::probe::Front_End engine{kMinPlateWidth, kMaxPlateWidth};
+    lpr::VX_RECT region;
+
+    Noise_Front_End(int32_t width, int32_t height)
+        : pixels(static_cast<size_t>(width) * height * 3), region{0, 0, width, height} {
+        std::mt19937 random(7);
+        for (uint8_t &byte : pixels)
+            byte = static_cast<uint8_t>(random());
+        engine.MakeGrey(pixels.data(), width, height, 1);
+        engine.BuildEdges(region);
+    }
+};
+
+// Arguments: width, height, pass.
+void BM_LocatorOnNoise(benchmark::State &state) {
+    Noise_Front_End noise(static_cast<int32_t>(state.range(0)),
+                          static_cast<int32_t>(state.range(1)));
+    const auto pass = static_cast<uint8_t>(state.range(2));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            noise.engine.Locate(pass, kMinPlateWidth, kMaxPlateWidth, noise.region));
+}
+BENCHMARK(BM_LocatorOnNoise)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({300, 2999, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: width, height, skip (1: with the arena, 0: every pair).
+void BM_MergeSweepsOnNoise(benchmark::State &state) {
+    Noise_Front_End noise(static_cast<int32_t>(state.range(0)),
+                          static_cast<int32_t>(state.range(1)));
+    std::vector<lpr::Plate_Area> candidates;
+    for (const lpr::Edge_Component &e :
+         noise.engine.Components(0, kMinPlateWidth, kMaxPlateWidth, noise.region)) {
+        lpr::Plate_Area c =
+            lpr::CandidateFromBox(lpr::VX_RECT{e.left, e.top, e.right, e.bottom}, e.polarity);
+        lpr::CandidateMeanColours(&c, 1, &noise.engine.settings());
+        candidates.push_back(c);
+    }
+    std::sort(candidates.begin(), candidates.end(), lpr::CompareCandidateLeft);
+    lpr::Work_Arena *arena = state.range(2) != 0 ? &noise.engine.settings().arena : nullptr;
+    const auto n = static_cast<int32_t>(candidates.size());
+    for (auto _ : state) {
+        std::vector<lpr::Plate_Area> c = candidates;
+        while (lpr::ChainMergeSweep(c.data(), n, 1, arena)) {
+        }
+        lpr::ShapeFilter(c.data(), n, 35);
+        while (lpr::AbsorbBackgroundSweep(c.data(), n, 1, arena)) {
+        }
+        benchmark::DoNotOptimize(c.data());
+    }
+    state.counters["candidates"] = n;
+}
+BENCHMARK(BM_MergeSweepsOnNoise)
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

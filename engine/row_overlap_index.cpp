@@ -1,0 +1,129 @@
+#include "engine/row_overlap_index.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace lpr {
+namespace {
+
+// Bands a span of rows reaches, clamped to the bands that exist.
+void BandsOf(int32_t top, int32_t bottom, int32_t shift, int32_t bands, int32_t *first,
+             int32_t *last) {
+    *first = std::max(top, 0) >> shift;
+    *last = std::min(std::max(bottom, 0) >> shift, bands - 1);
+}
+
+} // namespace
+
+bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena) {
+    int32_t lowest = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        if (candidates[k].removed == 0)
+            lowest = std::max(lowest, candidates[k].bottom);
+    }
+    // Bands of 16 rows, or taller where the image has more than 4096 rows.
+    m_bandShift = 4;
+    while ((lowest >> m_bandShift) + 1 > kMaxBands)
+        ++m_bandShift;
+    m_bands = (lowest >> m_bandShift) + 1;
+    int64_t members = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const Plate_Area &c = candidates[k];
+        if (c.removed == 0 && c.bottom >= c.top)
+            members += (c.bottom >> m_bandShift) - (std::max(c.top, 0) >> m_bandShift) + 1;
+    }
+    // Bounded by 30,000 components over at most 256 bands, far inside 32 bits; checked
+    // all the same.
+    const int64_t bytes = int64_t{9} * n + int64_t{4} * (m_bands + 1) + 4 * members;
+    if (bytes > std::numeric_limits<int32_t>::max())
+        return false;
+    m_block = ArenaAllocB(static_cast<int32_t>(bytes), arena);
+    if (m_block == nullptr)
+        return false;
+    m_top = static_cast<int32_t *>(m_block);
+    m_bottom = m_top + n;
+    m_bandStart = m_bottom + n;
+    m_members = m_bandStart + m_bands + 1;
+    m_present = reinterpret_cast<uint8_t *>(m_members + members);
+
+    std::fill(m_bandStart, m_bandStart + m_bands + 1, 0);
+    for (int32_t k = 0; k < n; ++k) {
+        const Plate_Area &c = candidates[k];
+        m_top[k] = c.top;
+        m_bottom[k] = c.bottom;
+        // A candidate whose bottom lies above its top meets no rows and joins nothing.
+        m_present[k] = c.removed == 0 && c.bottom >= c.top ? 1 : 0;
+        if (m_present[k] == 0)
+            continue;
+        int32_t first, last;
+        BandsOf(c.top, c.bottom, m_bandShift, m_bands, &first, &last);
+        for (int32_t band = first; band <= last; ++band)
+            ++m_bandStart[band + 1];
+    }
+    for (int32_t band = 0; band < m_bands; ++band)
+        m_bandStart[band + 1] += m_bandStart[band];
+    // Filled in ascending index order, so every band's list is sorted; the offsets move on
+    // as they are used and are put back afterwards.
+    for (int32_t k = 0; k < n; ++k) {
+        if (m_present[k] == 0)
+            continue;
+        int32_t first, last;
+        BandsOf(m_top[k], m_bottom[k], m_bandShift, m_bands, &first, &last);
+        for (int32_t band = first; band <= last; ++band)
+            m_members[m_bandStart[band]++] = k;
+    }
+    for (int32_t band = m_bands; band > 0; --band)
+        m_bandStart[band] = m_bandStart[band - 1];
+    m_bandStart[0] = 0;
+    return true;
+}
+
+void Row_Overlap_Index::Release(Work_Arena *arena) {
+    ArenaReleaseB(m_block, arena);
+    m_block = nullptr;
+}
+
+bool Row_Overlap_Index::Meets(int32_t k, const Walk &walk) const {
+    return m_present[k] != 0 && m_top[k] <= walk.bottom && m_bottom[k] >= walk.top;
+}
+
+void Row_Overlap_Index::StartWalk(int32_t from, int32_t top, int32_t bottom, Walk *walk) const {
+    walk->top = top;
+    walk->bottom = bottom;
+    BandsOf(top, bottom, m_bandShift, m_bands, &walk->firstBand, &walk->lastBand);
+    if (bottom < top || bottom < 0)
+        walk->lastBand = walk->firstBand - 1; // meets nothing
+    for (int32_t band = walk->firstBand; band <= walk->lastBand; ++band) {
+        const int32_t *begin = m_members + m_bandStart[band];
+        const int32_t *end = m_members + m_bandStart[band + 1];
+        walk->next[band - walk->firstBand] =
+            static_cast<int32_t>(std::lower_bound(begin, end, from) - m_members);
+    }
+}
+
+int32_t Row_Overlap_Index::Next(int32_t to, Walk *walk) const {
+    int32_t found = -1;
+    for (int32_t band = walk->firstBand; band <= walk->lastBand; ++band) {
+        int32_t &at = walk->next[band - walk->firstBand];
+        const int32_t end = m_bandStart[band + 1];
+        while (at < end && m_members[at] <= to && !Meets(m_members[at], *walk))
+            ++at;
+        if (at < end && m_members[at] <= to && (found < 0 || m_members[at] < found))
+            found = m_members[at];
+    }
+    if (found < 0)
+        return -1;
+    // A candidate in several bands is passed in each.
+    for (int32_t band = walk->firstBand; band <= walk->lastBand; ++band) {
+        int32_t &at = walk->next[band - walk->firstBand];
+        if (at < m_bandStart[band + 1] && m_members[at] == found)
+            ++at;
+    }
+    return found;
+}
+
+void Row_Overlap_Index::Remove(int32_t k) {
+    m_present[k] = 0;
+}
+
+} // namespace lpr
