@@ -281,14 +281,15 @@ void VehicleColourStats(int32_t left, int32_t top, int32_t right, int32_t bottom
     const int32_t areaRight =
         std::min(imageWidth - 1, static_cast<int32_t>(right + 0.8 * plateWidth));
 
-    // Luma range of the plate, every fourth pixel of every fourth row.
+    // Luma range of the plate, every fourth pixel of every fourth row; the plate's right and
+    // bottom edges are its own (records hold inclusive boxes).
     int32_t least = 255;
     int32_t greatest = 0;
     int32_t samples[3];
-    const int32_t plateBottom = std::min(bottom, imageHeight);
-    const int32_t plateRight = std::min(right, imageWidth);
-    for (int32_t y = std::max(top, 0); y < plateBottom; y += 4) {
-        for (int32_t x = std::max(left, 0); x < plateRight; x += 4) {
+    const int32_t plateBottom = std::min(bottom, imageHeight - 1);
+    const int32_t plateRight = std::min(right, imageWidth - 1);
+    for (int32_t y = std::max(top, 0); y <= plateBottom; y += 4) {
+        for (int32_t x = std::max(left, 0); x <= plateRight; x += 4) {
             ReadSourceSamples(source, x, y, samples);
             const int32_t luma = LumaOf(samples[0], samples[1], samples[2]);
             least = std::min(least, luma);

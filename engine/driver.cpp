@@ -173,8 +173,9 @@ int32_t RecognizeBothPolarities(VX_RECT *region, int32_t halfSize, Engine_Settin
     const int32_t secondCount = ClampRecordCount(*count);
 
     // Each second-pass plate replaces the first first-pass plate near it when that one
-    // scored lower, or joins the list when none is near. Only the first set's places are
-    // looked at, each as it stands (a replacement included); appended plates are not.
+    // scored lower, or joins the list when none is near. The first-pass plates are looked
+    // at as the first pass returned them (position and score), even where an earlier
+    // second-pass plate has already taken their place; appended plates are not looked at.
     Plate_Record merged[2 * kMaxPlateRecords];
     Plate_Detail mergedDetails[2 * kMaxPlateRecords];
     std::memcpy(merged, first, sizeof(Plate_Record) * static_cast<size_t>(firstCount));
@@ -187,10 +188,10 @@ int32_t RecognizeBothPolarities(VX_RECT *region, int32_t halfSize, Engine_Settin
         const int32_t cy = (second.top + second.bottom) / 2;
         bool near = false;
         for (int32_t j = 0; j < firstCount; ++j) {
-            const double dx = cx - (merged[j].left + merged[j].right) / 2;
-            const double dy = cy - (merged[j].top + merged[j].bottom) / 2;
+            const double dx = cx - (first[j].left + first[j].right) / 2;
+            const double dy = cy - (first[j].top + first[j].bottom) / 2;
             if (std::sqrt(dx * dx + dy * dy) < kMergeDistance) {
-                if (merged[j].score < second.score) {
+                if (first[j].score < second.score) {
                     merged[j] = second;
                     mergedDetails[j] = secondDetail;
                 }

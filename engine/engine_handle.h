@@ -13,6 +13,7 @@ struct LPR_Handle {
     lpr::Video_Slot videoSlots[lpr::kVideoSlotCount]; // frame buffers in runMode 2 only; not
                                                       // "slots", a Qt keyword
     int32_t runMode;
+    int32_t maxPlates; // of this handle's own configuration: its caller's array holds that many
     int32_t configuredFrameWidth; // frame size the video buffers were made for
     int32_t configuredFrameHeight;
 };

@@ -1,4 +1,5 @@
 // The three public entry points and the process-wide state behind them.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -62,14 +63,19 @@ void FreeEngine(LPR_Handle *handle) {
 using namespace lpr;
 
 extern "C" LPR_Handle *LPR_CreateEngine(const LPR_Config *config) {
+    // Modes outside their ranges are refused, and so is a plate wider than the widest image
+    // the engine reads (the locator works with 3 x maxPlateWidth / 2 in 32 bits).
     if (config == nullptr || config->pixelFormat < 0 || config->pixelFormat > 2 ||
-        config->maxPlates < 1) {
+        config->maxPlates < 1 || config->fieldMode < 0 || config->fieldMode > 1 ||
+        config->runMode < kRunModeStill || config->runMode > kRunModeVoting ||
+        config->maxPlateWidth > kMaxRecognizeSide) {
         return nullptr;
     }
     LPR_Handle *handle = new (std::nothrow) LPR_Handle();
     if (handle == nullptr)
         return nullptr;
     handle->runMode = config->runMode;
+    handle->maxPlates = config->maxPlates;
     handle->configuredFrameWidth = config->frameWidth;
     handle->configuredFrameHeight = config->frameHeight;
 
@@ -149,7 +155,10 @@ extern "C" int32_t LPR_RecognizeImage(const unsigned char *pixels, int32_t width
     if (handle->runMode == kRunModeVoting) {
         return UpdateVideoSlots(pixels, count, records, &results[0], handle) ? 1 : 0;
     }
-    return AssembleResults(records, count, ProcessState().maxPlates, handle->runMode, width, height,
+    // The newest configuration's count applies to every engine, but never more than this
+    // caller's own array holds.
+    const int32_t maxPlates = std::min(ProcessState().maxPlates, handle->maxPlates);
+    return AssembleResults(records, count, maxPlates, handle->runMode, width, height,
                            settings->pixelLayout, results);
 }
 

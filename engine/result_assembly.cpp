@@ -16,6 +16,15 @@ void SetResultText(LPR_Result *result, const Plate_Record &record) {
     std::memcpy(result->text, record.text, strnlen(record.text, kPlateTextBytes - 1));
 }
 
+// Where the last character of a GBK text starts: a byte of 0x81 or more opens a two-byte
+// character.
+size_t LastCharacterAt(const uint8_t *text, size_t length) {
+    size_t last = 0;
+    for (size_t at = 0; at < length; at += text[at] >= 0x81 ? 2 : 1)
+        last = at;
+    return last;
+}
+
 } // namespace
 
 int32_t ResultPlateType(int32_t internalType, int32_t colourClass) {
@@ -79,10 +88,10 @@ void ConvertResultText(LPR_Result *result, int32_t plateType) {
     if (length == kResultTextBytes)
         return; // not a terminated text
 
-    // A police plate ends in 警 at bytes 7 and 8; its three UTF-8 bytes take the place of
-    // those two and the terminator (the field is zero beyond it).
-    if (plateType == kResultTypePolice && length == 9 && text[7] == police.gbk[0] &&
-        text[8] == police.gbk[1]) {
+    // A police plate always ends in 警: whatever two-byte character the reading ended in
+    // at bytes 7 and 8, the three UTF-8 bytes of 警 take the place of those two and the
+    // terminator (the field is zero beyond it). Texts of another shape keep their bytes.
+    if (plateType == kResultTypePolice && length == 9 && LastCharacterAt(text, length) == 7) {
         std::memcpy(text + 7, police.utf8, 3);
         length = 10;
     }

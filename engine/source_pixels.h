@@ -1,6 +1,7 @@
 // Reading the source colour behind a pixel of the working grey image.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/context.h"
@@ -44,8 +45,14 @@ inline void ReadSourceSamples(const Source_View &v, int32_t x, int32_t y, int32_
         const uint8_t *u = v.pixels + static_cast<int64_t>(v.width) * v.height;
         const uint8_t *vv = u + planeW * v.height;
         out[0] = v.pixels[sy * v.width + sx];
-        out[1] = u[sy * planeW + sx / 2];
-        out[2] = vv[sy * planeW + sx / 2];
+        if (planeW == 0) {
+            out[1] = out[2] = 128; // a one-column image has no chroma: grey
+            return;
+        }
+        // The last column of an odd width shares the chroma of the one before it.
+        const int64_t cx = std::min<int64_t>(sx / 2, planeW - 1);
+        out[1] = u[sy * planeW + cx];
+        out[2] = vv[sy * planeW + cx];
         return;
     }
     const uint8_t *px = v.pixels + sy * v.stride + sx * 3;

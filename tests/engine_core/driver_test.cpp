@@ -201,6 +201,21 @@ TEST_F(DriverTest, MergesPlatesOfTheTwoPassesByCentreDistance) {
     }
 }
 
+TEST_F(DriverTest, MergeComparesWithTheFirstPassPlatesAsReturned) {
+    // Two second-pass plates near one first-pass plate (score 50), on either side of it and
+    // 280 apart: both are compared with the first-pass plate itself, so the later one takes
+    // its place too, although it scores below the plate that replaced it first.
+    EngineFixture engine;
+    g_plates[0] = {PlateAt(300, 200, 50)};
+    g_plates[1] = {PlateAt(440, 200, 70), PlateAt(160, 200, 60)};
+    Plate_Record records[kMaxPlateRecords];
+    int32_t count = 5;
+    ASSERT_EQ(Run(engine, 800, 600, &count, records, {0, 0, 800, 600}), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(records[0].score, 60);
+    EXPECT_EQ(records[0].left, 110);
+}
+
 TEST_F(DriverTest, MergeKeepsTheFirst20) {
     EngineFixture engine;
     for (int i = 0; i < 15; ++i) {

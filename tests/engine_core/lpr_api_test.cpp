@@ -60,6 +60,15 @@ TEST(LprCreateEngine, RefusesConfigurationsItCannotServe) {
          },
          false},
         {"voting slots", [](LPR_Config &c) { c.runMode = 2; }, true},
+        {"run mode -1", [](LPR_Config &c) { c.runMode = -1; }, false},
+        {"run mode 3", [](LPR_Config &c) { c.runMode = 3; }, false},
+        {"field mode 1", [](LPR_Config &c) { c.fieldMode = 1; }, true},
+        {"field mode -1", [](LPR_Config &c) { c.fieldMode = -1; }, false},
+        {"field mode 2", [](LPR_Config &c) { c.fieldMode = 2; }, false},
+        {"plates up to the widest image", [](LPR_Config &c) { c.maxPlateWidth = 3000; }, true},
+        {"plates wider than any image", [](LPR_Config &c) { c.maxPlateWidth = 3001; }, false},
+        {"plates whose width overflows the locator",
+         [](LPR_Config &c) { c.maxPlateWidth = 0x7fffffff; }, false},
         {"voting slots without a frame",
          [](LPR_Config &c) {
              c.runMode = 2;
@@ -224,6 +233,22 @@ TEST_F(LprRecognizeImage, MaxPlatesOfTheLatestConfigurationApplies) {
     g_platesToFind = 3;
     LPR_Result results[4]{};
     EXPECT_EQ(Recognize(1000, 300, results), 1);
+}
+
+TEST_F(LprRecognizeImage, NeverWritesPastTheCallersOwnCount) {
+    // A newer engine configured for more plates does not make this one report more than its
+    // caller's array holds.
+    LPR_Config many = BridgeConfig();
+    many.maxPlates = 10;
+    LPR_Handle *other = LPR_CreateEngine(&many);
+    ASSERT_NE(other, nullptr);
+    SetCandidatePass(&FindPlates);
+    g_platesToFind = 5;
+    LPR_Result results[5];
+    std::memset(results, 0x55, sizeof(results));
+    EXPECT_EQ(Recognize(1000, 300, results), 4);
+    EXPECT_EQ(results[4].left, 0x55555555);
+    LPR_FreeEngine(other);
 }
 
 } // namespace

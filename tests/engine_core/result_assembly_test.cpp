@@ -15,6 +15,7 @@ namespace {
 #define GBK_YUE "\xD4\xC1"    // 粤
 #define GBK_GANG "\xB8\xDB"   // 港
 #define GBK_POLICE "\xBE\xAF" // 警
+#define GBK_FIRE "\xCF\xFB"   // 消
 
 LPR_Result ResultWithText(const std::string &text) {
     LPR_Result result{};
@@ -33,7 +34,11 @@ TEST(ConvertResultText, ConvertsProvinceAndPoliceCharacter) {
         {"ordinary plate", GBK_JING "A12345", 1, "京A12345"},
         {"armed police keeps W J", "WJ" GBK_JING "12345", 6, "WJ京12345"},
         {"police plate", GBK_JING "A1234" GBK_POLICE, 5, "京A1234警"},
-        {"police type without 警 only converts the province", GBK_JING "A12345", 5, "京A12345"},
+        {"a police plate read ending in 消 still ends in 警", GBK_JING "A1234" GBK_FIRE, 5,
+         "京A1234警"},
+        {"a police plate read ending in a digit keeps it", GBK_JING "A12345", 5, "京A12345"},
+        {"a police text of another length keeps its bytes", GBK_JING "A123" GBK_FIRE, 5,
+         "京A123" GBK_FIRE},
         {"province outside the table stays GBK", GBK_GANG "A12345", 1, GBK_GANG "A12345"},
         {"other Chinese characters stay GBK", GBK_YUE "Z1234" GBK_GANG, 8, "粤Z1234" GBK_GANG},
         {"armed police province read after W J only", GBK_JING "J12345", 6, GBK_JING "J12345"},

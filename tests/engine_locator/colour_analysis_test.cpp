@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/colour_analysis.h"
+#include "engine/source_pixels.h"
 #include "tests/engine_locator/drawn_image.h"
 #include "tests/support/engine_probe/front_end_probe.h"
 
@@ -123,6 +124,26 @@ TEST_F(VehicleArea, ColoursOfTheBodyAbovePlates) {
     EXPECT_EQ(records[1].vehicleColour2, kPixelBlack);
 }
 
+TEST_F(VehicleArea, PlateLumaRangeIncludesTheRightAndBottomEdges) {
+    // A dark plate 100 .. 104 x 200 .. 204 whose bottom-right pixel alone is white: the
+    // luma range reaches 255 only when that pixel is sampled, and with it the threshold
+    // that decides whether the grey body above counts as grey (luma 100 above 20) or black
+    // (below (20 + 255) / 2).
+    test::Drawn_Image image(300, 300, 100, 100, 100);
+    image.Fill(100, 200, 105, 205, 20, 20, 20);
+    image.Fill(104, 204, 105, 205, 255, 255, 255);
+    Plate_Record records[kMaxPlateRecords] = {};
+    records[0].left = 100;
+    records[0].top = 200;
+    records[0].right = 104;
+    records[0].bottom = 204;
+    int32_t count = 1;
+    ASSERT_EQ(
+        VehicleAreaColours(image.data(), 300, 300, records, &count, nullptr, &engine_.settings()),
+        0);
+    EXPECT_EQ(records[0].vehicleColour1, kPixelBlack);
+}
+
 TEST_F(VehicleArea, RefusesMissingInput) {
     test::Drawn_Image image(100, 100, 0, 0, 0);
     Plate_Record records[2] = {};
@@ -236,6 +257,28 @@ TEST(MeanColours, PlanarYuvMeansAreConverted) {
     VehicleColourStats(10, 25, 50, 30, w, &engine.settings(), &c1, &c2);
     EXPECT_EQ(c1, 0); // no vehicle colours from planar sources
     EXPECT_EQ(c2, 0);
+}
+
+} // namespace
+} // namespace lpr
+
+namespace lpr {
+namespace {
+
+TEST(SourceSamples, LastColumnOfAnOddPlanarWidthSharesTheChromaBeforeIt) {
+    // Width 5: luma 5 bytes, then U and V planes of 2 columns each.
+    const uint8_t planes[] = {1, 2, 3, 4, 5, 10, 20, 30, 40};
+    Source_View view{planes, 5, 1, 5, 1, kPixelLayoutYUV, 0};
+    int32_t samples[3];
+    ReadSourceSamples(view, 4, 0, samples);
+    EXPECT_EQ(samples[0], 5);
+    EXPECT_EQ(samples[1], 20);
+    EXPECT_EQ(samples[2], 40);
+    ReadSourceSamples(view, 3, 0, samples);
+    EXPECT_EQ(samples[1], 20);
+    ReadSourceSamples(view, 1, 0, samples);
+    EXPECT_EQ(samples[1], 10);
+    EXPECT_EQ(samples[2], 30);
 }
 
 } // namespace

@@ -80,7 +80,11 @@ bool SameRect(const VX_RECT &a, const VX_RECT &b) {
             std::equal(x.colour2, x.colour2 + 3, y.colour2) &&
             SameRect(x.leftEndBox, y.leftEndBox) && SameRect(x.rightEndBox, y.rightEndBox);
         if (!same)
-            return ::testing::AssertionFailure() << "candidate " << k << " differs: plain " << x.left << "," << x.top << "," << x.right << "," << x.bottom << " n" << x.componentCount << " r" << int(x.removed) << " fast " << y.left << "," << y.top << "," << y.right << "," << y.bottom << " n" << y.componentCount << " r" << int(y.removed);
+            return ::testing::AssertionFailure()
+                   << "candidate " << k << " differs: plain " << x.left << "," << x.top << ","
+                   << x.right << "," << x.bottom << " n" << x.componentCount << " r"
+                   << int(x.removed) << " fast " << y.left << "," << y.top << "," << y.right << ","
+                   << y.bottom << " n" << y.componentCount << " r" << int(y.removed);
     }
     return ::testing::AssertionSuccess();
 }
