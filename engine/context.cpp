@@ -19,8 +19,9 @@ void NoteLowWater(int32_t *lowWater, const uint8_t *top, const uint8_t *end) {
 
 void *Alloc(int32_t size, uint8_t **top, uint8_t *end, int32_t *lowWater, Work_Arena *arena) {
     const int64_t rounded = RoundUp8(size);
+    // A demand past the end is refused in every build: the stages end with no plate, which
+    // the tests and the sanitizer build then exercise as it runs on the phone.
     if (size < 0 || rounded > end - *top) {
-        assert(!"work arena demand passes the end of its stack");
         arena->exhausted = 1;
         return nullptr;
     }
@@ -77,7 +78,6 @@ void *ArenaResizeB(void *address, int32_t size, Work_Arena *arena) {
     if (at == nullptr || at < arena->baseB || at > arena->topB)
         return nullptr;
     if (size < 0 || RoundUp8(size) > arena->endB - at) {
-        assert(!"work arena resize passes the end of stack B");
         arena->exhausted = 1;
         return nullptr;
     }

@@ -86,7 +86,6 @@ TEST(WorkArena, ResizeMovesTheTopToTheLastBlocksNewEnd) {
 }
 
 TEST(WorkArena, DemandPastTheEndIsRefusedNotWritten) {
-#ifdef NDEBUG
     std::vector<uint8_t> a(64), b(128);
     Work_Arena arena{};
     ArenaInit(&arena, a.data(), 64, b.data(), 128);
@@ -107,12 +106,6 @@ TEST(WorkArena, DemandPastTheEndIsRefusedNotWritten) {
     EXPECT_EQ(ArenaResizeB(last, 129, &arena), nullptr);
     EXPECT_EQ(ArenaFreeB(&arena), 112);
     EXPECT_EQ(arena.exhausted, 1);
-#else
-    std::vector<uint8_t> a(64), b(128);
-    Work_Arena arena{};
-    ArenaInit(&arena, a.data(), 64, b.data(), 128);
-    EXPECT_DEATH(ArenaAllocB(129, &arena), "end");
-#endif
 }
 
 TEST(EngineContext, PlateWidthRangeIsChecked) {

@@ -300,7 +300,6 @@ TEST_F(DriverTest, FieldOptionGivesRowStepTwo) {
 }
 
 TEST_F(DriverTest, ExhaustedArenaEndsWithNoPlate) {
-#ifdef NDEBUG
     // Room for the state blocks and a small grey image, not for a 1000 x 1000 one.
     EngineFixture engine(70, 200, kPixelLayoutRGB, 200000);
     ASSERT_EQ(engine.initResult, 0);
@@ -316,9 +315,6 @@ TEST_F(DriverTest, ExhaustedArenaEndsWithNoPlate) {
     count = 5;
     ASSERT_EQ(Run(engine, 200, 100, &count, records, {0, 0, 200, 100}), 0);
     EXPECT_EQ(count, 1);
-#else
-    GTEST_SKIP() << "an exhausted arena is an assertion in debug builds";
-#endif
 }
 
 } // namespace

@@ -58,10 +58,12 @@ TEST(PhotoRecognition, EveryPhotoRunsCleanlyInBothByteOrders) {
             LPR_RecognizeImage(rgb.data(), width, height, fromRgb, nullptr, rgbEngine);
         const int32_t m =
             LPR_RecognizeImage(bgr.data(), width, height, fromBgr, nullptr, bgrEngine);
-        const bool tooLarge = width >= 3000 || height >= 3000;
-        EXPECT_EQ(n, tooLarge ? -1 : n) << file.toStdString();
-        EXPECT_GE(n, tooLarge ? -1 : 0) << file.toStdString();
-        EXPECT_LE(n, 4);
+        if (width >= 3000 || height >= 3000) {
+            EXPECT_EQ(n, -1) << file.toStdString();
+        } else {
+            EXPECT_GE(n, 0) << file.toStdString();
+            EXPECT_LE(n, 4) << file.toStdString();
+        }
         EXPECT_EQ(n, m) << file.toStdString();
         EXPECT_EQ(std::memcmp(fromRgb, fromBgr, sizeof(fromRgb)), 0) << file.toStdString();
         for (int32_t i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace kestrune::train;
 
@@ -47,11 +48,16 @@ TEST(ShippedModel, HeldOutCharactersReadAtLeastAsWellAsAtExport) {
     const Evaluation result = evaluateModel(lpr::EmbeddedCharModel(), set, options.threads);
     const AccuracyFigures &got = result.figures;
     RecordProperty("report", result.report.toStdString());
+    std::cout << figuresToText(got).toStdString();
     EXPECT_GE(got.realLettersDigits, expected.realLettersDigits - 1e-6)
         << result.report.toStdString();
     EXPECT_GE(got.realProvinces, expected.realProvinces - 1e-6);
     EXPECT_GE(got.renderedMarks, expected.renderedMarks - 1e-6);
     EXPECT_GE(got.renderedMilitary, expected.renderedMilitary - 1e-6);
+    // Among all classes the military characters are never read first (see the trainer's
+    // report), so that figure is 0; read among themselves they must be, or the check is empty.
+    EXPECT_GT(expected.renderedMilitaryAmongThemselves, 0.5);
+    EXPECT_GE(got.renderedMilitaryAmongThemselves, expected.renderedMilitaryAmongThemselves - 1e-6);
     EXPECT_GE(got.rightAboveThreshold, expected.rightAboveThreshold - 1e-6);
     EXPECT_GT(got.minDistance, 0);
 }

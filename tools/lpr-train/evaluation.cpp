@@ -25,6 +25,7 @@ struct ItemRead {
     int best;
     uint8_t confidence;
     int32_t minDistance;
+    bool readAmongMilitary; // a military item read with only the military classes allowed
 };
 
 QString percent(size_t right, size_t total) {
@@ -51,9 +52,16 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
             int32_t minD = INT32_MAX;
             for (size_t k = 0; k < std::min<size_t>(10, s.ranking.size()); ++k)
                 minD = std::min(minD, s.ranking[k].distance);
-            perItem[i].push_back({&item, type.code, s.ranking[0].classIndex,
-                                  lpr::CharConfidence(s.ranking[0].distance, s.ranking[1].distance),
-                                  minD});
+            const int best = s.ranking[0].classIndex;
+            const uint8_t confidence =
+                lpr::CharConfidence(s.ranking[0].distance, s.ranking[1].distance);
+            bool readAmongMilitary = false;
+            if (item.classIndex >= kFirstMilitaryClass && item.classIndex <= kLastMilitaryClass) {
+                s.engine.classify(item.features, kFirstMilitaryClass, kLastMilitaryClass, model,
+                                  s.ranking);
+                readAmongMilitary = s.ranking[0].classIndex == item.classIndex;
+            }
+            perItem[i].push_back({&item, type.code, best, confidence, minD, readAmongMilitary});
         }
     });
 
@@ -108,15 +116,18 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
            "digits |\n"
            "|---|---|---|---|---|---|\n";
     size_t realLD = 0, realLDRight = 0, realProv = 0, realProvRight = 0;
-    size_t marks = 0, marksRight = 0, military = 0, militaryRight = 0;
+    size_t marks = 0, marksRight = 0, military = 0, militaryRight = 0, militaryAmongThemselves = 0;
     for (Origin origin : origins) {
         Group groups[5];
         for (const ItemRead *r : natural) {
             if (r->item->origin != origin)
                 continue;
-            Group &g = groups[groupOf(r->item->classIndex)];
+            const int group = groupOf(r->item->classIndex);
+            Group &g = groups[group];
             ++g.n;
             g.right += r->best == r->item->classIndex;
+            if (group == 2 && !isReal(origin))
+                militaryAmongThemselves += r->readAmongMilitary;
         }
         out << "| " << originName(origin);
         for (const Group &g : groups)
@@ -186,6 +197,8 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
     eval.figures.realProvinces = realProv ? double(realProvRight) / double(realProv) : 0;
     eval.figures.renderedMarks = marks ? double(marksRight) / double(marks) : 0;
     eval.figures.renderedMilitary = military ? double(militaryRight) / double(military) : 0;
+    eval.figures.renderedMilitaryAmongThemselves =
+        military ? double(militaryAmongThemselves) / double(military) : 0;
     eval.figures.rightAboveThreshold = rightN ? double(rightHigh) / double(rightN) : 0;
     eval.figures.wrongBelowThreshold = wrongN ? double(wrongLow) / double(wrongN) : 1;
     eval.figures.minDistance = minDistance;
@@ -224,6 +237,7 @@ QString figuresToText(const AccuracyFigures &f) {
         << "real_provinces=" << f.realProvinces << "\n"
         << "rendered_marks=" << f.renderedMarks << "\n"
         << "rendered_military=" << f.renderedMilitary << "\n"
+        << "rendered_military_among_themselves=" << f.renderedMilitaryAmongThemselves << "\n"
         << "right_above_threshold=" << f.rightAboveThreshold << "\n"
         << "wrong_below_threshold=" << f.wrongBelowThreshold << "\n"
         << "min_distance=" << f.minDistance << "\n";
@@ -247,6 +261,8 @@ bool figuresFromText(const QString &text, AccuracyFigures &f) {
             f.renderedMarks = v, ++found;
         else if (key == QLatin1String("rendered_military"))
             f.renderedMilitary = v, ++found;
+        else if (key == QLatin1String("rendered_military_among_themselves"))
+            f.renderedMilitaryAmongThemselves = v, ++found;
         else if (key == QLatin1String("right_above_threshold"))
             f.rightAboveThreshold = v, ++found;
         else if (key == QLatin1String("wrong_below_threshold"))
@@ -254,7 +270,7 @@ bool figuresFromText(const QString &text, AccuracyFigures &f) {
         else if (key == QLatin1String("min_distance"))
             f.minDistance = int64_t(v), ++found;
     }
-    return found == 7;
+    return found == 8;
 }
 
 } // namespace kestrune::train

@@ -15,6 +15,10 @@ struct AccuracyFigures {
     double realProvinces = 0;     // held-out real provinces, read with any class allowed
     double renderedMarks = 0;     // held-out renderings of 港 学 警 消 边 通 森 金 电 挂
     double renderedMilitary = 0;  // held-out renderings of the military region characters
+    // The same renderings read with only the military classes allowed: the nearest-mean
+    // stage counts military distances 8 times, so among all classes they are never read,
+    // and this is the figure that shows whether the model still tells them apart.
+    double renderedMilitaryAmongThemselves = 0;
     double rightAboveThreshold = 0;
     double wrongBelowThreshold = 0;
     int64_t minDistance = 0;
