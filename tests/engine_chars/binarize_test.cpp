@@ -161,6 +161,39 @@ TEST(OtsuThreshold, SplitsTwoLevelsAndIgnoresTheBorderTenth) {
     EXPECT_EQ(out[2 * 40 + 20], 1);
 }
 
+TEST(OtsuThreshold, ClassesOfLessThanATenThousandthAreNotSplitOff) {
+    // One pixel far from two close levels that share the rest of the counted area. Counted
+    // areas of 104 x 104 (one pixel is 0.0000925 of them) and 96 x 96 (0.000109): the lone
+    // pixel is split off only in the second, whether it lies below or above the levels.
+    struct Case {
+        int32_t side;
+        uint8_t lone;
+        uint8_t level;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {130, 100, 200, 201},
+        {120, 100, 200, 101},
+        {130, 250, 100, 101},
+        {120, 250, 100, 251},
+    };
+    for (const Case &c : cases) {
+        const int32_t inner0 = c.side / 10;
+        const int32_t inner1 = c.side - c.side / 10; // one past
+        const int32_t counted = (inner1 - inner0) * (inner1 - inner0);
+        std::vector<uint8_t> crop(static_cast<size_t>(c.side) * c.side, c.level);
+        int32_t k = 0;
+        for (int32_t y = inner0; y < inner1; ++y) {
+            for (int32_t x = inner0; x < inner1; ++x, ++k) {
+                uint8_t &v = crop[static_cast<size_t>(y) * c.side + x];
+                v = k == 0 ? c.lone : k <= counted / 2 ? c.level : uint8_t(c.level + 1);
+            }
+        }
+        EXPECT_EQ(lpr::OtsuThreshold(crop.data(), c.side, c.side), c.expected)
+            << c.side << " lone " << int(c.lone);
+    }
+}
+
 TEST(BinarizeFixed, BelowThresholdIsBackground) {
     const uint8_t grey[] = {0, 99, 100, 101, 255};
     uint8_t out[5];
@@ -194,6 +227,45 @@ TEST(BinarizeLocal, BrightPixelAmongZerosBecomesOne) {
     lpr::BinarizeLocal(crop.data(), 30, 30, 5, out.data(), arena.get());
     EXPECT_EQ(out[15 * 30 + 15], 1);
     EXPECT_EQ(std::count(out.begin(), out.end(), 1), 1);
+}
+
+TEST(BinarizeLocal, MarginOfThreeAndAFifthOfTheDeviation) {
+    // Pixel (0, 0) of a 20 x 20 crop sees the 6 x 6 corner window (N = 36). Its value and the
+    // 35 others, as counts of the values 100 .. 103, give the excess e = N p - s and the
+    // spread V = N q - s^2; the pixel is set when e > 3 and V < 25 e^2.
+    struct Case {
+        const char *name;
+        uint8_t p;
+        int32_t counts[4];
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"e 3, V 99", 101, {3, 32, 0, 0}, 0},
+        {"e 4, V 128", 101, {4, 31, 0, 0}, 1},
+        {"e 7, V 1211 below 1225", 101, {17, 12, 2, 4}, 1},
+        {"e 6, V 900 at 900", 101, {13, 18, 1, 3}, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> crop(20 * 20, 100);
+        int32_t value = 0;
+        int32_t left = c.counts[0];
+        for (int32_t y = 0; y < 6; ++y) {
+            for (int32_t x = 0; x < 6; ++x) {
+                if (x == 0 && y == 0) {
+                    crop[0] = c.p;
+                    continue;
+                }
+                while (left == 0)
+                    left = c.counts[++value];
+                crop[static_cast<size_t>(y) * 20 + x] = static_cast<uint8_t>(100 + value);
+                --left;
+            }
+        }
+        std::vector<uint8_t> out(20 * 20, 9);
+        TestArena arena;
+        lpr::BinarizeLocal(crop.data(), 20, 20, 5, out.data(), arena.get());
+        EXPECT_EQ(out[0], c.expected) << c.name;
+    }
 }
 
 TEST(BinarizeLocal, ComparisonNeedsMoreThan32Bits) {

@@ -121,6 +121,22 @@ TEST(CharFeatures, NormalisedResponsesComeFromTheQuantiser) {
     }
 }
 
+TEST(CharFeatures, EachKernelPassDividesBy32) {
+    // An impulse of 255 at row 16, column 8. Map 0 smooths along the row, then takes strokes
+    // down the column: 1000 x 255 / 32 = 7968 after the first pass at the impulse (906 x 255
+    // / 32 = 7219 one column right), then 1000, 321 and -505 times that, / 32, at the impulse
+    // and one and two rows below.
+    Image image{};
+    image[16 * 16 + 8] = 255;
+    std::vector<int32_t> maps(lpr::kResponseMapsSize, 0);
+    TestArena arena;
+    ASSERT_EQ(lpr::FilterCharImage(image.data(), 16, 32, kWholeBox, maps.data(), arena.get()), 0);
+    EXPECT_EQ(maps[16 * 16 + 8], 249000);
+    EXPECT_EQ(maps[16 * 16 + 9], 225593);
+    EXPECT_EQ(maps[17 * 16 + 8], 79929);
+    EXPECT_EQ(maps[18 * 16 + 8], -125745);
+}
+
 TEST(CharFeatures, ThresholdAndScaleOfOneMap) {
     // Map 0: max 512, positives sum to 1281 (mp = 2), negatives to -1025 (mn = -2, toward
     // zero), scale 30 * 2^24 / 512 = 983040.

@@ -81,6 +81,9 @@ TEST(ExpandResultRect, WidensWithinTheImage) {
         {"right edge one short of the border grows", {900, 200, 996, 243}, 1, {897, 188, 999, 255}},
         {"bottom edge at the border stays", {100, 700, 239, 740}, 1, {95, 689, 244, 740}},
         {"left and top stop at 0", {2, 5, 141, 48}, 1, {0, 0, 146, 60}},
+        // 686 x 31 / 818 = 25.998 and 713 x 31 / 818 = 27.02: truncated to 25 and 27.
+        {"686 wide widens by 25", {100, 200, 785, 243}, 1, {75, 188, 810, 255}},
+        {"713 wide widens by 27", {100, 200, 812, 243}, 1, {73, 188, 839, 255}},
     };
     for (const Case &c : cases) {
         VX_RECT rect = c.rect;

@@ -24,6 +24,11 @@ TEST(CharColour, Classes) {
         {200, 200, 200, kCharNeutral}, // (33, 33, 33)
         {100, 100, 104, kCharNeutral}, // B - G = 4 is within 5 % of 104 (5): not blue
         {100, 100, 106, kCharBlue},    // 6 is beyond it
+        // The bands of the blue tolerance: 5 % up to B = 120, 15 % up to 200, 20 % above.
+        {110, 110, 120, kCharBlue},    // 10 beyond 6
+        {105, 105, 121, kCharNeutral}, // 16 within 18
+        {165, 165, 200, kCharBlue},    // 35 beyond 30
+        {165, 165, 201, kCharNeutral}, // 36 within 40
     };
     for (const auto &c : cases)
         EXPECT_EQ(ClassifyCharColour(c.r, c.g, c.b), c.colourClass)

@@ -281,6 +281,79 @@ TEST(Crowding, FiveCloseCandidatesAddTwo) {
     EXPECT_EQ(c[0].score, 2);
 }
 
+TEST(Crowding, GapOf20IsCloseAndFourCloseAddOne) {
+    // Four candidates 20 columns right of the first: 4 close, one above three. One of them
+    // 21 columns away: 3 close, nothing added.
+    for (const int32_t farGap : {20, 21}) {
+        std::vector<Plate_Area> c = {Box(100, 100, 200, 130)};
+        for (int32_t k = 0; k < 4; ++k) {
+            const int32_t gap = k == 0 ? farGap : 20;
+            c.push_back(Box(200 + gap, 100, 240 + gap, 130));
+        }
+        AddCrowdingPenalty(c.data(), 1, static_cast<int32_t>(c.size()));
+        EXPECT_EQ(c[0].score, farGap == 20 ? 1 : 0) << farGap;
+    }
+}
+
+TEST(ShapeFilter, LimitOf1Point7TimesTheAspect) {
+    // 11 rows: 65 columns give 59.09, 66 give 60.0 against 59.5.
+    std::vector<Plate_Area> c = {Box(0, 0, 64, 10), Box(0, 0, 65, 10)};
+    ShapeFilter(c.data(), 2, 35);
+    EXPECT_EQ(c[0].removed, 0);
+    EXPECT_EQ(c[1].removed, 1);
+}
+
+TEST(Edges, ExtendRightByHalfTheHeight) {
+    for (const auto &[height, right] :
+         {std::pair{30, 115}, std::pair{31, 115}, std::pair{32, 116}}) {
+        Plate_Area c = Box(10, 10, 100, 10 + height);
+        ExtendCandidateRight(&c, 1000, 100);
+        EXPECT_EQ(c.right, right) << height;
+    }
+}
+
+TEST(Edges, RefinementStopsBeyondEightTimesTheMeanDistance) {
+    // Every pixel counts as the candidate's own (its bit image is cleared and its polarity
+    // dark). Inside, columns alternate between colour 1 and a colour 16 away: the mean
+    // distance is 16 and the limit 128. Beside the candidate on each side a column 120 away
+    // (taken in), then one 136 away (where the edge stops), then red.
+    const int32_t width = 600;
+    const int32_t height = 100;
+    test::Drawn_Image image(width, height, 200, 20, 20);
+    const auto column = [&](int32_t x, uint8_t r, uint8_t g, uint8_t b) {
+        image.Fill(x, 0, x + 1, height, r, g, b);
+    };
+    const auto draw = [&](int32_t left, int32_t right) {
+        image.Fill(0, 0, width, height, 200, 20, 20);
+        for (int32_t x = left; x < right; ++x)
+            column(x, 20, 60, x % 2 == 0 ? 200 : 204);
+        column(left - 1, 22, 64, 210); // 4 + 16 + 100 = 120
+        column(left - 2, 20, 66, 210); // 36 + 100 = 136
+        column(right, 22, 64, 210);
+        column(right + 1, 20, 66, 210);
+    };
+    struct Case {
+        int32_t right;
+        int32_t expectedLeft;
+        int32_t expectedRight;
+    };
+    // Height 50: the window is 50 columns wider on each side; 300 columns are refined, 301
+    // are not.
+    for (const Case &k : {Case{350, 148, 351}, Case{351, 150, 351}}) {
+        draw(150, k.right);
+        probe::Front_End engine(70, 400);
+        engine.MakeGrey(image.data(), width, height, 1);
+        engine.BuildEdges(probe::WholeImage(width, height));
+        const int32_t bitBytes = (width + 7) / 8 * height;
+        std::fill(engine.pipeline().bitImageA, engine.pipeline().bitImageA + bitBytes, 0);
+        engine.pipeline().pass = 0;
+        Plate_Area c = Box(150, 20, k.right, 70, 20, 60, 200, kPolarityDark);
+        RefineCandidateBounds(&c, &engine.settings());
+        EXPECT_EQ(c.left, k.expectedLeft) << k.right;
+        EXPECT_EQ(c.right, k.expectedRight) << k.right;
+    }
+}
+
 TEST(Edges, ExtendRightAndWideWindowsStay) {
     Plate_Area c = Box(100, 10, 595, 40);
     ExtendCandidateRight(&c, 600, 100);

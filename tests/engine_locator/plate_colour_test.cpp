@@ -39,6 +39,28 @@ TEST(PlateColour, ChromaRatiosTruncateTowardZero) {
     EXPECT_EQ(v, 0);
 }
 
+TEST(Isodata, StopsWhenTheThresholdMovesByLessThanTwo) {
+    // Grey levels with their counts, in one row. The first moves 174 -> 161 -> 161 only after
+    // a step of 1 ends it; the second ends on a step of 2 only after moving on to 50.
+    struct Case {
+        std::vector<std::pair<uint8_t, int32_t>> levels;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{{61, 5}, {154, 3}, {157, 8}, {161, 5}, {210, 7}, {227, 3}}, 161},
+        {{{17, 3}, {26, 4}, {45, 1}, {65, 4}, {120, 1}}, 50},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> grey;
+        for (const auto &[level, count] : c.levels)
+            grey.insert(grey.end(), static_cast<size_t>(count), level);
+        const auto width = static_cast<int32_t>(grey.size());
+        int32_t t, low, high;
+        IsodataThreshold(grey.data(), width, VX_RECT{0, 0, width, 1}, &t, &low, &high);
+        EXPECT_EQ(t, c.expected);
+    }
+}
+
 TEST(Isodata, TwoLevelsInEqualNumbers) {
     std::vector<uint8_t> grey(20 * 10);
     for (size_t i = 0; i < grey.size(); ++i)
@@ -124,6 +146,22 @@ TEST_F(CandidateClass, CentralCheckByClassAndLooseOption) {
             << int(c.loose) << " " << c.before;
     }
     m_engine.settings().looseColourOption = 0;
+}
+
+TEST(CentralCheck, MeasuresTheRectangleShrunkByAQuarter) {
+    // Candidate 0 .. 80 x 0 .. 40; its central quarter 20 .. 60 x 10 .. 30 is dark but for the
+    // middle 26 .. 54 x 13 .. 27 (392 bright pixels against 408 dark), and everything around
+    // it is bright: only the quarter rectangle itself has a dark majority.
+    test::Drawn_Image image(100, 50, 240, 240, 240);
+    image.Fill(20, 10, 60, 30, 20, 20, 20);
+    image.Fill(26, 13, 54, 27, 240, 240, 240);
+    probe::Front_End engine(70, 200);
+    engine.MakeGrey(image.data(), 100, 50, 1);
+    Plate_Area candidate{};
+    candidate.right = 80;
+    candidate.bottom = 40;
+    candidate.colourClass = kPlateColourWhite;
+    EXPECT_EQ(CandidatePolarityCentral(&candidate, &engine.settings()), kPlateColourBlack);
 }
 
 TEST_F(CandidateClass, AbsorbedBackgroundIsNotMeasuredAgain) {
