@@ -239,6 +239,15 @@ TEST(TwoRowMerge, StackedYellowRowsBecomeOneCandidate) {
     c[0].colourClass = kPlateColourBlue;
     TwoRowMerge(c.data(), 2, params, &engine.settings());
     EXPECT_EQ(c[1].twoRow, 0);
+
+    // Two upper rows in the same place make proposals equally close to the two-row shape:
+    // only a strictly closer one replaces the first, so the first upper row (2 components)
+    // takes the merged plate.
+    c = {yellowRow(50, 100, 190, 130, 5), yellowRow(80, 75, 160, 95, 2),
+         yellowRow(80, 75, 160, 95, 3)};
+    TwoRowMerge(c.data(), 3, params, &engine.settings());
+    EXPECT_EQ(c[1].twoRow, 1);
+    EXPECT_EQ(c[1].componentCount, 7);
 }
 
 TEST(Scoring, ShapeCountsAndColour) {
