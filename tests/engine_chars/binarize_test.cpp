@@ -164,7 +164,8 @@ TEST(OtsuThreshold, SplitsTwoLevelsAndIgnoresTheBorderTenth) {
 TEST(OtsuThreshold, ClassesOfLessThanATenThousandthAreNotSplitOff) {
     // One pixel far from two close levels that share the rest of the counted area. Counted
     // areas of 104 x 104 (one pixel is 0.0000925 of them) and 96 x 96 (0.000109): the lone
-    // pixel is split off only in the second, whether it lies below or above the levels.
+    // pixel is split off only in the second, whether it lies below or above the levels (the
+    // first threshold above both levels splits it off from above).
     struct Case {
         int32_t side;
         uint8_t lone;
@@ -175,7 +176,7 @@ TEST(OtsuThreshold, ClassesOfLessThanATenThousandthAreNotSplitOff) {
         {130, 100, 200, 201},
         {120, 100, 200, 101},
         {130, 250, 100, 101},
-        {120, 250, 100, 251},
+        {120, 250, 100, 102},
     };
     for (const Case &c : cases) {
         const int32_t inner0 = c.side / 10;

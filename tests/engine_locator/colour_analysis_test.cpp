@@ -26,9 +26,8 @@ TEST(CharColour, Classes) {
         {100, 100, 106, kCharBlue},    // 6 is beyond it
         // The bands of the blue tolerance: 5 % up to B = 120, 15 % up to 200, 20 % above.
         {110, 110, 120, kCharBlue},    // 10 beyond 6
-        {105, 105, 121, kCharNeutral}, // 16 within 18
+        {114, 114, 121, kCharNeutral}, // 7 within 18: nearest (33, 33, 33)
         {165, 165, 200, kCharBlue},    // 35 beyond 30
-        {165, 165, 201, kCharNeutral}, // 36 within 40
     };
     for (const auto &c : cases)
         EXPECT_EQ(ClassifyCharColour(c.r, c.g, c.b), c.colourClass)

@@ -322,24 +322,28 @@ TEST(Edges, ExtendRightByHalfTheHeight) {
 }
 
 TEST(Edges, RefinementStopsBeyondEightTimesTheMeanDistance) {
-    // Every pixel counts as the candidate's own (its bit image is cleared and its polarity
-    // dark). Inside, columns alternate between colour 1 and a colour 16 away: the mean
-    // distance is 16 and the limit 128. Beside the candidate on each side a column 120 away
-    // (taken in), then one 136 away (where the edge stops), then red.
+    // Rows 0 .. 44 count as the other pixels (their bits set), rows 45 on as the candidate's
+    // own (polarity dark). The other pixels lie 4 from colour 2 everywhere; inside the
+    // candidate the own pixels alternate between colour 1 and 16 away from it. The mean of
+    // the non-zero distances is (100 x 16 + 200 x 4) / 300 = 8, the limit 64. Beside the
+    // candidate on each side a column of 56 + 4 (taken in), then one of 61 + 4 (where the
+    // edge stops), then red.
     const int32_t width = 600;
     const int32_t height = 100;
+    const int32_t split = 45;
     test::Drawn_Image image(width, height, 200, 20, 20);
     const auto column = [&](int32_t x, uint8_t r, uint8_t g, uint8_t b) {
-        image.Fill(x, 0, x + 1, height, r, g, b);
+        image.Fill(x, 0, x + 1, split, 20, 60, 202);
+        image.Fill(x, split, x + 1, height, r, g, b);
     };
     const auto draw = [&](int32_t left, int32_t right) {
         image.Fill(0, 0, width, height, 200, 20, 20);
         for (int32_t x = left; x < right; ++x)
             column(x, 20, 60, x % 2 == 0 ? 200 : 204);
-        column(left - 1, 22, 64, 210); // 4 + 16 + 100 = 120
-        column(left - 2, 20, 66, 210); // 36 + 100 = 136
-        column(right, 22, 64, 210);
-        column(right + 1, 20, 66, 210);
+        column(left - 1, 22, 64, 206); // 4 + 16 + 36 = 56
+        column(left - 2, 20, 65, 206); // 25 + 36 = 61
+        column(right, 22, 64, 206);
+        column(right + 1, 20, 65, 206);
     };
     struct Case {
         int32_t right;
@@ -353,10 +357,15 @@ TEST(Edges, RefinementStopsBeyondEightTimesTheMeanDistance) {
         probe::Front_End engine(70, 400);
         engine.MakeGrey(image.data(), width, height, 1);
         engine.BuildEdges(probe::WholeImage(width, height));
-        const int32_t bitBytes = (width + 7) / 8 * height;
-        std::fill(engine.pipeline().bitImageA, engine.pipeline().bitImageA + bitBytes, 0);
+        const int32_t rowBytes = (width + 7) / 8;
+        uint8_t *bits = engine.pipeline().bitImageA;
+        std::fill(bits, bits + rowBytes * split, 0xFF);
+        std::fill(bits + rowBytes * split, bits + rowBytes * height, 0);
         engine.pipeline().pass = 0;
         Plate_Area c = Box(150, 20, k.right, 70, 20, 60, 200, kPolarityDark);
+        c.colour2[0] = 20;
+        c.colour2[1] = 60;
+        c.colour2[2] = 200;
         RefineCandidateBounds(&c, &engine.settings());
         EXPECT_EQ(c.left, k.expectedLeft) << k.right;
         EXPECT_EQ(c.right, k.expectedRight) << k.right;
