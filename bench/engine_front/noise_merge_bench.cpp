@@ -10,7 +10,7 @@
 #include "engine/colour_analysis.h"
 #include "engine/plate_locator.h"
 #include "engine/plate_locator_steps.h"
-#include "tools/engine-probe/front_end_probe.h"
+#include "tests/support/engine_probe/front_end_probe.h"
 
 namespace {
 
