@@ -143,7 +143,7 @@ TEST_F(VehicleArea, PlateLumaRangeIncludesTheRightAndBottomEdges) {
     records[0].bottom = 204;
     int32_t count = 1;
     ASSERT_EQ(
-        VehicleAreaColours(image.data(), 300, 300, records, &count, nullptr, &engine_.settings()),
+        VehicleAreaColours(image.data(), 300, 300, records, &count, nullptr, &m_engine.settings()),
         0);
     EXPECT_EQ(records[0].vehicleColour1, kPixelBlack);
 }
