@@ -4,9 +4,11 @@
 #include <QVBoxLayout>
 
 #include "account/message_cell.h"
+#include "net/user_feedback.h"
 #include "platform/alert_view.h"
 #include "platform/navigation_controller.h"
 #include "platform/navigation_item.h"
+#include "platform/safe_file_writer.h"
 
 namespace kestrune {
 
@@ -75,7 +77,11 @@ void MessageListViewController::commitDeleteForRowAtIndexPath(TableView *table,
     const MessageModel removed = m_dataArray.takeAt(path.row);
     // Removes that message from the archive as it is now, so messages stored since this
     // list loaded are kept and none deleted elsewhere comes back.
-    MessageModel::deletePushInfo(removed.messageId);
+    if (!MessageModel::deletePushInfo(removed.messageId)) {
+        // The archive still holds it: the row stays, and the user hears why.
+        m_dataArray.insert(path.row, removed);
+        showHudTipStr(saveFailedTip());
+    }
     table->reloadData();
 }
 

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include "platform/archive_lock.h"
+#include "platform/safe_file_writer.h"
 
 namespace kestrune {
 
@@ -60,27 +62,68 @@ MessageModel fromKeyedMap(const QVariantMap &map) {
 
 enum class ArchiveState { Missing, Unreadable, Read };
 
+// The smallest a stored message can be: an empty keyed map is its 4-byte count.
+constexpr qint64 kSmallestStoredMessage = 4;
+
+// Reads the whole file first (its real size bounds every allocation), then checks the
+// message count against the bytes that are left before reading a single message.
 ArchiveState readArchive(QList<MessageModel> *out) {
     QFile file(MessageModel::archivePath());
     if (!file.exists())
         return ArchiveState::Missing;
     if (!file.open(QIODevice::ReadOnly))
         return ArchiveState::Unreadable;
-    QDataStream in(&file);
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        return ArchiveState::Unreadable;
+    QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0;
     quint32 version = 0;
-    QList<QVariantMap> maps;
-    in >> magic >> version;
+    quint32 count = 0;
+    in >> magic >> version >> count;
     if (in.status() != QDataStream::Ok || magic != kArchiveMagic || version != kArchiveVersion)
         return ArchiveState::Unreadable;
-    in >> maps;
-    if (in.status() != QDataStream::Ok || !in.atEnd())
+    const qint64 left = bytes.size() - in.device()->pos();
+    if (qint64(count) > left / kSmallestStoredMessage)
         return ArchiveState::Unreadable;
-    out->clear();
-    for (const QVariantMap &map : maps)
-        out->append(fromKeyedMap(map));
+    QList<MessageModel> messages;
+    messages.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        QVariantMap map;
+        in >> map;
+        if (in.status() != QDataStream::Ok)
+            return ArchiveState::Unreadable;
+        messages.append(fromKeyedMap(map));
+    }
+    if (!in.atEnd())
+        return ArchiveState::Unreadable;
+    *out = std::move(messages);
     return ArchiveState::Read;
+}
+
+bool writeArchive(const QList<MessageModel> &messages) {
+    QList<QVariantMap> maps;
+    maps.reserve(messages.size());
+    for (const MessageModel &m : messages)
+        maps.append(toKeyedMap(m));
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kArchiveMagic << kArchiveVersion << maps;
+    if (out.status() != QDataStream::Ok)
+        return false;
+    QString error;
+    if (writeFileSafely(MessageModel::archivePath(), bytes, &error))
+        return true;
+    qWarning("message archive not written: %s", qUtf8Printable(error));
+    return false;
+}
+
+bool lockTaken(const ArchiveLock &lock) {
+    if (!lock)
+        qWarning("message archive not changed: %s", qUtf8Printable(lock.errorText()));
+    return lock.isLocked();
 }
 
 // Keeps an archive we cannot read instead of overwriting it.
@@ -117,6 +160,9 @@ MessageModel MessageModel::fromPayload(const QVariantMap &payload) {
 }
 
 bool MessageModel::savePushInfo(const QVariantMap &payload) {
+    const ArchiveLock lock(archivePath());
+    if (!lockTaken(lock))
+        return false;
     QList<MessageModel> messages;
     if (readArchive(&messages) == ArchiveState::Unreadable) {
         if (!moveArchiveAside())
@@ -124,7 +170,7 @@ bool MessageModel::savePushInfo(const QVariantMap &payload) {
         messages.clear();
     }
     messages.append(fromPayload(payload));
-    return updatePushInfo(messages);
+    return writeArchive(messages);
 }
 
 std::optional<QList<MessageModel>> MessageModel::readAllPushInfo() {
@@ -135,24 +181,14 @@ std::optional<QList<MessageModel>> MessageModel::readAllPushInfo() {
 }
 
 bool MessageModel::updatePushInfo(const QList<MessageModel> &messages) {
-    QList<QVariantMap> maps;
-    maps.reserve(messages.size());
-    for (const MessageModel &m : messages)
-        maps.append(toKeyedMap(m));
-    QSaveFile file(archivePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kArchiveMagic << kArchiveVersion << maps;
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const ArchiveLock lock(archivePath());
+    return lockTaken(lock) && writeArchive(messages);
 }
 
 bool MessageModel::deletePushInfo(const QString &messageId) {
+    const ArchiveLock lock(archivePath());
+    if (!lockTaken(lock))
+        return false;
     QList<MessageModel> messages;
     if (readArchive(&messages) != ArchiveState::Read)
         return false;
@@ -160,7 +196,7 @@ bool MessageModel::deletePushInfo(const QString &messageId) {
     messages.removeIf([&](const MessageModel &m) { return m.messageId == messageId; });
     if (messages.size() == before)
         return true; // already gone (deleted by another list)
-    return updatePushInfo(messages);
+    return writeArchive(messages);
 }
 
 } // namespace kestrune

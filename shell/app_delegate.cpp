@@ -9,9 +9,11 @@
 #include "account/message_model.h"
 #include "net/app_settings.h"
 #include "net/http_request.h"
+#include "net/user_feedback.h"
 #include "platform/alert_view.h"
 #include "platform/app_window.h"
 #include "platform/navigation_controller.h"
+#include "platform/safe_file_writer.h"
 #include "shell/first_run_guide.h"
 #include "shell/home_view_controller.h"
 #include "shell/welcome_view.h"
@@ -127,7 +129,8 @@ void AppDelegate::didReceiveRemoteNotificationWithHandler(const QVariantMap &use
     const MessageModel shown = MessageModel::fromPayload(userInfo);
     auto *alert = new AlertView(shown.title, shown.alert, QStringLiteral("OK"), {});
     alert->show();
-    MessageModel::savePushInfo(userInfo);
+    if (!MessageModel::savePushInfo(userInfo))
+        showHudTipStr(saveFailedTip());
     presenView();
     // Alerts stay above every screen, also the list that slides in after this one.
     QPointer<AlertView> shownAlert(alert);

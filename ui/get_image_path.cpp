@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QWidget>
 
 #include "platform/action_sheet.h"
 #include "platform/image_picker.h"
 #include "platform/overlay_host.h"
+#include "platform/safe_file_writer.h"
 #include "platform/view_controller.h"
 
 namespace kestrune {
@@ -113,14 +113,16 @@ bool saveImage(const QImage &image, const QString &name) {
     const QDir dir(documentsDirectory());
     if (!dir.mkpath(QStringLiteral(".")))
         return false;
-    QSaveFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
         return false;
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QString error;
+    if (writeFileSafely(dir.filePath(name), bytes, &error))
+        return true;
+    qWarning("image not saved: %s", qUtf8Printable(error));
+    return false;
 }
 
 } // namespace kestrune

@@ -1,0 +1,135 @@
+#include "platform/safe_file_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace kestrune {
+
+namespace {
+
+SafeFileWriteCall &writeCallOverride() {
+    static SafeFileWriteCall call;
+    return call;
+}
+
+ssize_t writeSome(int fd, const char *data, size_t size) {
+    const SafeFileWriteCall &call = writeCallOverride();
+    return call ? call(fd, data, size) : ::write(fd, data, size);
+}
+
+QString systemError(const char *what, int error) {
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
+                                        QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Writes all of `bytes`; a short count is followed by another write for the rest, and a
+// write that makes no progress (a full file system may answer 0) is a failure.
+bool writeAll(int fd, const QByteArray &bytes, QString *why) {
+    const char *data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = writeSome(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            *why = systemError("write", errno);
+            return false;
+        }
+        if (written == 0 || size_t(written) > left) {
+            *why = QStringLiteral("write: no progress with %1 bytes left").arg(left);
+            return false;
+        }
+        data += written;
+        left -= size_t(written);
+    }
+    return true;
+}
+
+// Makes the rename itself durable; a folder that cannot be opened is not an error.
+void syncFolder(const QByteArray &folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool writeThroughTemporary(const QString &path, const QByteArray &bytes, QString *why) {
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        *why = QStringLiteral("folder %1 does not exist").arg(folder);
+        return false;
+    }
+    const QString temporary = QDir(folder).filePath(
+        QStringLiteral(".%1.%2.tmp")
+            .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = systemError("open", errno);
+        return false;
+    }
+    bool ok = writeAll(fd, bytes, why);
+    if (ok && ::fsync(fd) != 0) {
+        *why = systemError("fsync", errno);
+        ok = false;
+    }
+    if (ok) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            *why = systemError("fstat", errno);
+            ok = false;
+        } else if (info.st_size != off_t(bytes.size())) {
+            *why = QStringLiteral("size on disk %1 instead of %2")
+                       .arg(qint64(info.st_size))
+                       .arg(bytes.size());
+            ok = false;
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        *why = systemError("close", errno);
+        ok = false;
+    }
+    if (ok && ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
+        *why = systemError("rename", errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temporaryName.constData());
+        return false;
+    }
+    syncFolder(QFile::encodeName(folder));
+    return true;
+}
+
+} // namespace
+
+bool writeFileSafely(const QString &path, const QByteArray &bytes, QString *errorText) {
+    QString why;
+    const bool ok = !path.isEmpty() && writeThroughTemporary(path, bytes, &why);
+    if (path.isEmpty())
+        why = QStringLiteral("no file name");
+    if (errorText)
+        *errorText = ok ? QString() : QStringLiteral("%1: %2").arg(path, why);
+    return ok;
+}
+
+QString saveFailedTip() {
+    return QStringLiteral("保存失败，本次数据未保存，原有数据未丢失");
+}
+
+void setSafeFileWriteCallForTesting(SafeFileWriteCall call) {
+    writeCallOverride() = std::move(call);
+}
+
+} // namespace kestrune

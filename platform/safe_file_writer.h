@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QString>
+
+namespace kestrune {
+
+// The one way the application writes a file it keeps. The bytes go to a temporary file in
+// the same folder; every write's count is checked, the data is flushed and synced to disk,
+// the size on disk is compared with what was meant, and only then is the temporary file
+// renamed over `path`. Any failure removes the temporary file, leaves the old file exactly
+// as it was and returns false with a reason in `errorText` (when given).
+bool writeFileSafely(const QString &path, const QByteArray &bytes, QString *errorText = nullptr);
+
+// The text shown to the user when something could not be saved: the new data is lost,
+// what was stored before is still there.
+QString saveFailedTip();
+
+// Test seam: replaces the system call that writes to the temporary file (same contract as
+// ::write). An empty function restores the real one.
+using SafeFileWriteCall = std::function<ssize_t(int fd, const void *data, size_t size)>;
+void setSafeFileWriteCallForTesting(SafeFileWriteCall call);
+
+} // namespace kestrune

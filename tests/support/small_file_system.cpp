@@ -1,0 +1,36 @@
+#include "tests/support/small_file_system.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QFile>
+
+namespace kestrune::test {
+
+SmallFileSystem::SmallFileSystem(qint64 sizeBytes) {
+    if (!canMountFileSystems()) {
+        m_reason = QStringLiteral("mounting a tmpfs needs root");
+        return;
+    }
+    const QByteArray target = QFile::encodeName(m_folder.path());
+    const QByteArray options = "size=" + QByteArray::number(sizeBytes) + ",mode=0700";
+    if (::mount("kestrune-test", target.constData(), "tmpfs", 0, options.constData()) != 0) {
+        m_reason = QStringLiteral("mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    m_mounted = true;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+}
+
+bool canMountFileSystems() {
+    return ::geteuid() == 0;
+}
+
+} // namespace kestrune::test

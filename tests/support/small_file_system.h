@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kestrune::test {
+
+// A tmpfs of a fixed size mounted on a private folder for the lifetime of the object, so a
+// test can fill a file system for real. Mounting needs root (CI runs as root); elsewhere
+// isMounted() is false and reason() says why.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(qint64 sizeBytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString reason() const { return m_reason; }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
+// Whether the process may mount file systems (root); the full-disk tests must then run.
+bool canMountFileSystems();
+
+} // namespace kestrune::test
