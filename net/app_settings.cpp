@@ -21,6 +21,9 @@ const Source kPushGateway{"--push-gateway=", "KESTRUNE_PUSH_GATEWAY", "push/gate
                           kDefaultPushGatewayUrl};
 const Source kGeocoder{"--geocoder=", "KESTRUNE_GEOCODER", "geocoder/url",
                        kDefaultReverseGeocoderUrl};
+const Source kNmeaLog{"--nmea-log=", "KESTRUNE_NMEA_LOG", "location/nmeaLog", ""};
+const Source kPhotoLibrary{"--photo-library=", "KESTRUNE_PHOTO_LIBRARY", "photos/libraryFolder",
+                           ""};
 
 QMutex &lock() {
     static QMutex mutex;
@@ -53,6 +56,8 @@ AppSettings resolveAll() {
     s.pushApiKey = resolve(kPushKey, settings);
     s.pushGatewayUrl = resolve(kPushGateway, settings);
     s.reverseGeocoderUrl = resolve(kGeocoder, settings);
+    s.nmeaLogFile = resolve(kNmeaLog, settings);
+    s.photoLibraryFolder = resolve(kPhotoLibrary, settings);
     s.loginVersion = QString::fromLatin1(kLoginVersion);
     return s;
 }
@@ -83,7 +88,8 @@ void AppSettings::splitAddress(const QString &given, QString *scheme, QString *a
 
 void applyCommandLine(const QStringList &arguments) {
     QMutexLocker locker(&lock());
-    for (const Source *source : {&kServer, &kPushKey, &kPushGateway, &kGeocoder}) {
+    for (const Source *source :
+         {&kServer, &kPushKey, &kPushGateway, &kGeocoder, &kNmeaLog, &kPhotoLibrary}) {
         const QString option = QString::fromLatin1(source->option);
         for (const QString &argument : arguments) {
             if (argument.startsWith(option))

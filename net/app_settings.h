@@ -14,6 +14,8 @@ namespace kestrune {
 //   push API key          --push-api-key=KEY      KESTRUNE_PUSH_API_KEY       push/apiKey
 //   push gateway URL      --push-gateway=URL      KESTRUNE_PUSH_GATEWAY       push/gatewayUrl
 //   reverse geocoder URL  --geocoder=URL          KESTRUNE_GEOCODER           geocoder/url
+//   NMEA log to replay    --nmea-log=FILE         KESTRUNE_NMEA_LOG           location/nmeaLog
+//   photo library folder  --photo-library=DIR     KESTRUNE_PHOTO_LIBRARY      photos/libraryFolder
 //
 // The address is "host:port" (scheme "http://"), or starts with "https://" to keep that
 // scheme. Values are resolved once, at the first call of appSettings(); call
@@ -24,6 +26,8 @@ struct AppSettings {
     QString pushApiKey;
     QString pushGatewayUrl;
     QString reverseGeocoderUrl;
+    QString nmeaLogFile;        // position fixes replayed from this file; empty: the platform's own
+    QString photoLibraryFolder; // the picture library; empty: the user's Pictures folder
     QString loginVersion;
 
     // scheme + address + "/kvrx/": the base of every request and the domain of reply errors.

@@ -1,6 +1,7 @@
 #include "tools/devserver/routes.h"
 
 #include "tools/devserver/api_routes.h"
+#include "tools/devserver/geocoder_route.h"
 
 namespace kestrune::devserver {
 
@@ -8,6 +9,7 @@ void registerAllRoutes(DevHttpServer &server, DataStore &store) {
     registerControlRoutes(server);
     registerApiRoutes(server, store);
     registerContentRoutes(server, store);
+    registerGeocoderRoute(server);
 }
 
 } // namespace kestrune::devserver
