@@ -7,6 +7,12 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KESTRUNE_BUILD:-$root/build}"
+# Machines without a position receiver replay a short walk in Shenzhen from an NMEA log.
+export KESTRUNE_NMEA_LOG="${KESTRUNE_NMEA_LOG:-$root/assets/location/futian-walk.nmea}"
+# The picture library shows the shared street photos when they are there.
+if [[ -z "${KESTRUNE_PHOTO_LIBRARY:-}" && -d "$root/../shared/data/scenes/general" ]]; then
+    export KESTRUNE_PHOTO_LIBRARY="$root/../shared/data/scenes/general"
+fi
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$build"
 

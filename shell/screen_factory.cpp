@@ -1,6 +1,7 @@
 #include "shell/screen_factory.h"
 
 #include "account/seting_view_controller.h"
+#include "collection/carting_upload_view_controller.h"
 #include "platform/view_controller.h"
 
 namespace kestrune {
@@ -16,7 +17,8 @@ ViewController *placeholder(const QString &title) {
 } // namespace
 
 ViewController *makeCartingUploadViewController() {
-    return placeholder(QStringLiteral("车辆采集"));
+    CartingUploadViewController::setCacheListFactory(makeCartCacheViewController);
+    return new CartingUploadViewController;
 }
 
 ViewController *makeCartCacheViewController() {
