@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/wait_until.h"
+
 #include "account/login.h"
 #include "collection/cart_cache_archive.h"
 #include "collection/carting_upload_layout.h"
@@ -86,14 +88,14 @@ protected:
         return screen;
     }
     bool waitForAddress(CartingUploadViewController *screen) {
-        return QTest::qWaitFor(
+        return waitUntil(
             [screen] {
                 return screen->coordinate().has_value() && !screen->addressView()->text().isEmpty();
             },
             20000);
     }
     bool waitForTip(const QString &tip) {
-        return QTest::qWaitFor([&tip] { return visibleHudTips().contains(tip); }, 10000);
+        return waitUntil([&tip] { return visibleHudTips().contains(tip); }, 10000);
     }
     // The photo as the picker hands it over; the engine's "nothing read" alert is answered.
     void takePhoto(CartingUploadViewController *screen) {
@@ -160,8 +162,8 @@ TEST_F(CaptureScreenTest, OpeningGivesOneAddressAnswer) {
     ASSERT_TRUE(waitForAddress(screen));
     EXPECT_TRUE(screen->addressView()->text().contains(QStringLiteral("深圳市")));
     EXPECT_NEAR(screen->coordinate()->latitude(), 22 + 32.5858 / 60, 1e-6);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [screen] { return screen->location()->state() == Location::State::Idle; }, 10000));
+    ASSERT_TRUE(waitUntil([screen] { return screen->location()->state() == Location::State::Idle; },
+                          10000));
     DevServer::shared().received(); // a round trip: a second lookup would have arrived
     EXPECT_EQ(DevServer::shared().receivedCount(QStringLiteral("/geocoder/reverse")), 1);
 }
@@ -253,8 +255,8 @@ TEST_F(CaptureScreenTest, UploadSendsSixteenFieldsAndThePhoto) {
     const QString uuid = *screen->cartCollection().uuid;
     save(screen, CartingUploadViewController::kUploadTag);
     EXPECT_TRUE(screen->plateField()->text().isEmpty()); // reset without waiting
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return currentStatusBar().text == QStringLiteral("上传成功"); }, 20000));
+    ASSERT_TRUE(
+        waitUntil([] { return currentStatusBar().text == QStringLiteral("上传成功"); }, 20000));
 
     const QJsonObject request = DevServer::shared().lastReceived(kUpload);
     const QJsonObject fields = request.value(QStringLiteral("fields")).toObject();
@@ -295,8 +297,7 @@ TEST_F(CaptureScreenTest, ARefusedUploadKeepsTheRecordInTheCache) {
     save(screen, CartingUploadViewController::kUploadTag);
     delete m_window; // the screen may be gone by the time the refusal comes
     m_window = nullptr;
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return QFile::exists(CartCacheArchive::defaultPath()); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return QFile::exists(CartCacheArchive::defaultPath()); }, 20000));
     const QList<CartStatic> cached = CartCacheArchive().list().records;
     ASSERT_EQ(cached.size(), 1);
     EXPECT_EQ(cached[0].uuid, uuid);
@@ -309,7 +310,7 @@ TEST_F(CaptureScreenTest, AnAnswerAfterTheScreenIsGoneDoesNothing) {
     slow.delayMs = 300;
     ASSERT_TRUE(DevServer::shared().setSwitch(QStringLiteral("/geocoder/reverse"), slow));
     CartingUploadViewController *screen = open();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [screen] { return screen->location()->state() == Location::State::LookingUp; }, 20000));
     delete m_window; // the screen goes with its window while the lookup is under way
     m_window = nullptr;
@@ -320,7 +321,7 @@ TEST_F(CaptureScreenTest, AnAnswerAfterTheScreenIsGoneDoesNothing) {
     QObject::connect(&probe, &ReverseGeocoder::onGetReverseGeoCodeResult,
                      [&answered] { answered = true; });
     probe.reverseGeoCode(QGeoCoordinate(22.5431, 114.0579));
-    ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }, 20000));
+    ASSERT_TRUE(waitUntil([&answered] { return answered; }, 20000));
 }
 
 TEST_F(CaptureScreenTest, ScreenshotsWithTheKeyboardUp) {
@@ -331,7 +332,7 @@ TEST_F(CaptureScreenTest, ScreenshotsWithTheKeyboardUp) {
         typePlate(screen, QStringLiteral("粤B"));
         QVCustomKeyboard *keyboard = screen->plateKeyboard();
         const int keyboardTop = profile.height - 216;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitUntil(
             [&] {
                 ScrollView *scroll = screen->scrollView();
                 return keyboard->isVisible() && keyboard->y() == keyboardTop &&
@@ -354,7 +355,7 @@ TEST_F(CaptureScreenTest, ScreenshotsWithTheKeyboardUp) {
         EXPECT_EQ(QColor(shot.pixel(int(keyCentre.x() * dpr) - 8, int(keyCentre.y() * dpr) + 10)),
                   QColor(Qt::black));
         screen->dismissKeyboard();
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitUntil(
             [&] { return screen->scrollView()->height() == screen->view()->height(); }, 10000));
         delete m_window;
         m_window = nullptr;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/wait_until.h"
+
 #include "collection/position_source.h"
 #include "collection/reverse_geocoder.h"
 #include "tests/support/dev_server_test.h"
@@ -39,8 +41,8 @@ protected:
     // Lets the event loop run until the location component is idle again and a little
     // beyond (a second answer would have come by then).
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_location->state() == Location::State::Idle; },
-                                    20000));
+        ASSERT_TRUE(
+            waitUntil([this] { return m_location->state() == Location::State::Idle; }, 20000));
         // One more round trip to the server: any further lookup would be answered first.
         DevServer::shared().received();
         QCoreApplication::processEvents();
@@ -53,7 +55,7 @@ TEST_F(LocationTest, OneAnswerPerRequestAndTheServiceStopsAfterIt) {
     Location *location = makeLocation();
     QList<Answer> answers;
     location->setReloadLocationCompleted(recorder(&answers));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }, 20000));
     settle();
     ASSERT_EQ(answers.size(), 1);
     EXPECT_TRUE(answers[0].address.contains(QStringLiteral("深圳市")))
@@ -64,7 +66,7 @@ TEST_F(LocationTest, OneAnswerPerRequestAndTheServiceStopsAfterIt) {
     EXPECT_EQ(DevServer::shared().receivedCount(QStringLiteral("/geocoder/reverse")), 1);
 
     location->reloadLocation();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 2; }, 20000));
     settle();
     EXPECT_EQ(answers.size(), 2);
     EXPECT_EQ(answers[1].address, answers[0].address);
@@ -78,7 +80,7 @@ TEST_F(LocationTest, TwoRequestsBeforeAFixGiveOneAnswerToTheLastCompletion) {
     location->reloadLocation();
     location->setReloadLocationCompleted(recorder(&last));
     location->reloadLocation();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !last.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !last.isEmpty(); }, 20000));
     settle();
     EXPECT_EQ(last.size(), 1);
     EXPECT_TRUE(first.isEmpty());
@@ -91,7 +93,7 @@ TEST_F(LocationTest, AGeocoderErrorKeepsTheFixWithAnEmptyAddress) {
     Location *location = makeLocation();
     QList<Answer> answers;
     location->setReloadLocationCompleted(recorder(&answers));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }, 20000));
     EXPECT_EQ(answers[0].address, QString());
     EXPECT_NEAR(answers[0].latitude, kFirstFixLat, 1e-6);
     EXPECT_NEAR(answers[0].longitude, kFirstFixLon, 1e-6);
@@ -120,7 +122,7 @@ TEST_F(LocationTest, GeocoderClientAgainstTheLocalServer) {
                      });
     EXPECT_FALSE(geocoder.reverseGeoCode(QGeoCoordinate()));
     ASSERT_TRUE(geocoder.reverseGeoCode(QGeoCoordinate(22.5431, 114.0579)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }, 20000));
     EXPECT_EQ(got->second, GeocoderError::None);
     EXPECT_FALSE(got->first.address.isEmpty());
     EXPECT_NEAR(got->first.location.latitude(), 22.5431, 1e-6);

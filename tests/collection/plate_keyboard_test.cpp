@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/wait_until.h"
+
 #include "collection/plate_keytop.h"
 #include "platform/app_window.h"
 #include "platform/button.h"
@@ -174,8 +176,7 @@ protected:
     }
     // Lets the keyboard's pending automatic switches run.
     void letPendingSwitchRun() {
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return m_keyboard->pendingAutoSwitches() == 0; }, 10000));
+        ASSERT_TRUE(waitUntil([this] { return m_keyboard->pendingAutoSwitches() == 0; }, 10000));
     }
 
     AppWindow *m_window = nullptr;
@@ -186,7 +187,7 @@ protected:
 
 TEST_F(PlateKeyboardTest, IsTheFieldsInputPanelAtTheWindowBottom) {
     EXPECT_EQ(m_field->inputView(), m_keyboard);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [this] { return m_keyboard->isVisible() && m_keyboard->geometry().top() == 480 - 216; },
         10000));
     EXPECT_EQ(m_keyboard->parentWidget(), m_window);
@@ -201,7 +202,7 @@ TEST_F(PlateKeyboardTest, AProvinceTapInsertsSignalsAndTurnsToTheLetterPage) {
     EXPECT_EQ(m_changes, 1);
     EXPECT_EQ(inputClickCount(), clicks + 1);
     EXPECT_TRUE(m_keyboard->isProvinceInput()); // not at once
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_keyboard->isProvinceInput(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return !m_keyboard->isProvinceInput(); }, 10000));
     EXPECT_EQ(m_keyboard->characterKeys().size(), 36);
     EXPECT_EQ(m_keyboard->functionKey(PlateFunctionKey::Switch)->title(), QStringLiteral("中文"));
 
@@ -269,7 +270,7 @@ TEST_F(PlateKeyboardTest, SwitchingPagesGivesTheKeysShadows) {
 TEST_F(PlateKeyboardTest, DoneAndHideEndEditing) {
     for (PlateFunctionKey key : {PlateFunctionKey::Done, PlateFunctionKey::Hide}) {
         m_field->becomeFirstResponder();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_field->hasFocus(); }, 10000));
+        ASSERT_TRUE(waitUntil([this] { return m_field->hasFocus(); }, 10000));
         const int clicks = inputClickCount();
         m_keyboard->functionKey(key)->click();
         EXPECT_FALSE(m_field->hasFocus());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/wait_until.h"
+
 #include "collection/cart_cache_archive.h"
 #include "collection/collection_saver.h"
 #include "net/user_feedback.h"
@@ -46,14 +48,13 @@ TEST(DroppedUpload, KeepsTheRecordInTheCacheWithItsPhoto) {
     record.img1 = QImage(64, 48, QImage::Format_RGB32);
     record.img1.fill(Qt::blue);
     uploadCollection(record);
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return QFile::exists(CartCacheArchive::defaultPath()); }, 30000));
+    ASSERT_TRUE(waitUntil([] { return QFile::exists(CartCacheArchive::defaultPath()); }, 30000));
     EXPECT_GE(g_dropped, 1);
     const QList<CartStatic> cached = CartCacheArchive().list().records;
     ASSERT_EQ(cached.size(), 1);
     EXPECT_EQ(cached[0].uuid, record.uuid);
     EXPECT_EQ(cached[0].img1.size(), QSize(64, 48));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [] { return visibleHudTips().contains(QStringLiteral("上传失败，记录已存入缓存")); },
         10000));
 }
