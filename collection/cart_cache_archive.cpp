@@ -20,6 +20,15 @@ constexpr quint32 kMagic = 0x4B434341; // "KCCA"
 constexpr quint32 kFormatVersion = 1;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
 
+// Whether the lock is held; when not, the outcome says why.
+bool holds(const ArchiveLock &lock, CartCacheArchive::Outcome *outcome) {
+    if (lock.isLocked())
+        return true;
+    outcome->saved = false;
+    outcome->errorText = lock.errorText();
+    return false;
+}
+
 } // namespace
 
 CartCacheArchive::CartCacheArchive(const QString &path) : m_path(path) {
@@ -101,11 +110,8 @@ bool CartCacheArchive::moveAside(QString *asidePath, QString *errorText) const {
 CartCacheArchive::Outcome CartCacheArchive::modify(const Change &change) const {
     Outcome outcome;
     ArchiveLock lock(m_path);
-    if (!lock.isLocked()) {
-        outcome.saved = false;
-        outcome.errorText = lock.errorText();
+    if (!holds(lock, &outcome))
         return outcome;
-    }
     QList<CartStatic> records;
     if (read(&records) == State::Unreadable &&
         !moveAside(&outcome.movedAsidePath, &outcome.errorText)) {
@@ -122,11 +128,8 @@ CartCacheArchive::Outcome CartCacheArchive::modify(const Change &change) const {
 CartCacheArchive::Listing CartCacheArchive::list() const {
     Listing listing;
     ArchiveLock lock(m_path);
-    if (!lock.isLocked()) {
-        listing.outcome.saved = false;
-        listing.outcome.errorText = lock.errorText();
+    if (!holds(lock, &listing.outcome))
         return listing;
-    }
     if (read(&listing.records) == State::Unreadable)
         listing.outcome.saved =
             moveAside(&listing.outcome.movedAsidePath, &listing.outcome.errorText);
@@ -173,11 +176,8 @@ CartCacheArchive::updateAll(const std::function<void(CartStatic &)> &change) con
 CartCacheArchive::Outcome CartCacheArchive::removeAll() const {
     Outcome outcome;
     ArchiveLock lock(m_path);
-    if (!lock.isLocked()) {
-        outcome.saved = false;
-        outcome.errorText = lock.errorText();
+    if (!holds(lock, &outcome))
         return outcome;
-    }
     if (read(nullptr) == State::Unreadable) {
         // Kept for whoever can still read it, even though the user asked for none.
         outcome.saved = moveAside(&outcome.movedAsidePath, &outcome.errorText);

@@ -157,7 +157,7 @@ TEST_F(HomeGrid, TilesOpenTheirScreensAndTheCacheListIsKept) {
     m_nav->popViewControllerAnimated(false);
     settle();
 
-    const QStringList titles = {"车辆采集", QString(), QString(), "个人中心"};
+    const QStringList titles = {"静态车辆采集", QString(), QString(), "个人中心"};
     for (int i : {0, 3}) {
         m_home->tiles()[i]->click();
         settle();
