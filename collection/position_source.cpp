@@ -49,13 +49,14 @@ void PositionSource::startUpdatingLocation() {
         m_source = makeSource();
         if (!m_source)
             return;
-        connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
-                [this](const QGeoPositionInfo &info) {
-                    if (m_updating && info.coordinate().isValid())
-                        emit didUpdateLocation(info.coordinate());
-                },
-                // A replay may report while it starts; fixes always come from the event loop.
-                Qt::QueuedConnection);
+        connect(
+            m_source, &QGeoPositionInfoSource::positionUpdated, this,
+            [this](const QGeoPositionInfo &info) {
+                if (m_updating && info.coordinate().isValid())
+                    emit didUpdateLocation(info.coordinate());
+            },
+            // A replay may report while it starts; fixes always come from the event loop.
+            Qt::QueuedConnection);
     }
     m_source->startUpdates();
 }

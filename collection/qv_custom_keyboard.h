@@ -20,7 +20,6 @@
 
 namespace kestrune {
 
-
 class QVCustomKeyboard : public QWidget {
     Q_OBJECT
 public:
