@@ -146,14 +146,14 @@ void CartingUploadViewController::configView() {
     Label *plateHint = addLabel(layout.plateHint,
                                 QStringLiteral("必须输入正确的车牌号码 例如：粤BU36V2"), content);
     plateHint->setFont(systemFont(14));
-    plateHint->setTextColor(colors::red());
+    plateHint->setTextColor(redColor());
 
     addLabel(layout.colourLabel, QStringLiteral("车牌颜色"), content);
     m_cartColorBtn = new Button(content);
     setFrame(m_cartColorBtn, layout.colourButton);
     m_cartColorBtn->setBackgroundImage(imageNamed(QStringLiteral("button_bg")));
     m_cartColorBtn->setTitle(kDefaultColour);
-    m_cartColorBtn->setTitleColor(colors::black());
+    m_cartColorBtn->setTitleColor(blackColor());
     connect(m_cartColorBtn, &Button::clicked, this,
             &CartingUploadViewController::cartColorBtnclick);
     m_cartCollection.carColor = kDefaultColour;
@@ -176,7 +176,7 @@ void CartingUploadViewController::configView() {
     Label *trafficHint =
         addLabel(layout.trafficHint, QStringLiteral("上传将耗费部分流量，缓存免流量"), content);
     trafficHint->setFont(systemFont(14));
-    trafficHint->setTextColor(colors::red());
+    trafficHint->setTextColor(redColor());
 
     const QString titles[2] = {QStringLiteral("上传"), QStringLiteral("缓存")};
     const int tags[2] = {kUploadTag, kCacheTag};
@@ -195,7 +195,7 @@ bool CartingUploadViewController::eventFilter(QObject *watched, QEvent *event) {
     if (watched == view() && event->type() == QEvent::Resize && m_scrollView) {
         const QRectF keyboard = KeyboardNotifications::instance()->keyboardFrame();
         int height = view()->height();
-        if (!keyboard.isEmpty() && input_view::current() == m_keyboard)
+        if (!keyboard.isEmpty() && currentInputView() == m_keyboard)
             height =
                 qMin(height, view()->mapFrom(view()->window(), QPoint(0, int(keyboard.top()))).y());
         m_scrollView->setGeometry(0, 0, view()->width(), qMax(0, height));
@@ -206,13 +206,13 @@ bool CartingUploadViewController::eventFilter(QObject *watched, QEvent *event) {
 void CartingUploadViewController::watchTextViewFocus(TextView *textView) {
     QPointer<CartingUploadViewController> self(this);
     textView->shouldBeginEditing = [self](TextView *v) {
-        v->setBorder(1, colors::orange());
+        v->setBorder(1, orangeColor());
         if (self)
             self->m_scrollView->setContentOffset(QPointF(0, top(v) - 100), true);
         return true;
     };
     textView->shouldEndEditing = [](TextView *v) {
-        v->setBorder(1, colors::grey());
+        v->setBorder(1, greyColor());
         return true;
     };
 }

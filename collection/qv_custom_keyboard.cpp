@@ -30,7 +30,7 @@ QImage highlightImage(float white) {
 
 void addShadow(QWidget *view) {
     auto *shadow = new QGraphicsDropShadowEffect(view);
-    shadow->setColor(colors::grey());
+    shadow->setColor(greyColor());
     shadow->setOffset(0, 3);
     shadow->setBlurRadius(3);
     view->setGraphicsEffect(shadow);
@@ -72,8 +72,8 @@ void QVCustomKeyboard::buildPage(bool withShadows) {
         setFrame(button, key.frame);
         button->setTitle(key.title);
         button->setTitleFont(boldSystemFont(18));
-        button->setTitleColor(colors::white());
-        button->setBackgroundColor(colors::black());
+        button->setTitleColor(whiteColor());
+        button->setBackgroundColor(blackColor());
         button->setBackgroundImage(highlightImage(0.5f), Button::State::Highlighted);
         // The keyboard follows the finger itself.
         button->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -85,8 +85,8 @@ void QVCustomKeyboard::buildPage(bool withShadows) {
         auto *button = new Button(this);
         setFrame(button, key.frame);
         button->setTitleFont(boldSystemFont(18));
-        button->setTitleColor(colors::white());
-        button->setBackgroundColor(colors::black());
+        button->setTitleColor(whiteColor());
+        button->setBackgroundColor(blackColor());
         button->setBackgroundImage(highlightImage(1.0f), Button::State::Highlighted);
         switch (key.key) {
         case PlateFunctionKey::Hide:
