@@ -59,11 +59,11 @@ TEST_F(LoginState, LoginReplyIsRecordedAndUsed) {
     HTTPRequest::sheadRequest()->request_Login_WithParams(form.toParams(), login.recorder());
     ASSERT_TRUE(login.wait());
     ASSERT_TRUE(login.reply);
-    EXPECT_EQ(server().lastReceived(QStringLiteral("User/Login.do")).value("fields").toObject(),
-              QJsonObject({{"username", "13800138000"},
-                           {"password", "kestrune"},
-                           {"version", "V5.1.3.9"},
-                           {"os", "iOS"}}));
+    const QJsonObject sent = server().lastReceived(QStringLiteral("User/Login.do"));
+    EXPECT_EQ(sent.value("fields").toObject(),
+              QJsonObject({{"username", "13800138000"}, {"version", "V5.1.3.9"}, {"os", "iOS"}}));
+    // The server keeps only the password's size.
+    EXPECT_EQ(sent.value("secretSizes").toObject(), QJsonObject({{"password", 8}}));
 
     Login::doLogin(login.reply);
     EXPECT_TRUE(Login::isLogin());

@@ -60,9 +60,10 @@ TEST_F(CatalogueTest, FormFieldsOfTheFixedRequests) {
     ASSERT_TRUE(forget.wait());
     ASSERT_TRUE(member.wait());
 
-    const QJsonObject pwd =
-        server().lastReceived(QStringLiteral("UserDo/changePwd.do")).value("fields").toObject();
-    EXPECT_EQ(pwd, QJsonObject({{"user_id", "17"}, {"oldPwd", ""}, {"newPwd", "newpass1"}}));
+    const QJsonObject pwd = server().lastReceived(QStringLiteral("UserDo/changePwd.do"));
+    EXPECT_EQ(pwd.value("fields").toObject(), QJsonObject({{"user_id", "17"}}));
+    // Password fields reach the server's log by size only.
+    EXPECT_EQ(pwd.value("secretSizes").toObject(), QJsonObject({{"oldPwd", 0}, {"newPwd", 8}}));
     const QJsonObject reset =
         server().lastReceived(QStringLiteral("UserDo/resetPwd.do")).value("fields").toObject();
     EXPECT_EQ(reset,

@@ -12,6 +12,7 @@
 #include "account/login_view_controller.h"
 #include "account/message_list_view_controller.h"
 #include "account/message_model.h"
+#include "net/app_settings.h"
 #include "platform/navigation_controller.h"
 #include "platform/navigation_item.h"
 #include "platform/push_client.h"
@@ -57,6 +58,7 @@ protected:
 
     void push(const QString &title, const QString &alert) {
         const QJsonObject body{{"channel_id", storedBinding().value("channel_id").toString()},
+                               {"apiKey", appSettings().pushApiKey},
                                {"title", title},
                                {"alert", alert}};
         int status = 0;

@@ -8,7 +8,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,71 @@ using kestrune::devserver::PushGateway;
 namespace {
 
 const QString kApiKey = QStringLiteral("TestKey0123456789abcdefX");
+
+QString deviceTokenHex() {
+    return QString::fromLatin1(RemoteNotifications::deviceToken().toHex());
+}
+
+QString toText(const QJsonObject &object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// A WebSocket client that binds the device's channel by hand and never acknowledges.
+struct SilentClient {
+    QWebSocket socket;
+    QList<QJsonObject> received;
+
+    bool bind(quint16 port) {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
+            received << QJsonDocument::fromJson(text.toUtf8()).object();
+        });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/push/ws").arg(port)));
+        if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; },
+                             5000))
+            return false;
+        socket.sendTextMessage(
+            toText({{"type", "bind"}, {"apiKey", kApiKey}, {"deviceToken", deviceTokenHex()}}));
+        return QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000);
+    }
+    int notifications() const {
+        return int(std::count_if(received.cbegin(), received.cend(), [](const QJsonObject &m) {
+            return m.value("type").toString() == QLatin1String("notification");
+        }));
+    }
+};
+
+// A TCP connection that upgrades to a WebSocket by hand, for what a real client never
+// does (stay silent to pings, send unmasked frames).
+struct RawWebSocket {
+    QTcpSocket socket;
+
+    bool upgrade(quint16 port) {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return false;
+        socket.write(QStringLiteral("GET /push/ws HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
+                                    "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                    "Sec-WebSocket-Version: 13\r\n\r\n")
+                         .arg(port)
+                         .toLatin1());
+        QByteArray answer;
+        while (!answer.contains("\r\n\r\n")) {
+            if (!QTest::qWaitFor([&] { return socket.bytesAvailable() > 0; }, 5000))
+                return false;
+            answer += socket.readAll();
+        }
+        return answer.startsWith("HTTP/1.1 101");
+    }
+    bool closedByPeer(int timeoutMs = 10000) {
+        return QTest::qWaitFor(
+            [&] {
+                socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs);
+    }
+};
 
 QStringList g_log;
 void captureLog(QtMsgType, const QMessageLogContext &, const QString &message) {
@@ -56,13 +123,18 @@ protected:
         return result;
     }
 
-    QJsonObject postSend(const QJsonObject &body) {
+    // POSTs a send with the gateway's key (unless the body names a key of its own).
+    QJsonObject postSend(QJsonObject body, int *status = nullptr) {
+        if (!body.contains("apiKey"))
+            body.insert("apiKey", kApiKey);
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/push/send").arg(m_port)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
         EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
         reply->deleteLater();
+        if (status)
+            *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return QJsonDocument::fromJson(reply->readAll()).object();
     }
 
@@ -152,6 +224,7 @@ TEST_F(PushRoad, NotificationForAnAbsentChannelWaitsForTheNextBind) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.connectedChannelCount() == 0; }, 5000));
     EXPECT_EQ(m_gateway
                   .send({{"channel_id", binding->value("channel_id").toString()},
+                         {"apiKey", kApiKey},
                          {"title", "later"},
                          {"alert", "a"}})
                   .value("code")
@@ -194,4 +267,84 @@ TEST_F(PushRoad, NeitherApiKeyNorDeviceTokenIsLogged) {
         EXPECT_FALSE(line.contains(QStringLiteral("WrongKey"))) << line.toStdString();
         EXPECT_FALSE(line.contains(token)) << line.toStdString();
     }
+}
+
+TEST_F(PushRoad, SendsNeedTheKeyAndAnAddress) {
+    const auto binding = bindWith(kApiKey);
+    ASSERT_TRUE(binding.has_value());
+    QSignalSpy delivered(&RemoteNotifications::shared(),
+                         &RemoteNotifications::remoteNotificationReceivedWithHandler);
+    int status = 0;
+    const QString channel = binding->value("channel_id").toString();
+    EXPECT_EQ(postSend({{"channel_id", channel}, {"apiKey", "WrongKey"}, {"title", "x"}}, &status)
+                  .value("code")
+                  .toInt(),
+              2);
+    EXPECT_EQ(status, 403);
+    EXPECT_EQ(postSend({{"channel_id", channel}, {"apiKey", ""}, {"title", "x"}}, &status)
+                  .value("code")
+                  .toInt(),
+              2);
+    // No address is no longer "everyone".
+    EXPECT_EQ(postSend({{"title", "to all"}, {"alert", "a"}}).value("code").toInt(), 2);
+    EXPECT_EQ(postSend({{"channel_id", channel}, {"title", "mine"}}).value("code").toInt(), 1);
+    ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000));
+    EXPECT_EQ(delivered.at(0).at(0).toMap().value("title").toString(), QStringLiteral("mine"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway_.queuedCount(channel) == 0; }, 5000));
+}
+
+TEST_F(PushRoad, UnacknowledgedNotificationIsSentAgainOnTheNextBind) {
+    SilentClient silent;
+    ASSERT_TRUE(silent.bind(port_));
+    const QString channel = PushGateway::channelIdFor(deviceTokenHex());
+    EXPECT_EQ(postSend({{"channel_id", channel}, {"title", "again"}}).value("code").toInt(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.notifications() == 1; }, 5000));
+    silent.socket.close(); // gone before acknowledging
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway_.connectedChannelCount() == 0; }, 5000));
+    EXPECT_EQ(gateway_.queuedCount(channel), 1);
+
+    QSignalSpy delivered(&RemoteNotifications::shared(),
+                         &RemoteNotifications::remoteNotificationReceivedWithHandler);
+    ASSERT_TRUE(bindWith(kApiKey).has_value());
+    ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000));
+    EXPECT_EQ(delivered.at(0).at(0).toMap().value("title").toString(), QStringLiteral("again"));
+    // The application acknowledged it this time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway_.queuedCount(channel) == 0; }, 5000));
+}
+
+TEST_F(PushRoad, QueuesAreBoundedAndIdleChannelsPruned) {
+    ASSERT_TRUE(bindWith(kApiKey).has_value());
+    const QString channel = PushGateway::channelIdFor(deviceTokenHex());
+    PushClient::shared().reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway_.connectedChannelCount() == 0; }, 5000));
+    for (int i = 0; i < PushGateway::kMaxQueued + 5; ++i)
+        gateway_.send(
+            {{"channel_id", channel}, {"apiKey", kApiKey}, {"title", QString::number(i)}});
+    EXPECT_EQ(gateway_.queuedCount(channel), PushGateway::kMaxQueued);
+    EXPECT_EQ(gateway_.droppedCount(channel), 5);
+
+    gateway_.setIdleLimit(60000);
+    gateway_.pruneIdleChannels();
+    EXPECT_TRUE(gateway_.boundChannels().contains(channel));
+    gateway_.setIdleLimit(-1);
+    gateway_.pruneIdleChannels();
+    EXPECT_FALSE(gateway_.boundChannels().contains(channel));
+}
+
+TEST_F(PushRoad, ConnectionsThatStopAnsweringPingsAreDropped) {
+    gateway_.setPingInterval(50);
+    RawWebSocket raw;
+    ASSERT_TRUE(raw.upgrade(port_));
+    EXPECT_TRUE(raw.closedByPeer());
+}
+
+TEST_F(PushRoad, OverlongMessagesCloseTheConnection) {
+    QWebSocket big;
+    big.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/push/ws").arg(port_)));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return big.state() == QAbstractSocket::ConnectedState; }, 5000));
+    big.sendTextMessage(QString(int(PushGateway::kMaxMessageBytes) + 1, QLatin1Char('x')));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return big.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_EQ(big.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
 }

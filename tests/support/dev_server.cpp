@@ -14,14 +14,23 @@ DevServer::~DevServer() {
     stop();
 }
 
-bool DevServer::start() {
+bool DevServer::start(const QStringList &extraArguments) {
     stop();
     m_data = std::make_unique<QTemporaryDir>();
+    m_dataFolder = m_data->path();
+    m_arguments = extraArguments;
+    return launch();
+}
+
+bool DevServer::startIn(const QString &dataFolder, const QStringList &extraArguments) {
+    stop();
+    m_dataFolder = dataFolder;
+    m_arguments = extraArguments;
     return launch();
 }
 
 bool DevServer::restart() {
-    if (!m_data)
+    if (m_dataFolder.isEmpty())
         return start();
     stopProcess();
     return launch();
@@ -36,8 +45,11 @@ bool DevServer::launch() {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The server quits when its stdin closes, so it never outlives a crashed test.
-    m_process->start(program, {QStringLiteral("--data"), m_data->path(), QStringLiteral("--port"),
-                               QStringLiteral("0"), QStringLiteral("--quit-on-stdin-close")});
+    m_process->start(program,
+                     QStringList{QStringLiteral("--data"), m_dataFolder, QStringLiteral("--port"),
+                                 QStringLiteral("0"), QStringLiteral("--quit-on-stdin-close"),
+                                 QStringLiteral("--test-control")} +
+                         m_arguments);
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(program, m_process->errorString());
         return false;
@@ -64,6 +76,7 @@ bool DevServer::launch() {
 void DevServer::stop() {
     stopProcess();
     m_data.reset();
+    m_dataFolder.clear();
 }
 
 void DevServer::stopProcess() {
@@ -87,7 +100,7 @@ QString DevServer::address() const {
 }
 
 QString DevServer::dataFolder() const {
-    return m_data ? m_data->path() : QString();
+    return m_dataFolder;
 }
 
 DevServer &DevServer::shared() {
@@ -160,6 +173,24 @@ int DevServer::receivedCount(const QString &endpoint) const {
     for (const QJsonValue &entry : received())
         count += entry.toObject().value(QStringLiteral("endpoint")).toString() == endpoint;
     return count;
+}
+
+} // namespace kestrune::test
+
+namespace kestrune::test {
+
+QJsonArray DevServer::records() const {
+    return QJsonDocument::fromJson(call("GET", QStringLiteral("/control/records")))
+        .object()
+        .value(QStringLiteral("data"))
+        .toArray();
+}
+
+QJsonArray DevServer::outbox() const {
+    return QJsonDocument::fromJson(call("GET", QStringLiteral("/control/outbox")))
+        .object()
+        .value(QStringLiteral("data"))
+        .toArray();
 }
 
 } // namespace kestrune::test

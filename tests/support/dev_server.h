@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace kestrune::test {
@@ -29,9 +30,12 @@ public:
     DevServer(const DevServer &) = delete;
     DevServer &operator=(const DevServer &) = delete;
 
-    // Starts the server; false (with the reason in errorText) when it cannot.
-    bool start();
-    // Stops the server and removes its data folder.
+    // Starts the server on a fresh data folder, with the test routes (/control/) on and
+    // any extra options; false (with the reason in errorText) when it cannot.
+    bool start(const QStringList &extraArguments = {});
+    // The same on a data folder the caller owns (kept when the server stops).
+    bool startIn(const QString &dataFolder, const QStringList &extraArguments = {});
+    // Stops the server and removes its data folder (unless the caller owns it).
     void stop();
     // Stops the server and starts it again on the same data folder (a new port).
     bool restart();
@@ -52,14 +56,20 @@ public:
     bool setSwitch(const QString &endpoint, const Switch &value);
     // Clears every switch and the record of received requests.
     bool reset();
-    // Every request received since the last reset, oldest first: objects with "method",
-    // "path", "endpoint", "contentType", "query", "fields" (name -> text) and "parts"
-    // (name, value or fileName/contentType, size).
+    // Every request received since the last reset (the newest 500), oldest first: objects
+    // with "method", "path", "endpoint", "contentType", "query", "fields" (name -> text),
+    // "secretSizes" (password fields, name -> size: their values are never kept) and
+    // "parts" (name, value or fileName/contentType, size).
     QJsonArray received() const;
     // The last request received for the endpoint, empty when none.
     QJsonObject lastReceived(const QString &endpoint) const;
     // How many requests the endpoint received since the last reset.
     int receivedCount(const QString &endpoint) const;
+    // The vehicle records the server keeps, oldest first.
+    QJsonArray records() const;
+    // The text messages the server "sent" (password resets), oldest first: objects with
+    // "to" and "text".
+    QJsonArray outbox() const;
 
     // A blocking HTTP call to the server (method "GET" or "POST"); returns the body.
     QByteArray call(const QByteArray &method, const QString &path,
@@ -71,6 +81,8 @@ private:
     void stopProcess();
 
     std::unique_ptr<QTemporaryDir> m_data;
+    QString m_dataFolder;
+    QStringList m_arguments;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     QString m_error;

@@ -1,16 +1,37 @@
 #include "tools/devserver/api_routes.h"
 
+#include <memory>
+
 #include <QFile>
 #include <QJsonDocument>
 
 #include "tools/devserver/data_store.h"
 #include "tools/devserver/demo_data.h"
 #include "tools/devserver/dev_http_server.h"
+#include "tools/devserver/login_throttle.h"
+#include "tools/devserver/outbox.h"
+#include "tools/devserver/password_hash.h"
+#include "ui/string_valid.h"
 
 namespace kestrune::devserver {
 namespace {
 
 const QString kApi = QStringLiteral("/kvrx/");
+
+// A change the store could not keep (a full disk, a broken database): code 0, never a
+// success.
+Reply storeFailed() {
+    return Reply::refused(QStringLiteral("服务器保存数据失败，请稍后再试"), 0);
+}
+
+QString userIdOf(const QJsonObject &account) {
+    return QString::number(account.value(QStringLiteral("userid")).toInteger());
+}
+
+bool passwordMatches(const QJsonObject &account, const QString &password) {
+    return checkPassword(account.value(QStringLiteral("passwordHash")).toString(), password)
+        .matches;
+}
 
 // Profile fields that the registration and the profile update set, by request key.
 struct FieldMap {
@@ -105,16 +126,35 @@ QJsonObject profileChanges(const Request &request, const QJsonObject &dept, bool
     return changes;
 }
 
-Reply login(DataStore &store, const Request &request) {
-    const QString userName = request.field(QStringLiteral("username"));
-    const QString password = request.field(QStringLiteral("password"));
+Reply login(DataStore &store, LoginThrottle &throttle, const Request &request) {
+    const QString userName = request.bodyField(QStringLiteral("username"));
+    const QString password = request.bodyField(QStringLiteral("password"));
     if (userName.isEmpty() || password.isEmpty())
         return Reply::refused(QStringLiteral("请输入用户名和密码"));
+    const int wait = throttle.secondsToWait(userName, request.remoteAddress);
+    if (wait > 0)
+        return Reply::refused(QStringLiteral("密码错误次数过多，请%1秒后再试").arg(wait));
     const auto account = store.accountByName(userName);
-    if (!account || !store.checkPassword(*account, password))
+    const PasswordCheck check =
+        account ? checkPassword(account->value(QStringLiteral("passwordHash")).toString(), password)
+                : PasswordCheck();
+    if (!check.matches) {
+        throttle.recordFailure(userName, request.remoteAddress);
         return Reply::refused(QStringLiteral("用户名或密码错误"));
+    }
+    throttle.recordSuccess(userName);
+    const QString userId = userIdOf(*account);
+    // A hash of an older kind is replaced now that the password is known.
+    std::optional<QString> upgraded;
+    if (check.needsUpgrade) {
+        upgraded = hashPassword(password);
+        if (upgraded->isEmpty())
+            upgraded.reset();
+    }
+    const std::optional<QString> session = store.recordLogin(userId, upgraded);
+    if (!session)
+        return storeFailed();
     const QJsonObject profile = account->value(QStringLiteral("profile")).toObject();
-    const QString userId = QString::number(account->value(QStringLiteral("userid")).toInteger());
     return Reply::json({{"code", 1},
                         {"msg", QStringLiteral("登录成功")},
                         {"success", true},
@@ -122,21 +162,30 @@ Reply login(DataStore &store, const Request &request) {
                         {"username", userName},
                         {"showname", profile.value(QStringLiteral("SHOWNAME"))},
                         {"headImage", profile.value(QStringLiteral("IMAGEURL"))},
-                        {"sessionid", store.newSession(userId)}});
+                        {"sessionid", *session}});
 }
 
 Reply registerAccount(DataStore &store, const Request &request) {
-    const QString userName = request.field(QStringLiteral("username"));
-    const QString password = request.field(QStringLiteral("password"));
+    const QString userName = request.bodyField(QStringLiteral("username"));
+    const QString password = request.bodyField(QStringLiteral("password"));
     if (userName.isEmpty() || password.isEmpty())
         return Reply::refused(QStringLiteral("请输入手机号码和密码"));
+    // The account is the mobile number, checked as the application checks it: look-alikes
+    // (full-width digits, a trailing space or NUL) never become a second account.
+    const QString tel = request.field(QStringLiteral("telNumber"));
+    if (!isValidPhoneNum(userName) || (!tel.isEmpty() && !isValidPhoneNum(tel)))
+        return Reply::refused(QStringLiteral("请输入有效的手机号码"));
     if (store.accountByName(userName))
         return Reply::refused(QStringLiteral("该手机号码已注册"));
     QJsonObject profile = profileChanges(request, store.deptDocument(), true);
     profile.insert("USERNAME", userName);
     profile.insert("APP_VERSION", request.field(QStringLiteral("os")));
-    const qint64 userId = store.createAccount(userName, password, profile);
-    return Reply::ok({{"userid", userId}}, QStringLiteral("注册成功"));
+    const QString hash = hashPassword(password);
+    const std::optional<qint64> userId =
+        hash.isEmpty() ? std::nullopt : store.createAccount(userName, hash, profile);
+    if (!userId)
+        return storeFailed();
+    return Reply::ok({{"userid", *userId}}, QStringLiteral("注册成功"));
 }
 
 Reply changePassword(DataStore &store, const Request &request) {
@@ -144,35 +193,46 @@ Reply changePassword(DataStore &store, const Request &request) {
     const auto account = store.accountById(userId);
     if (!account)
         return Reply::refused(QStringLiteral("用户不存在"));
-    if (!store.checkPassword(*account, request.field(QStringLiteral("oldPwd"))))
+    if (!passwordMatches(*account, request.bodyField(QStringLiteral("oldPwd"))))
         return Reply::refused(QStringLiteral("旧密码错误"));
-    const QString newPassword = request.field(QStringLiteral("newPwd"));
+    const QString newPassword = request.bodyField(QStringLiteral("newPwd"));
     if (newPassword.isEmpty())
         return Reply::refused(QStringLiteral("新密码不能为空"));
-    store.setPassword(userId, newPassword);
+    const QString hash = hashPassword(newPassword);
+    if (hash.isEmpty() || !store.setPasswordHash(userId, hash))
+        return storeFailed();
     return Reply::ok(QJsonObject(), QStringLiteral("密码修改成功"));
 }
 
+// The temporary password goes out as a text message to the account's own number (the
+// outbox), never in the reply.
 Reply resetPassword(DataStore &store, const Request &request) {
     const auto account = store.accountByName(request.field(QStringLiteral("username")));
     const QString tel = request.field(QStringLiteral("telNumber"));
-    if (!account || tel.size() < 6)
+    if (!account || tel.isEmpty())
         return Reply::refused(QStringLiteral("账号信息不符"));
     const QJsonObject profile = account->value(QStringLiteral("profile")).toObject();
     if (profile.value(QStringLiteral("SHOWNAME")).toString() !=
             request.field(QStringLiteral("showname")) ||
         profile.value(QStringLiteral("TEL_NUMBER")).toString() != tel)
         return Reply::refused(QStringLiteral("账号信息不符"));
-    store.setPassword(QString::number(account->value(QStringLiteral("userid")).toInteger()),
-                      tel.right(6));
-    return Reply::ok(QJsonObject(), QStringLiteral("密码已重置为手机号码的后六位"));
+    const QString password = temporaryPassword();
+    const QString hash = hashPassword(password);
+    if (hash.isEmpty() ||
+        !sendTextMessage(
+            store.outboxPath(), tel,
+            QStringLiteral("您的临时密码为%1，请登录后及时修改密码。").arg(password)) ||
+        !store.setPasswordHash(userIdOf(*account), hash))
+        return storeFailed();
+    return Reply::ok(QJsonObject(), QStringLiteral("临时密码已通过短信发送到您的手机"));
 }
 
 Reply updateProfile(DataStore &store, const Request &request) {
     const QString userId = request.field(QStringLiteral("user_id"));
     if (!store.accountById(userId))
         return Reply::refused(QStringLiteral("用户不存在"));
-    store.updateProfile(userId, profileChanges(request, store.deptDocument(), false));
+    if (!store.updateProfile(userId, profileChanges(request, store.deptDocument(), false)))
+        return storeFailed();
     return Reply::ok(QJsonObject(), QStringLiteral("修改成功"));
 }
 
@@ -200,9 +260,10 @@ Reply bindPush(DataStore &store, const Request &request) {
     const QString userId = request.field(QStringLiteral("user_id"));
     if (!store.accountById(userId))
         return Reply::refused(QStringLiteral("用户不存在"));
-    store.setPushBinding(userId,
-                         {{"baidu_userid", request.field(QStringLiteral("baidu_userid"))},
-                          {"baidu_channelid", request.field(QStringLiteral("baidu_channelid"))}});
+    if (!store.setPushBinding(
+            userId, {{"baidu_userid", request.field(QStringLiteral("baidu_userid"))},
+                     {"baidu_channelid", request.field(QStringLiteral("baidu_channelid"))}}))
+        return storeFailed();
     return Reply::ok(QJsonObject(), QStringLiteral("绑定成功"));
 }
 
@@ -216,8 +277,10 @@ Reply createVehicleRecord(DataStore &store, const Request &request) {
             fields.insert(part.name, QString::fromUtf8(part.body));
     }
     fields.insert("photoFileName", *photo->fileName);
-    const QString id = store.storeRecord(fields, photo->body);
-    return Reply::ok({{"id", id}}, QStringLiteral("上传成功"));
+    const std::optional<QString> id = store.storeRecord(fields, photo->body);
+    if (!id)
+        return storeFailed();
+    return Reply::ok({{"id", *id}}, QStringLiteral("上传成功"));
 }
 
 // Only plain file names: nothing from the request may leave the folder.
@@ -240,7 +303,12 @@ void registerApiRoutes(DevHttpServer &server, DataStore &store) {
         server.route("POST", kApi + QString::fromLatin1(path),
                      [&store, handler](const Request &request) { return handler(store, request); });
     };
-    post("User/Login.do", login);
+    // Wrong logins are counted across requests; the test reset forgets them.
+    auto throttle = std::make_shared<LoginThrottle>();
+    server.addResetHook([throttle] { throttle->clear(); });
+    server.route(
+        "POST", kApi + QStringLiteral("User/Login.do"),
+        [&store, throttle](const Request &request) { return login(store, *throttle, request); });
     post("UserDo/register.do", registerAccount);
     post("UserDo/changePwd.do", changePassword);
     post("UserDo/resetPwd.do", resetPassword);
@@ -288,7 +356,7 @@ void registerContentRoutes(DevHttpServer &server, DataStore &store) {
     });
 }
 
-void registerControlRoutes(DevHttpServer &server) {
+void registerControlRoutes(DevHttpServer &server, DataStore &store) {
     server.route("POST", QStringLiteral("/control/switch"), [&server](const Request &request) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         const QString endpoint = body.value("endpoint").toString();
@@ -301,10 +369,16 @@ void registerControlRoutes(DevHttpServer &server) {
     server.route("POST", QStringLiteral("/control/reset"), [&server](const Request &) {
         server.clearSwitches();
         server.clearReceived();
+        server.runResetHooks();
         return Reply::ok();
     });
     server.route("GET", QStringLiteral("/control/received"),
                  [&server](const Request &) { return Reply::okData(server.received()); });
+    server.route("GET", QStringLiteral("/control/records"),
+                 [&store](const Request &) { return Reply::okData(store.records()); });
+    server.route("GET", QStringLiteral("/control/outbox"), [&store](const Request &) {
+        return Reply::okData(readOutbox(store.outboxPath()));
+    });
 }
 
 } // namespace kestrune::devserver

@@ -9,7 +9,8 @@ class DataStore;
 void registerApiRoutes(DevHttpServer &server, DataStore &store);
 // Advert and avatar images under /imgs/ and the advert pages under /pages/.
 void registerContentRoutes(DevHttpServer &server, DataStore &store);
-// /control/: test switches, reset and the read-back of received requests.
-void registerControlRoutes(DevHttpServer &server);
+// /control/: test switches, reset and the read-backs of received requests and of the
+// outbox; offered only when the server runs for tests.
+void registerControlRoutes(DevHttpServer &server, DataStore &store);
 
 } // namespace kestrune::devserver

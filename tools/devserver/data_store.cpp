@@ -1,17 +1,23 @@
 #include "tools/devserver/data_store.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
+#include <QVariant>
 
 #include "tools/devserver/demo_data.h"
+#include "tools/devserver/password_hash.h"
+#include "tools/devserver/private_file.h"
 
 namespace kestrune::devserver {
 namespace {
+
+constexpr qint64 kFirstUserId = 100;
 
 QJsonObject readJson(const QString &path) {
     QFile file(path);
@@ -20,164 +26,501 @@ QJsonObject readJson(const QString &path) {
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-bool writeAtomically(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
-}
-
 QString now() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString compact(const QJsonObject &object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parse(const QVariant &text) {
+    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
+}
+
+// One transaction: rolled back unless commit() succeeded.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db) : m_db(std::move(db)) { m_begun = m_db.transaction(); }
+    ~Transaction() {
+        if (m_begun && !m_done)
+            m_db.rollback();
+    }
+    bool begun() const { return m_begun; }
+    bool commit() {
+        m_done = m_begun && m_db.commit();
+        return m_done;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_begun = false;
+    bool m_done = false;
+};
+
 } // namespace
 
-DataStore::DataStore(const QString &folder) : m_folder(folder) {
-    m_folder.mkpath(QStringLiteral("."));
-    m_folder.mkpath(QStringLiteral("records"));
-    m_folder.mkpath(QStringLiteral("imgs"));
-    load();
+DataStore::DataStore(const QString &folder)
+    : m_folder(folder),
+      m_connection(QStringLiteral("devserver-") + QUuid::createUuid().toString(QUuid::Id128)) {
+    m_open = open();
 }
 
-void DataStore::load() {
-    m_data = readJson(m_folder.filePath(QStringLiteral("store.json")));
-    if (!m_data.contains(QStringLiteral("accounts")))
-        m_data.insert(QStringLiteral("accounts"), QJsonObject());
-    if (!m_data.contains(QStringLiteral("nextUserId")))
-        m_data.insert(QStringLiteral("nextUserId"), 100);
-}
-
-void DataStore::save() const {
-    if (!writeAtomically(m_folder.filePath(QStringLiteral("store.json")),
-                         QJsonDocument(m_data).toJson()))
-        qWarning("devserver: cannot write store.json in %s", qPrintable(m_folder.path()));
-}
-
-void DataStore::seedDemoData() {
-    if (!QFile::exists(deptPath()))
-        writeAtomically(deptPath(), QJsonDocument(demoDeptDocument()).toJson());
-    writeDemoImages(imagesFolder());
-    const DemoAccount demo = demoAccount();
-    if (!accountByName(demo.userName)) {
-        QJsonObject accounts = m_data.value(QStringLiteral("accounts")).toObject();
-        QJsonObject account = hashed(demo.password);
-        account.insert(QStringLiteral("userid"), demo.userId);
-        account.insert(QStringLiteral("username"), demo.userName);
-        account.insert(QStringLiteral("profile"), demo.profile);
-        accounts.insert(QString::number(demo.userId), account);
-        m_data.insert(QStringLiteral("accounts"), accounts);
-        save();
+DataStore::~DataStore() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isOpen())
+            db.close();
     }
+    QSqlDatabase::removeDatabase(m_connection);
 }
 
-QJsonObject DataStore::hashed(const QString &password) {
-    const QByteArray salt = QUuid::createUuid().toByteArray(QUuid::Id128);
-    const QByteArray hash =
-        QCryptographicHash::hash(salt + password.toUtf8(), QCryptographicHash::Sha256);
-    return {{QStringLiteral("salt"), QString::fromLatin1(salt)},
-            {QStringLiteral("passwordHash"), QString::fromLatin1(hash.toHex())}};
+bool DataStore::fail(const QString &what) {
+    m_error = what;
+    qWarning("devserver: %s", qPrintable(what));
+    return false;
 }
 
-bool DataStore::checkPassword(const QJsonObject &account, const QString &password) const {
-    const QByteArray salt = account.value(QStringLiteral("salt")).toString().toLatin1();
-    const QByteArray hash =
-        QCryptographicHash::hash(salt + password.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return hash == account.value(QStringLiteral("passwordHash")).toString().toLatin1();
+bool DataStore::open() {
+    if (!m_folder.mkpath(QStringLiteral(".")) || !m_folder.mkpath(QStringLiteral("records")) ||
+        !m_folder.mkpath(QStringLiteral("imgs")))
+        return fail(QStringLiteral("cannot make the data folder %1").arg(m_folder.path()));
+    // Older servers left the folder and its files readable by everyone.
+    makePrivate(m_folder.path());
+
+    const QString path = m_folder.filePath(QStringLiteral("store.db"));
+    const bool fresh = !QFile::exists(path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(path);
+    if (!db.open())
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, db.lastError().text()));
+    QSqlQuery pragma(db);
+    for (const char *statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                                  "PRAGMA foreign_keys=ON", "PRAGMA busy_timeout=5000"}) {
+        if (!pragma.exec(QString::fromLatin1(statement)))
+            return fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(statement),
+                                                     pragma.lastError().text()));
+    }
+    if (!createSchema())
+        return false;
+    if (fresh && QFile::exists(m_folder.filePath(QStringLiteral("store.json"))) &&
+        !importOldStore())
+        return false;
+    makePrivate(m_folder.path());
+    return true;
+}
+
+bool DataStore::createSchema() {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    const char *const statements[] = {
+        "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS accounts (user_id INTEGER PRIMARY KEY, "
+        "username TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, profile TEXT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS sessions (user_id INTEGER PRIMARY KEY, session TEXT NOT "
+        "NULL, created TEXT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS push_bindings (user_id INTEGER PRIMARY KEY, binding TEXT "
+        "NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS push_pending (id INTEGER PRIMARY KEY, channel_id TEXT NOT "
+        "NULL, message TEXT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT "
+        "NOT NULL UNIQUE, received_at TEXT NOT NULL, photo TEXT NOT NULL, fields TEXT NOT "
+        "NULL)",
+        "INSERT OR IGNORE INTO meta (key, value) VALUES ('next_user_id', '100')",
+    };
+    for (const char *statement : statements) {
+        if (!query.exec(QString::fromLatin1(statement)))
+            return fail(
+                QStringLiteral("cannot make the store's tables: %1").arg(query.lastError().text()));
+    }
+    if (!transaction.commit())
+        return fail(
+            QStringLiteral("cannot make the store's tables: %1").arg(db.lastError().text()));
+    return true;
+}
+
+// The store of older servers: accounts with salted SHA-256 hashes, sessions and push
+// bindings in store.json, a record per file in records/. Imported in one transaction;
+// store.json is then renamed to store.json.imported, so it is never read again.
+bool DataStore::importOldStore() {
+    const QString oldPath = m_folder.filePath(QStringLiteral("store.json"));
+    const QJsonObject old = readJson(oldPath);
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    qint64 nextUserId = std::max<qint64>(
+        kFirstUserId, old.value(QStringLiteral("nextUserId")).toInteger(kFirstUserId));
+
+    const QJsonObject accounts = old.value(QStringLiteral("accounts")).toObject();
+    query.prepare(QStringLiteral("INSERT INTO accounts (user_id, username, password_hash, "
+                                 "profile) VALUES (?, ?, ?, ?)"));
+    for (auto it = accounts.begin(); it != accounts.end(); ++it) {
+        const QJsonObject account = it.value().toObject();
+        const qint64 userId =
+            account.value(QStringLiteral("userid")).toInteger(it.key().toLongLong());
+        const QString userName = account.value(QStringLiteral("username")).toString();
+        if (userId <= 0 || userName.isEmpty())
+            continue;
+        query.addBindValue(userId);
+        query.addBindValue(userName);
+        query.addBindValue(
+            legacyPasswordHash(account.value(QStringLiteral("salt")).toString(),
+                               account.value(QStringLiteral("passwordHash")).toString()));
+        query.addBindValue(compact(account.value(QStringLiteral("profile")).toObject()));
+        if (!query.exec())
+            return fail(QStringLiteral("cannot import account %1: %2")
+                            .arg(userId)
+                            .arg(query.lastError().text()));
+        nextUserId = std::max(nextUserId, userId + 1);
+    }
+
+    const QJsonObject bindings = old.value(QStringLiteral("pushBindings")).toObject();
+    query.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO push_bindings (user_id, binding) VALUES (?, ?)"));
+    for (auto it = bindings.begin(); it != bindings.end(); ++it) {
+        query.addBindValue(it.key().toLongLong());
+        query.addBindValue(compact(it.value().toObject()));
+        if (!query.exec())
+            return fail(
+                QStringLiteral("cannot import push bindings: %1").arg(query.lastError().text()));
+    }
+
+    const QJsonObject sessions = old.value(QStringLiteral("sessions")).toObject();
+    query.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO sessions (user_id, session, created) VALUES (?, ?, ?)"));
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        query.addBindValue(it.key().toLongLong());
+        query.addBindValue(it.value().toString());
+        query.addBindValue(now());
+        if (!query.exec())
+            return fail(QStringLiteral("cannot import sessions: %1").arg(query.lastError().text()));
+    }
+
+    // Records whose photo is missing or empty were half written by the old server; they
+    // are imported all the same, as received, so that nothing is silently dropped.
+    QDirIterator records(recordsFolder(), {QStringLiteral("*.json")}, QDir::Files);
+    QList<QJsonObject> found;
+    while (records.hasNext())
+        found.append(readJson(records.next()));
+    std::sort(found.begin(), found.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QStringLiteral("receivedAt")).toString() <
+               b.value(QStringLiteral("receivedAt")).toString();
+    });
+    query.prepare(QStringLiteral(
+        "INSERT OR IGNORE INTO records (id, received_at, photo, fields) VALUES (?, ?, ?, ?)"));
+    for (QJsonObject record : found) {
+        const QString id = record.take(QStringLiteral("id")).toString();
+        if (id.isEmpty())
+            continue;
+        query.addBindValue(id);
+        query.addBindValue(record.take(QStringLiteral("receivedAt")).toString());
+        query.addBindValue(record.take(QStringLiteral("photo")).toString());
+        query.addBindValue(compact(record));
+        if (!query.exec())
+            return fail(QStringLiteral("cannot import records: %1").arg(query.lastError().text()));
+    }
+
+    query.prepare(QStringLiteral("UPDATE meta SET value = ? WHERE key = 'next_user_id'"));
+    query.addBindValue(QString::number(nextUserId));
+    if (!query.exec() || !transaction.commit())
+        return fail(QStringLiteral("cannot import %1: %2").arg(oldPath, db.lastError().text()));
+    QFile::rename(oldPath, oldPath + QStringLiteral(".imported"));
+    qInfo("devserver: imported %lld accounts from %s", static_cast<long long>(accounts.size()),
+          qPrintable(oldPath));
+    return true;
+}
+
+bool DataStore::seedDemoData() {
+    QString error;
+    if (!QFile::exists(deptPath()) &&
+        !writePrivateFile(deptPath(), QJsonDocument(demoDeptDocument()).toJson(), &error))
+        return fail(error);
+    writeDemoImages(imagesFolder());
+    makePrivate(imagesFolder());
+    const DemoAccount demo = demoAccount();
+    if (accountByName(demo.userName))
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO accounts (user_id, username, password_hash, profile) "
+                                 "VALUES (?, ?, ?, ?)"));
+    query.addBindValue(demo.userId);
+    query.addBindValue(demo.userName);
+    query.addBindValue(hashPassword(demo.password));
+    query.addBindValue(compact(demo.profile));
+    if (!query.exec() || !transaction.commit())
+        return fail(
+            QStringLiteral("cannot add the demo account: %1").arg(query.lastError().text()));
+    return true;
+}
+
+std::optional<QJsonObject> DataStore::accountWhere(const char *column,
+                                                   const QVariant &value) const {
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("SELECT user_id, username, password_hash, profile FROM accounts "
+                                 "WHERE %1 = ?")
+                      .arg(QString::fromLatin1(column)));
+    query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return QJsonObject{{QStringLiteral("userid"), query.value(0).toLongLong()},
+                       {QStringLiteral("username"), query.value(1).toString()},
+                       {QStringLiteral("passwordHash"), query.value(2).toString()},
+                       {QStringLiteral("profile"), parse(query.value(3))}};
 }
 
 std::optional<QJsonObject> DataStore::accountByName(const QString &userName) const {
-    const QJsonObject accounts = m_data.value(QStringLiteral("accounts")).toObject();
-    for (auto it = accounts.begin(); it != accounts.end(); ++it) {
-        const QJsonObject account = it.value().toObject();
-        if (account.value(QStringLiteral("username")).toString() == userName)
-            return account;
-    }
-    return std::nullopt;
+    return accountWhere("username", userName);
 }
 
 std::optional<QJsonObject> DataStore::accountById(const QString &userId) const {
-    const QJsonObject accounts = m_data.value(QStringLiteral("accounts")).toObject();
-    if (!accounts.contains(userId))
+    bool ok = false;
+    const qint64 id = userId.toLongLong(&ok);
+    if (!ok)
         return std::nullopt;
-    return accounts.value(userId).toObject();
+    return accountWhere("user_id", id);
 }
 
-qint64 DataStore::createAccount(const QString &userName, const QString &password,
-                                const QJsonObject &profile) {
-    const qint64 userId = m_data.value(QStringLiteral("nextUserId")).toInteger(100);
-    m_data.insert(QStringLiteral("nextUserId"), userId + 1);
-    QJsonObject account = hashed(password);
-    account.insert(QStringLiteral("userid"), userId);
-    account.insert(QStringLiteral("username"), userName);
-    QJsonObject full = profile;
-    full.insert(QStringLiteral("ID"), userId);
-    full.insert(QStringLiteral("CREATED_TIME"), now());
-    full.insert(QStringLiteral("STATUS"), QStringLiteral("1"));
-    account.insert(QStringLiteral("profile"), full);
-    QJsonObject accounts = m_data.value(QStringLiteral("accounts")).toObject();
-    accounts.insert(QString::number(userId), account);
-    m_data.insert(QStringLiteral("accounts"), accounts);
-    save();
+qint64 DataStore::accountCount() const {
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    return query.exec(QStringLiteral("SELECT COUNT(*) FROM accounts")) && query.next()
+               ? query.value(0).toLongLong()
+               : 0;
+}
+
+// Inside a transaction: the next user id, counted on in the same transaction.
+std::optional<qint64> DataStore::takeUserId() {
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    if (!query.exec(QStringLiteral("SELECT value FROM meta WHERE key = 'next_user_id'")) ||
+        !query.next())
+        return std::nullopt;
+    const qint64 userId = std::max(kFirstUserId, query.value(0).toLongLong());
+    query.prepare(QStringLiteral("UPDATE meta SET value = ? WHERE key = 'next_user_id'"));
+    query.addBindValue(QString::number(userId + 1));
+    if (!query.exec())
+        return std::nullopt;
     return userId;
 }
 
-void DataStore::setPassword(const QString &userId, const QString &password) {
-    QJsonObject accounts = m_data.value(QStringLiteral("accounts")).toObject();
-    QJsonObject account = accounts.value(userId).toObject();
-    const QJsonObject fresh = hashed(password);
-    for (auto it = fresh.begin(); it != fresh.end(); ++it)
-        account.insert(it.key(), it.value());
-    accounts.insert(userId, account);
-    m_data.insert(QStringLiteral("accounts"), accounts);
-    save();
+std::optional<qint64> DataStore::createAccount(const QString &userName, const QString &passwordHash,
+                                               const QJsonObject &profile) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    const std::optional<qint64> userId = takeUserId();
+    if (!transaction.begun() || !userId) {
+        fail(QStringLiteral("cannot count user ids: %1").arg(db.lastError().text()));
+        return std::nullopt;
+    }
+    QJsonObject full = profile;
+    full.insert(QStringLiteral("ID"), *userId);
+    full.insert(QStringLiteral("CREATED_TIME"), now());
+    full.insert(QStringLiteral("STATUS"), QStringLiteral("1"));
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO accounts (user_id, username, password_hash, profile) "
+                                 "VALUES (?, ?, ?, ?)"));
+    query.addBindValue(*userId);
+    query.addBindValue(userName);
+    query.addBindValue(passwordHash);
+    query.addBindValue(compact(full));
+    if (!query.exec() || !transaction.commit()) {
+        fail(QStringLiteral("cannot add an account: %1 %2")
+                 .arg(query.lastError().text(), db.lastError().text()));
+        return std::nullopt;
+    }
+    return userId;
 }
 
-void DataStore::updateProfile(const QString &userId, const QJsonObject &changes) {
-    QJsonObject accounts = m_data.value(QStringLiteral("accounts")).toObject();
-    QJsonObject account = accounts.value(userId).toObject();
-    QJsonObject profile = account.value(QStringLiteral("profile")).toObject();
+bool DataStore::createAccounts(const QStringList &userNames, const QString &passwordHash) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO accounts (user_id, username, password_hash, profile) "
+                                 "VALUES (?, ?, ?, ?)"));
+    for (const QString &userName : userNames) {
+        const std::optional<qint64> userId = takeUserId();
+        if (!userId)
+            return fail(QStringLiteral("cannot count user ids"));
+        query.addBindValue(*userId);
+        query.addBindValue(userName);
+        query.addBindValue(passwordHash);
+        query.addBindValue(compact({{QStringLiteral("ID"), *userId},
+                                    {QStringLiteral("USERNAME"), userName},
+                                    {QStringLiteral("TEL_NUMBER"), userName}}));
+        if (!query.exec())
+            return fail(QStringLiteral("cannot add accounts: %1").arg(query.lastError().text()));
+    }
+    return transaction.commit() || fail(db.lastError().text());
+}
+
+bool DataStore::setPasswordHash(const QString &userId, const QString &passwordHash) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE user_id = ?"));
+    query.addBindValue(passwordHash);
+    query.addBindValue(userId.toLongLong());
+    if (!query.exec() || query.numRowsAffected() != 1 || !transaction.commit())
+        return fail(QStringLiteral("cannot set a password: %1 %2")
+                        .arg(query.lastError().text(), db.lastError().text()));
+    return true;
+}
+
+bool DataStore::updateProfile(const QString &userId, const QJsonObject &changes) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    const std::optional<QJsonObject> account = accountById(userId);
+    if (!account)
+        return fail(QStringLiteral("no account %1").arg(userId));
+    QJsonObject profile = account->value(QStringLiteral("profile")).toObject();
     for (auto it = changes.begin(); it != changes.end(); ++it)
         profile.insert(it.key(), it.value());
     profile.insert(QStringLiteral("UPDATED_TIME"), now());
-    account.insert(QStringLiteral("profile"), profile);
-    accounts.insert(userId, account);
-    m_data.insert(QStringLiteral("accounts"), accounts);
-    save();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE accounts SET profile = ? WHERE user_id = ?"));
+    query.addBindValue(compact(profile));
+    query.addBindValue(userId.toLongLong());
+    if (!query.exec() || !transaction.commit())
+        return fail(QStringLiteral("cannot change a profile: %1 %2")
+                        .arg(query.lastError().text(), db.lastError().text()));
+    return true;
 }
 
-QString DataStore::newSession(const QString &userId) {
+std::optional<QString> DataStore::recordLogin(const QString &userId,
+                                              const std::optional<QString> &newPasswordHash) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
     const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QJsonObject sessions = m_data.value(QStringLiteral("sessions")).toObject();
-    sessions.insert(userId, session);
-    m_data.insert(QStringLiteral("sessions"), sessions);
-    save();
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO sessions (user_id, session, created) "
+                                 "VALUES (?, ?, ?)"));
+    query.addBindValue(userId.toLongLong());
+    query.addBindValue(session);
+    query.addBindValue(now());
+    bool ok = query.exec();
+    if (ok && newPasswordHash) {
+        query.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE user_id = ?"));
+        query.addBindValue(*newPasswordHash);
+        query.addBindValue(userId.toLongLong());
+        ok = query.exec();
+    }
+    if (!ok || !transaction.commit()) {
+        fail(QStringLiteral("cannot record a login: %1 %2")
+                 .arg(query.lastError().text(), db.lastError().text()));
+        return std::nullopt;
+    }
     return session;
 }
 
-void DataStore::setPushBinding(const QString &userId, const QJsonObject &binding) {
-    QJsonObject bindings = m_data.value(QStringLiteral("pushBindings")).toObject();
-    bindings.insert(userId, binding);
-    m_data.insert(QStringLiteral("pushBindings"), bindings);
-    save();
+bool DataStore::setPushBinding(const QString &userId, const QJsonObject &binding) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    query.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO push_bindings (user_id, binding) VALUES (?, ?)"));
+    query.addBindValue(userId.toLongLong());
+    query.addBindValue(compact(binding));
+    if (!query.exec() || !transaction.commit())
+        return fail(QStringLiteral("cannot keep a push binding: %1 %2")
+                        .arg(query.lastError().text(), db.lastError().text()));
+    return true;
 }
 
 QJsonObject DataStore::pushBinding(const QString &userId) const {
-    return m_data.value(QStringLiteral("pushBindings")).toObject().value(userId).toObject();
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("SELECT binding FROM push_bindings WHERE user_id = ?"));
+    query.addBindValue(userId.toLongLong());
+    return query.exec() && query.next() ? parse(query.value(0)) : QJsonObject();
 }
 
-QString DataStore::storeRecord(const QJsonObject &fields, const QByteArray &photo) {
+std::optional<QString> DataStore::storeRecord(const QJsonObject &fields, const QByteArray &photo) {
     // The server names the files; nothing the client sends reaches a path.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QDir records(m_folder.filePath(QStringLiteral("records")));
-    QJsonObject record = fields;
-    record.insert(QStringLiteral("id"), id);
-    record.insert(QStringLiteral("receivedAt"), now());
-    record.insert(QStringLiteral("photo"), id + QStringLiteral(".jpg"));
-    writeAtomically(records.filePath(id + QStringLiteral(".jpg")), photo);
-    writeAtomically(records.filePath(id + QStringLiteral(".json")), QJsonDocument(record).toJson());
+    const QString photoName = id + QStringLiteral(".jpg");
+    const QString photoPath = QDir(recordsFolder()).filePath(photoName);
+    QString error;
+    if (!writePrivateFile(photoPath, photo, &error)) {
+        fail(error);
+        return std::nullopt;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    query.prepare(
+        QStringLiteral("INSERT INTO records (id, received_at, photo, fields) VALUES (?, ?, ?, ?)"));
+    query.addBindValue(id);
+    query.addBindValue(now());
+    query.addBindValue(photoName);
+    query.addBindValue(compact(fields));
+    if (!query.exec() || !transaction.commit()) {
+        fail(QStringLiteral("cannot keep a record: %1 %2")
+                 .arg(query.lastError().text(), db.lastError().text()));
+        QFile::remove(photoPath);
+        return std::nullopt;
+    }
     return id;
+}
+
+QJsonArray DataStore::records() const {
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    QJsonArray all;
+    if (!query.exec(
+            QStringLiteral("SELECT id, received_at, photo, fields FROM records ORDER BY seq")))
+        return all;
+    while (query.next()) {
+        QJsonObject record = parse(query.value(3));
+        record.insert(QStringLiteral("id"), query.value(0).toString());
+        record.insert(QStringLiteral("receivedAt"), query.value(1).toString());
+        record.insert(QStringLiteral("photo"), query.value(2).toString());
+        all.append(record);
+    }
+    return all;
+}
+
+bool DataStore::addPendingPush(const PendingPush &push) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO push_pending (id, channel_id, message) VALUES (?, ?, ?)"));
+    query.addBindValue(push.id);
+    query.addBindValue(push.channelId);
+    query.addBindValue(compact(push.message));
+    if (!query.exec() || !transaction.commit())
+        return fail(QStringLiteral("cannot keep a push message: %1 %2")
+                        .arg(query.lastError().text(), db.lastError().text()));
+    return true;
+}
+
+bool DataStore::removePendingPush(qint64 id) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM push_pending WHERE id = ?"));
+    query.addBindValue(id);
+    if (!query.exec() || !transaction.commit())
+        return fail(QStringLiteral("cannot drop a push message: %1 %2")
+                        .arg(query.lastError().text(), db.lastError().text()));
+    return true;
+}
+
+QList<PendingPush> DataStore::pendingPushes() const {
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    QList<PendingPush> all;
+    if (!query.exec(QStringLiteral("SELECT id, channel_id, message FROM push_pending ORDER BY id")))
+        return all;
+    while (query.next())
+        all.append({query.value(0).toLongLong(), query.value(1).toString(), parse(query.value(2))});
+    return all;
+}
+
+qint64 DataStore::maxPendingPushId() const {
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    return query.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM push_pending")) &&
+                   query.next()
+               ? query.value(0).toLongLong()
+               : 0;
 }
 
 QJsonObject DataStore::deptDocument() const {

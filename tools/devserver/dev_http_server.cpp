@@ -20,6 +20,14 @@ QString Request::field(const QString &name) const {
     return query.queryItemValue(name, QUrl::FullyDecoded);
 }
 
+QString Request::bodyField(const QString &name) const {
+    for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+        if (it->name == name && !it->fileName)
+            return QString::fromUtf8(it->body);
+    }
+    return QString();
+}
+
 bool Request::hasField(const QString &name) const {
     for (const FormPart &part : parts) {
         if (part.name == name && !part.fileName)
@@ -127,28 +135,60 @@ void DevHttpServer::clearSwitches() {
     m_switches.clear();
 }
 
+void DevHttpServer::runResetHooks() const {
+    for (const auto &hook : m_resetHooks)
+        hook();
+}
+
 QString DevHttpServer::switchKey(const QString &path) {
     static const QString api = QStringLiteral("/kvrx/");
     return path.startsWith(api) ? path.mid(api.size()) : path;
 }
 
+namespace {
+
+// The read-back of received requests is bounded: the newest entries, values cut short.
+constexpr qsizetype kMaxRemembered = 500;
+constexpr qsizetype kMaxRememberedValue = 4096;
+
+// Password fields ("password", "oldPwd", "newPwd", ...) are logged by size only.
+bool isSecretField(const QString &name) {
+    const QString lower = name.toLower();
+    return lower.contains(QLatin1String("password")) || lower.contains(QLatin1String("pwd"));
+}
+
+QString rememberedValue(const QByteArray &bytes) {
+    return QString::fromUtf8(bytes.left(kMaxRememberedValue));
+}
+
+} // namespace
+
 void DevHttpServer::remember(const Request &request) {
     QJsonObject fields;
+    QJsonObject secretSizes;
     QJsonArray parts;
     for (const FormPart &part : request.parts) {
         QJsonObject entry{{"name", part.name}, {"size", part.body.size()}};
         if (part.fileName) {
             entry.insert("fileName", *part.fileName);
             entry.insert("contentType", QString::fromLatin1(part.contentType));
+        } else if (isSecretField(part.name)) {
+            secretSizes.insert(part.name, part.body.size());
         } else {
-            entry.insert("value", QString::fromUtf8(part.body));
-            fields.insert(part.name, QString::fromUtf8(part.body));
+            entry.insert("value", rememberedValue(part.body));
+            fields.insert(part.name, rememberedValue(part.body));
         }
         parts.append(entry);
     }
     QJsonObject query;
-    for (const auto &item : request.query.queryItems(QUrl::FullyDecoded))
-        query.insert(item.first, item.second);
+    for (const auto &item : request.query.queryItems(QUrl::FullyDecoded)) {
+        if (isSecretField(item.first))
+            secretSizes.insert(item.first, item.second.toUtf8().size());
+        else
+            query.insert(item.first, item.second.left(kMaxRememberedValue));
+    }
+    while (m_received.size() >= kMaxRemembered)
+        m_received.removeFirst();
     m_received.append(QJsonObject{{"method", QString::fromLatin1(request.method)},
                                   {"path", request.path},
                                   {"endpoint", switchKey(request.path)},
@@ -156,6 +196,7 @@ void DevHttpServer::remember(const Request &request) {
                                   {"bodySize", request.body.size()},
                                   {"query", query},
                                   {"fields", fields},
+                                  {"secretSizes", secretSizes},
                                   {"parts", parts}});
 }
 
@@ -168,6 +209,7 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
     request.path = httpRequest.url().path();
     request.query = QUrlQuery(httpRequest.url());
     request.body = httpRequest.body();
+    request.remoteAddress = httpRequest.remoteAddress().toString();
     for (const auto &header : httpRequest.headers()) {
         const QByteArray name = header.first.toLower();
         if (name == "content-type")

@@ -25,11 +25,15 @@ struct Request {
     QUrlQuery query;
     QByteArray contentType;
     QByteArray body;
-    QByteArray host; // the Host header, for absolute links back to this server
+    QByteArray host;       // the Host header, for absolute links back to this server
+    QString remoteAddress; // the peer's address
     QList<FormPart> parts;
 
     // The text of the last part of that name, or the query item; empty when missing.
     QString field(const QString &name) const;
+    // The text of the last form part of that name only (credentials never come from the
+    // query string, which logs and proxies keep).
+    QString bodyField(const QString &name) const;
     bool hasField(const QString &name) const;
     const FormPart *file(const QString &name) const;
 };
@@ -82,6 +86,9 @@ public:
     void clearSwitches();
     QJsonArray received() const { return m_received; }
     void clearReceived() { m_received = QJsonArray(); }
+    // Run by the test reset (/control/reset), for state kept elsewhere (login throttle).
+    void addResetHook(std::function<void()> hook) { m_resetHooks.append(std::move(hook)); }
+    void runResetHooks() const;
 
 private:
     void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder,
@@ -93,6 +100,7 @@ private:
     QHttpServer m_http;
     QHash<QString, Switch> m_switches;
     QJsonArray m_received;
+    QList<std::function<void()>> m_resetHooks;
 };
 
 } // namespace kestrune::devserver

@@ -1,9 +1,10 @@
 // kestrune-devserver: the local application server for tests and demos.
-//   kestrune-devserver --data <folder> [--port <n>]
+//   kestrune-devserver --data <folder> [--port <n>] [--push-api-key <key>] [--test-control]
 // Listens on the loopback interface only; with port 0 (the default) it picks a free
 // port. Prints the chosen port on the first line of stdout.
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -13,6 +14,7 @@
 
 #include "net/app_settings.h"
 
+#include "tools/devserver/api_routes.h"
 #include "tools/devserver/data_store.h"
 #include "tools/devserver/dev_http_server.h"
 #include "tools/devserver/push_gateway.h"
@@ -22,8 +24,12 @@ int main(int argc, char **argv) {
     // Images are drawn without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Everything the server writes is for its own user only.
+    ::umask(077);
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("kestrune-devserver"));
+    // The push API key is the application's own setting, read from the same places.
+    QGuiApplication::setOrganizationName(QStringLiteral("Kestrune"));
+    QGuiApplication::setApplicationName(QStringLiteral("Kestrune"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Kestrune local application server"));
@@ -35,8 +41,14 @@ int main(int argc, char **argv) {
                                         QStringLiteral("Loopback port; 0 picks a free one."),
                                         QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption pushKeyOption(
-        QStringLiteral("push-api-key"), QStringLiteral("API key the push gateway accepts."),
-        QStringLiteral("key"), QString::fromLatin1(kestrune::kDefaultPushApiKey));
+        QStringLiteral("push-api-key"),
+        QStringLiteral("API key the push gateway accepts (default: the application's "
+                       "setting: KESTRUNE_PUSH_API_KEY, push/apiKey, the demo key)."),
+        QStringLiteral("key"));
+    const QCommandLineOption controlOption(
+        QStringLiteral("test-control"),
+        QStringLiteral("Offer /control/ (test switches, reset, read-backs) for tests."));
+    parser.addOption(controlOption);
     const QCommandLineOption stdinOption(
         QStringLiteral("quit-on-stdin-close"),
         QStringLiteral("Quit when standard input closes (the parent process has gone)."));
@@ -57,12 +69,19 @@ int main(int argc, char **argv) {
     }
 
     kestrune::devserver::DataStore store(parser.value(dataOption));
-    store.seedDemoData();
+    if (!store.isOpen() || !store.seedDemoData()) {
+        std::fprintf(stderr, "kestrune-devserver: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
     kestrune::devserver::DevHttpServer server;
     kestrune::devserver::registerAllRoutes(server, store);
+    if (parser.isSet(controlOption))
+        kestrune::devserver::registerControlRoutes(server, store);
+    const QString pushApiKey = parser.isSet(pushKeyOption) ? parser.value(pushKeyOption)
+                                                           : kestrune::appSettings().pushApiKey;
     // The push gateway shares the server; sends by "user_id" find the channel that the
     // user's stored push binding names.
-    kestrune::devserver::PushGateway gateway(server.httpServer(), parser.value(pushKeyOption));
+    kestrune::devserver::PushGateway gateway(server.httpServer(), pushApiKey, &store);
     gateway.setUserChannelResolver([&store](const QString &userId) {
         return store.pushBinding(userId).value(QStringLiteral("baidu_channelid")).toString();
     });

@@ -6,7 +6,6 @@
 namespace kestrune::devserver {
 
 void registerAllRoutes(DevHttpServer &server, DataStore &store) {
-    registerControlRoutes(server);
     registerApiRoutes(server, store);
     registerContentRoutes(server, store);
     registerGeocoderRoute(server);

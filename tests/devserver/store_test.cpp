@@ -4,14 +4,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include "net/qv_net_api_client.h"
+#include "tests/devserver/form_post.h"
 #include "tests/support/dev_server_test.h"
+#include "tools/devserver/data_store.h"
 
 namespace kestrune {
 namespace {
 
 using test::DevServer;
 using test::Outcome;
+using test::postForm;
 
 QVariantMap newAccount() {
     return {{QStringLiteral("username"), QStringLiteral("13700002222")},
@@ -67,18 +74,47 @@ TEST(DevServerData, AccountsRecordsAndProfilesSurviveARestart) {
     EXPECT_EQ(profile.value(QStringLiteral("ZRQ")).toString(), QStringLiteral("1001010101"));
     EXPECT_FALSE(profile.contains(QStringLiteral("PASSWORD")));
 
-    // One record with its photo; the password is kept only as a salted hash.
-    const QDir records(QDir(server.dataFolder()).filePath(QStringLiteral("records")));
-    const QStringList json = records.entryList({QStringLiteral("*.json")});
-    ASSERT_EQ(json.size(), 1);
-    QFile record(records.filePath(json.first()));
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    const QJsonObject stored = QJsonDocument::fromJson(record.readAll()).object();
+    // One record with its photo; the password is kept only as an Argon2id hash.
+    const QJsonArray records = server.records();
+    ASSERT_EQ(records.size(), 1);
+    const QJsonObject stored = records.at(0).toObject();
     EXPECT_EQ(stored.value(QStringLiteral("carCode")).toString(), QStringLiteral("粤B54321"));
-    EXPECT_TRUE(QFile::exists(records.filePath(stored.value(QStringLiteral("photo")).toString())));
-    QFile store(QDir(server.dataFolder()).filePath(QStringLiteral("store.json")));
-    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(store.readAll().contains("keep_me_1"));
+    const QDir folder(server.dataFolder());
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("records/") +
+                                              stored.value(QStringLiteral("photo")).toString())));
+    server.stop();
+}
+
+TEST(DevServerData, DataFolderIsPrivateAndPasswordsAreArgon2idHashes) {
+    QTemporaryDir data;
+    DevServer server;
+    ASSERT_TRUE(server.startIn(data.path())) << qPrintable(server.errorText());
+    EXPECT_EQ(
+        postForm(server, QStringLiteral("/kvrx/UserDo/register.do"),
+                 {{"username", "13700003333"}, {"password", "keep_me_2"}, {"showname", "钱七"}})
+            .value("code")
+            .toInt(),
+        1);
+    server.stop();
+
+    EXPECT_EQ(QFileInfo(data.path()).permissions() & 0x0077, 0) << "folder open to others";
+    QDirIterator it(data.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                              QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                  QFileDevice::Permissions())
+            << qPrintable(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("keep_me_2")) << qPrintable(path);
+    }
+    devserver::DataStore store(data.path());
+    ASSERT_TRUE(store.isOpen());
+    EXPECT_TRUE(store.accountByName(QStringLiteral("13700003333"))
+                    ->value(QStringLiteral("passwordHash"))
+                    .toString()
+                    .startsWith(QStringLiteral("$argon2id$v=19$m=")));
 }
 
 TEST(DevServerData, BrokenFormsAndUnsafeImageNames) {

@@ -1,0 +1,124 @@
+// Accounts on the local server: look-alike user names refused, credentials only from the
+// form, wrong logins slowed down, and a reset that texts a random temporary password.
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include "tests/devserver/form_post.h"
+#include "tests/support/dev_server_test.h"
+
+namespace kestrune {
+namespace {
+
+using test::DevServerTest;
+using test::loginFields;
+using test::postForm;
+
+const QString kLogin = QStringLiteral("/kvrx/User/Login.do");
+const QString kRegister = QStringLiteral("/kvrx/UserDo/register.do");
+
+class DevServerAccounts : public DevServerTest {
+protected:
+    int registerAs(const QString &userName, const QString &telNumber = QString()) {
+        return postForm(server(), kRegister,
+                        {{"username", userName},
+                         {"password", "look_alike1"},
+                         {"telNumber", telNumber.isNull() ? userName : telNumber},
+                         {"showname", QStringLiteral("郑一")}})
+            .value("code")
+            .toInt();
+    }
+    int loginCode(const QString &userName, const QString &password) {
+        return postForm(server(), kLogin, loginFields(userName, password)).value("code").toInt();
+    }
+};
+
+TEST_F(DevServerAccounts, LookAlikeUserNamesAndPhoneNumbersAreRefused) {
+    ASSERT_EQ(registerAs(QStringLiteral("13911112222")), 1);
+    const QString lookAlikes[] = {
+        QStringLiteral("13911112222") + QChar(0), // trailing NUL
+        QStringLiteral("13911112222 "),           // trailing space
+        QStringLiteral(" 13911112222"),           // leading space
+        QStringLiteral("１３９１１１１２２２２"), // full-width digits
+        QStringLiteral("1391111222\t2"),          // a control character
+        QStringLiteral("139111122223"),           // twelve digits
+        QStringLiteral("12911112222"),            // not a mobile prefix
+    };
+    for (const QString &name : lookAlikes)
+        EXPECT_EQ(registerAs(name), 2) << name.toStdString();
+    EXPECT_EQ(registerAs(QStringLiteral("13911113333"), QStringLiteral("1391111333３")), 2);
+}
+
+TEST_F(DevServerAccounts, CredentialsComeOnlyFromTheFormBody) {
+    const QJsonObject answer =
+        postForm(server(), kLogin + QStringLiteral("?username=13800138000&password=kestrune"),
+                 {{"version", "V5.1.3.9"}});
+    EXPECT_EQ(answer.value("code").toInt(), 2);
+    EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("kestrune")), 1);
+}
+
+TEST_F(DevServerAccounts, WrongLoginsAreSlowedDownPerAccount) {
+    ASSERT_EQ(registerAs(QStringLiteral("13922223333")), 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(
+            loginCode(QStringLiteral("13922223333"), QStringLiteral("guess_") + QString::number(i)),
+            2);
+    // Now even the right password waits; another account does not.
+    const QJsonObject refused =
+        postForm(server(), kLogin,
+                 loginFields(QStringLiteral("13922223333"), QStringLiteral("look_alike1")));
+    EXPECT_EQ(refused.value("code").toInt(), 2);
+    EXPECT_TRUE(refused.value("msg").toString().contains(QStringLiteral("秒后再试")));
+    EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("kestrune")), 1);
+    ASSERT_TRUE(server().reset()); // the test reset forgets the counts
+    EXPECT_EQ(loginCode(QStringLiteral("13922223333"), QStringLiteral("look_alike1")), 1);
+}
+
+TEST_F(DevServerAccounts, WrongLoginsAreSlowedDownPerAddress) {
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(loginCode(QStringLiteral("1380000%1").arg(1000 + i), QStringLiteral("guess_1")),
+                  2);
+    EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("kestrune")), 2);
+    ASSERT_TRUE(server().reset());
+    EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("kestrune")), 1);
+}
+
+TEST_F(DevServerAccounts, ResetTextsARandomPasswordThatIsNeverInTheReply) {
+    ASSERT_EQ(registerAs(QStringLiteral("13933334444")), 1);
+    const QList<QPair<QString, QString>> reset{{"username", "13933334444"},
+                                               {"showname", QStringLiteral("郑一")},
+                                               {"telNumber", "13933334444"}};
+    // Wrong details change nothing and send nothing.
+    EXPECT_EQ(
+        postForm(server(), QStringLiteral("/kvrx/UserDo/resetPwd.do"),
+                 {{"username", "13933334444"}, {"showname", "x"}, {"telNumber", "13933334444"}})
+            .value("code")
+            .toInt(),
+        2);
+    const qsizetype before = server().outbox().size();
+
+    const QByteArray reply =
+        server().call("POST", QStringLiteral("/kvrx/UserDo/resetPwd.do"),
+                      test::makeForm(reset).body, nullptr, test::makeForm(reset).contentType);
+    EXPECT_TRUE(reply.contains("\"code\":1")) << reply.constData();
+    const QJsonArray outbox = server().outbox();
+    ASSERT_EQ(outbox.size(), before + 1);
+    const QJsonObject message = outbox.last().toObject();
+    EXPECT_EQ(message.value("to").toString(), QStringLiteral("13933334444"));
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("([A-Za-z0-9]{10})"))
+                                              .match(message.value("text").toString());
+    ASSERT_TRUE(match.hasMatch());
+    const QString temporary = match.captured(1);
+    EXPECT_FALSE(reply.contains(temporary.toUtf8()));
+    EXPECT_NE(temporary, QStringLiteral("334444")); // not derivable from the number
+    EXPECT_EQ(loginCode(QStringLiteral("13933334444"), QStringLiteral("look_alike1")), 2);
+    EXPECT_EQ(loginCode(QStringLiteral("13933334444"), QStringLiteral("334444")), 2);
+    EXPECT_EQ(loginCode(QStringLiteral("13933334444"), temporary), 1);
+
+    // A second reset makes another password.
+    server().call("POST", QStringLiteral("/kvrx/UserDo/resetPwd.do"), test::makeForm(reset).body,
+                  nullptr, test::makeForm(reset).contentType);
+    EXPECT_FALSE(server().outbox().last().toObject().value("text").toString().contains(temporary));
+}
+
+} // namespace
+} // namespace kestrune

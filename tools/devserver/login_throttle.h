@@ -1,0 +1,44 @@
+#pragma once
+
+// Slows down password guessing: after a few wrong logins for one account, or from one
+// address, further attempts are refused for half a minute, a time that doubles with each
+// new failure (up to a quarter of an hour). A successful login clears the account's count.
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+
+namespace kestrune::devserver {
+
+class LoginThrottle {
+public:
+    // Failures after which the wait begins.
+    static constexpr int kFreeFailuresPerAccount = 5;
+    static constexpr int kFreeFailuresPerAddress = 20;
+    static constexpr int kFirstWaitSeconds = 30;
+    static constexpr int kLongestWaitSeconds = 15 * 60;
+
+    LoginThrottle() { m_clock.start(); }
+
+    // Seconds before a login for the account from the address is tried again; 0 = now.
+    int secondsToWait(const QString &account, const QString &address) const;
+    void recordFailure(const QString &account, const QString &address);
+    void recordSuccess(const QString &account);
+    void clear();
+
+private:
+    struct Count {
+        int failures = 0;
+        qint64 blockedUntilMs = 0;
+        qint64 lastFailureMs = 0;
+    };
+    void count(QHash<QString, Count> &counts, const QString &key, int freeFailures);
+    int waitFor(const QHash<QString, Count> &counts, const QString &key) const;
+    void forgetOld(QHash<QString, Count> &counts);
+
+    QElapsedTimer m_clock;
+    QHash<QString, Count> m_accounts;
+    QHash<QString, Count> m_addresses;
+};
+
+} // namespace kestrune::devserver
