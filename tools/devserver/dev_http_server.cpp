@@ -96,14 +96,21 @@ std::optional<Switch> Switch::fromJson(const QJsonObject &object) {
     return result;
 }
 
-DevHttpServer::DevHttpServer(QObject *parent) : QObject(parent) {
+DevHttpServer::DevHttpServer(const RequestLimits &limits, QObject *parent)
+    : QObject(parent), m_limits(limits) {
     m_http.setMissingHandler([this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
         respond(std::move(responder), Reply::error(404, QStringLiteral("没有这个接口")), 0);
     });
 }
 
 quint16 DevHttpServer::listen(const QHostAddress &address, quint16 port) {
-    return m_http.listen(address, port);
+    auto *tcp = new GuardedTcpServer(ConnectionLimits{m_limits.maxBodyBytes}, this);
+    if (!tcp->listen(address, port)) {
+        delete tcp;
+        return 0;
+    }
+    m_http.bind(tcp);
+    return tcp->serverPort();
 }
 
 void DevHttpServer::route(const QByteArray &method, const QString &path, Handler handler) {
@@ -229,6 +236,14 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
             return;
         }
         request.parts = *parts;
+        for (const FormPart &part : request.parts) {
+            if (part.body.size() > m_limits.maxPartBytes) {
+                if (!control)
+                    remember(request);
+                respond(std::move(responder), Reply::error(413, QStringLiteral("表单内容过大")), 0);
+                return;
+            }
+        }
     }
     if (control) {
         respond(std::move(responder), handler(request), 0);

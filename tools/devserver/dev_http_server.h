@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include "tools/devserver/connection_guard.h"
 #include "tools/devserver/multipart.h"
 
 namespace kestrune::devserver {
@@ -67,10 +68,18 @@ struct Switch {
 
 using Handler = std::function<Reply(const Request &)>;
 
+// Sizes above which requests are refused with 413: the whole body (checked before it is
+// read, see connection_guard.h) and each part of a form.
+struct RequestLimits {
+    qint64 maxBodyBytes = 16 * 1024 * 1024;
+    qint64 maxPartBytes = 12 * 1024 * 1024;
+};
+
 class DevHttpServer : public QObject {
     Q_OBJECT
 public:
-    explicit DevHttpServer(QObject *parent = nullptr);
+    explicit DevHttpServer(const RequestLimits &limits = RequestLimits(),
+                           QObject *parent = nullptr);
 
     // The underlying server, for parts that register routes of their own (push gateway).
     QHttpServer *httpServer() { return &m_http; }
@@ -97,6 +106,7 @@ private:
     void remember(const Request &request);
     void respond(QHttpServerResponder &&responder, const Reply &reply, int delayMs);
 
+    RequestLimits m_limits;
     QHttpServer m_http;
     QHash<QString, Switch> m_switches;
     QJsonArray m_received;

@@ -2,6 +2,7 @@
 //   kestrune-devserver --data <folder> [--port <n>] [--push-api-key <key>] [--test-control]
 // Listens on the loopback interface only; with port 0 (the default) it picks a free
 // port. Prints the chosen port on the first line of stdout.
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -49,6 +50,17 @@ int main(int argc, char **argv) {
         QStringLiteral("test-control"),
         QStringLiteral("Offer /control/ (test switches, reset, read-backs) for tests."));
     parser.addOption(controlOption);
+    const kestrune::devserver::RequestLimits defaults;
+    const QCommandLineOption maxBodyOption(
+        QStringLiteral("max-body-bytes"),
+        QStringLiteral("Largest request body; larger ones are refused with 413."),
+        QStringLiteral("bytes"), QString::number(defaults.maxBodyBytes));
+    const QCommandLineOption maxPartOption(
+        QStringLiteral("max-part-bytes"),
+        QStringLiteral("Largest part of a form; larger ones are refused with 413."),
+        QStringLiteral("bytes"), QString::number(defaults.maxPartBytes));
+    parser.addOption(maxBodyOption);
+    parser.addOption(maxPartOption);
     const QCommandLineOption stdinOption(
         QStringLiteral("quit-on-stdin-close"),
         QStringLiteral("Quit when standard input closes (the parent process has gone)."));
@@ -73,7 +85,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "kestrune-devserver: %s\n", qPrintable(store.lastError()));
         return 1;
     }
-    kestrune::devserver::DevHttpServer server;
+    kestrune::devserver::RequestLimits limits;
+    limits.maxBodyBytes = std::max<qint64>(1024, parser.value(maxBodyOption).toLongLong());
+    limits.maxPartBytes = std::max<qint64>(1, parser.value(maxPartOption).toLongLong());
+    kestrune::devserver::DevHttpServer server(limits);
     kestrune::devserver::registerAllRoutes(server, store);
     if (parser.isSet(controlOption))
         kestrune::devserver::registerControlRoutes(server, store);

@@ -1,0 +1,201 @@
+// devserver_load: logins and uploads per second against the local server, over loopback,
+// with a fixed number of requests at each account count. The accounts are written
+// straight into a fresh store (one shared Argon2id hash) before the server starts.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "tools/devserver/data_store.h"
+#include "tools/devserver/password_hash.h"
+
+namespace kestrune::bench {
+namespace {
+
+const QString kPassword = QStringLiteral("bench_pass1");
+constexpr int kInFlight = 4;
+
+QString userName(int index) {
+    return QStringLiteral("139%1").arg(index, 8, 10, QLatin1Char('0'));
+}
+
+struct Form {
+    QByteArray contentType;
+    QByteArray body;
+};
+
+Form makeForm(const QList<QPair<QString, QString>> &fields, const QByteArray &photo) {
+    const QByteArray boundary = "kestrune-load-7a31";
+    Form form;
+    form.contentType = "multipart/form-data; boundary=" + boundary;
+    for (const auto &field : fields)
+        form.body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+                     field.first.toUtf8() + "\"\r\n\r\n" + field.second.toUtf8() + "\r\n";
+    if (!photo.isEmpty())
+        form.body += "--" + boundary +
+                     "\r\nContent-Disposition: form-data; name=\"img1\"; filename=\"p.jpg\"\r\n"
+                     "Content-Type: image/jpeg\r\n\r\n" +
+                     photo + "\r\n";
+    form.body += "--" + boundary + "--\r\n";
+    return form;
+}
+
+struct Figures {
+    int requests = 0;
+    int failures = 0;
+    double perSecond = 0;
+    double medianMs = 0;
+    double p99Ms = 0;
+};
+
+// Sends count requests made by makeRequest(i), kInFlight at a time.
+Figures run(quint16 port, const QString &path, int count,
+            const std::function<Form(int)> &makeRequest) {
+    QNetworkAccessManager network;
+    QList<double> latencies;
+    int started = 0;
+    int finished = 0;
+    int failures = 0;
+    QEventLoop loop;
+    QElapsedTimer total;
+    total.start();
+    std::function<void()> startOne = [&] {
+        const int index = started++;
+        const Form form = makeRequest(index);
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        QNetworkReply *reply = network.post(request, form.body);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, timer] {
+            latencies << double(timer->nsecsElapsed()) / 1e6;
+            if (reply->error() != QNetworkReply::NoError ||
+                !reply->readAll().contains("\"code\":1"))
+                ++failures;
+            reply->deleteLater();
+            if (++finished == count)
+                loop.quit();
+            else if (started < count)
+                startOne();
+        });
+    };
+    for (int i = 0; i < std::min(kInFlight, count); ++i)
+        startOne();
+    loop.exec();
+    Figures figures;
+    figures.requests = count;
+    figures.failures = failures;
+    figures.perSecond = count / (double(total.nsecsElapsed()) / 1e9);
+    std::sort(latencies.begin(), latencies.end());
+    figures.medianMs = latencies.at(latencies.size() / 2);
+    figures.p99Ms =
+        latencies.at(std::min<qsizetype>(latencies.size() - 1, latencies.size() * 99 / 100));
+    return figures;
+}
+
+bool seed(const QString &folder, int accounts) {
+    devserver::DataStore store(folder);
+    if (!store.isOpen() || !store.seedDemoData())
+        return false;
+    const QString hash = devserver::hashPassword(kPassword);
+    QStringList names;
+    for (int i = 0; i < accounts - 1; ++i) // the demo account is the last one
+        names << userName(i);
+    return store.createAccounts(names, hash);
+}
+
+quint16 startServer(QProcess &server, const QString &program, const QString &folder) {
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(program, {QStringLiteral("--data"), folder, QStringLiteral("--port"),
+                           QStringLiteral("0"), QStringLiteral("--quit-on-stdin-close")});
+    QByteArray line;
+    while (!line.contains('\n') && server.waitForReadyRead(30000))
+        line += server.readAllStandardOutput();
+    return static_cast<quint16>(line.trimmed().toUInt());
+}
+
+void print(const char *what, int accounts, const Figures &f) {
+    std::printf("| %-7s | %7d | %6d | %8.1f | %8.1f | %8.1f | %d |\n", what, accounts, f.requests,
+                f.perSecond, f.medianMs, f.p99Ms, f.failures);
+    std::fflush(stdout);
+}
+
+} // namespace
+} // namespace kestrune::bench
+
+int main(int argc, char **argv) {
+    using namespace kestrune::bench;
+    // The demo data (advert images) is drawn without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption requestsOption(QStringLiteral("requests"),
+                                            QStringLiteral("Requests of each kind."),
+                                            QStringLiteral("n"), QStringLiteral("400"));
+    const QCommandLineOption accountsOption(QStringLiteral("accounts"),
+                                            QStringLiteral("Account counts, comma-separated."),
+                                            QStringLiteral("list"), QStringLiteral("100,100000"));
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"), QStringLiteral("The kestrune-devserver executable."),
+        QStringLiteral("path"), QStringLiteral(KESTRUNE_DEVSERVER_PATH));
+    parser.addOptions({requestsOption, accountsOption, serverOption});
+    parser.process(app);
+    const int requests = std::max(10, parser.value(requestsOption).toInt());
+
+    QByteArray photo(200 * 1024, '\0');
+    for (char &c : photo)
+        c = char(QRandomGenerator::global()->bounded(256));
+
+    std::printf("| request | accounts | requests | per second | median ms | p99 ms | failed |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const QString &count : parser.value(accountsOption).split(QLatin1Char(','))) {
+        const int accounts = std::max(1, count.trimmed().toInt());
+        QTemporaryDir data;
+        if (!seed(data.path(), accounts)) {
+            std::fprintf(stderr, "devserver_load: cannot fill a store with %d accounts\n",
+                         accounts);
+            return 1;
+        }
+        QProcess server;
+        const quint16 port = startServer(server, parser.value(serverOption), data.path());
+        if (port == 0) {
+            std::fprintf(stderr, "devserver_load: the server did not start\n");
+            return 1;
+        }
+        const Figures logins = run(port, QStringLiteral("/kvrx/User/Login.do"), requests, [&](int) {
+            const int who =
+                int(QRandomGenerator::global()->bounded(quint32(std::max(1, accounts - 1))));
+            return makeForm({{QStringLiteral("username"),
+                              accounts > 1 ? userName(who) : QStringLiteral("13800138000")},
+                             {QStringLiteral("password"),
+                              accounts > 1 ? kPassword : QStringLiteral("kestrune")},
+                             {QStringLiteral("version"), QStringLiteral("V5.1.3.9")},
+                             {QStringLiteral("os"), QStringLiteral("iOS")}},
+                            QByteArray());
+        });
+        print("login", accounts, logins);
+        const Figures uploads =
+            run(port, QStringLiteral("/kvrx/CarStatic/createApp.do"), requests, [&](int i) {
+                return makeForm({{QStringLiteral("user_id"), QStringLiteral("17")},
+                                 {QStringLiteral("carCode"),
+                                  QStringLiteral("粤B%1").arg(i, 5, 10, QLatin1Char('0'))}},
+                                photo);
+            });
+        print("upload", accounts, uploads);
+        server.closeWriteChannel();
+        if (!server.waitForFinished(10000))
+            server.kill();
+    }
+    return 0;
+}
