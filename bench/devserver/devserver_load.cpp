@@ -6,9 +6,9 @@
 #include <memory>
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>

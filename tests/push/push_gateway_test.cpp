@@ -290,18 +290,18 @@ TEST_F(PushRoad, SendsNeedTheKeyAndAnAddress) {
     EXPECT_EQ(postSend({{"channel_id", channel}, {"title", "mine"}}).value("code").toInt(), 1);
     ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000));
     EXPECT_EQ(delivered.at(0).at(0).toMap().value("title").toString(), QStringLiteral("mine"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway_.queuedCount(channel) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.queuedCount(channel) == 0; }, 5000));
 }
 
 TEST_F(PushRoad, UnacknowledgedNotificationIsSentAgainOnTheNextBind) {
     SilentClient silent;
-    ASSERT_TRUE(silent.bind(port_));
+    ASSERT_TRUE(silent.bind(m_port));
     const QString channel = PushGateway::channelIdFor(deviceTokenHex());
     EXPECT_EQ(postSend({{"channel_id", channel}, {"title", "again"}}).value("code").toInt(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return silent.notifications() == 1; }, 5000));
     silent.socket.close(); // gone before acknowledging
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway_.connectedChannelCount() == 0; }, 5000));
-    EXPECT_EQ(gateway_.queuedCount(channel), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.connectedChannelCount() == 0; }, 5000));
+    EXPECT_EQ(m_gateway.queuedCount(channel), 1);
 
     QSignalSpy delivered(&RemoteNotifications::shared(),
                          &RemoteNotifications::remoteNotificationReceivedWithHandler);
@@ -309,38 +309,38 @@ TEST_F(PushRoad, UnacknowledgedNotificationIsSentAgainOnTheNextBind) {
     ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000));
     EXPECT_EQ(delivered.at(0).at(0).toMap().value("title").toString(), QStringLiteral("again"));
     // The application acknowledged it this time.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway_.queuedCount(channel) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.queuedCount(channel) == 0; }, 5000));
 }
 
 TEST_F(PushRoad, QueuesAreBoundedAndIdleChannelsPruned) {
     ASSERT_TRUE(bindWith(kApiKey).has_value());
     const QString channel = PushGateway::channelIdFor(deviceTokenHex());
     PushClient::shared().reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway_.connectedChannelCount() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.connectedChannelCount() == 0; }, 5000));
     for (int i = 0; i < PushGateway::kMaxQueued + 5; ++i)
-        gateway_.send(
+        m_gateway.send(
             {{"channel_id", channel}, {"apiKey", kApiKey}, {"title", QString::number(i)}});
-    EXPECT_EQ(gateway_.queuedCount(channel), PushGateway::kMaxQueued);
-    EXPECT_EQ(gateway_.droppedCount(channel), 5);
+    EXPECT_EQ(m_gateway.queuedCount(channel), PushGateway::kMaxQueued);
+    EXPECT_EQ(m_gateway.droppedCount(channel), 5);
 
-    gateway_.setIdleLimit(60000);
-    gateway_.pruneIdleChannels();
-    EXPECT_TRUE(gateway_.boundChannels().contains(channel));
-    gateway_.setIdleLimit(-1);
-    gateway_.pruneIdleChannels();
-    EXPECT_FALSE(gateway_.boundChannels().contains(channel));
+    m_gateway.setIdleLimit(60000);
+    m_gateway.pruneIdleChannels();
+    EXPECT_TRUE(m_gateway.boundChannels().contains(channel));
+    m_gateway.setIdleLimit(-1);
+    m_gateway.pruneIdleChannels();
+    EXPECT_FALSE(m_gateway.boundChannels().contains(channel));
 }
 
 TEST_F(PushRoad, ConnectionsThatStopAnsweringPingsAreDropped) {
-    gateway_.setPingInterval(50);
+    m_gateway.setPingInterval(50);
     RawWebSocket raw;
-    ASSERT_TRUE(raw.upgrade(port_));
+    ASSERT_TRUE(raw.upgrade(m_port));
     EXPECT_TRUE(raw.closedByPeer());
 }
 
 TEST_F(PushRoad, OverlongMessagesCloseTheConnection) {
     QWebSocket big;
-    big.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/push/ws").arg(port_)));
+    big.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/push/ws").arg(m_port)));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return big.state() == QAbstractSocket::ConnectedState; }, 5000));
     big.sendTextMessage(QString(int(PushGateway::kMaxMessageBytes) + 1, QLatin1Char('x')));
