@@ -125,10 +125,10 @@ TEST_F(PasswordScreens, ChangeRefusedStaysWithTheFields) {
     screen->barButton(0)->click(); // empty old password: sent empty, refused by the server
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return server().receivedCount("UserDo/changePwd.do") == 1; }));
-    const QJsonObject fields =
-        server().lastReceived("UserDo/changePwd.do").value("fields").toObject();
-    EXPECT_EQ(fields.value("oldPwd").toString(), "");
-    EXPECT_EQ(fields.value("newPwd").toString(), "newpass1");
+    const QJsonObject sent = server().lastReceived("UserDo/changePwd.do");
+    const QJsonObject fields = sent.value("fields").toObject();
+    // The server's log keeps only the sizes of password fields.
+    EXPECT_EQ(sent.value("secretSizes").toObject(), QJsonObject({{"oldPwd", 0}, {"newPwd", 8}}));
     EXPECT_EQ(fields.value("user_id").toString(), Login::getUserInfo().userId().toString());
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleHudTips().contains("旧密码错误"); }));
     EXPECT_EQ(screen->navigationController()->topViewController(), screen);

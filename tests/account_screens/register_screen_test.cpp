@@ -172,9 +172,11 @@ TEST_F(RegisterScreen, RegistersThroughAllFourLevelsAndReturnsOnce) {
     screenshot(QStringLiteral("register_done_375x667"));
     EXPECT_EQ(server().receivedCount("UserDo/register.do"), 1);
 
-    const QJsonObject fields =
-        server().lastReceived("UserDo/register.do").value("fields").toObject();
-    EXPECT_EQ(fields.size(), 16);
+    const QJsonObject sent = server().lastReceived("UserDo/register.do");
+    const QJsonObject fields = sent.value("fields").toObject();
+    // 16 fields; the server's log keeps the password's size only.
+    EXPECT_EQ(fields.size(), 15);
+    EXPECT_TRUE(sent.value("secretSizes").toObject().contains("password"));
     EXPECT_EQ(fields.value("username").toString(), phone);
     EXPECT_EQ(fields.value("telNumber").toString(), phone);
     EXPECT_EQ(fields.value("usertype").toString(), "8");
