@@ -19,7 +19,8 @@ class DevServer {
 public:
     // What an endpoint should do instead of its normal reply.
     struct Switch {
-        QString mode = QStringLiteral("normal"); // normal, bare, refuse, http500, notjson, empty
+        QString mode = QStringLiteral("normal"); // normal, bare, refuse, http500, notjson, empty,
+                                                 // drop (closes the connection unanswered)
         QString msg;                             // refusal message
         QString contentType;                     // replaces the reply's content type
         int delayMs = 0;

@@ -88,6 +88,8 @@ std::optional<Switch> Switch::fromJson(const QJsonObject &object) {
         result.mode = Mode::NotJson;
     else if (mode == QLatin1String("empty"))
         result.mode = Mode::Empty;
+    else if (mode == QLatin1String("drop"))
+        result.mode = Mode::Drop;
     else
         return std::nullopt;
     result.msg = object.value("msg").toString(QStringLiteral("服务器拒绝了请求"));
@@ -253,6 +255,12 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
     remember(request);
     const QString key = switchKey(request.path);
     const Switch active = m_switches.value(key, m_switches.value(QStringLiteral("*")));
+    if (active.mode == Switch::Mode::Drop) {
+        // As a lost connection: the client sees no reply at all.
+        if (QTcpSocket *socket = responder.socket())
+            socket->abort();
+        return;
+    }
     Reply reply;
     switch (active.mode) {
     case Switch::Mode::Normal:
@@ -274,6 +282,8 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
         break;
     case Switch::Mode::Empty:
         reply.body.clear();
+        break;
+    case Switch::Mode::Drop:
         break;
     }
     if (!active.contentType.isEmpty())

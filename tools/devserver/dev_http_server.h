@@ -57,7 +57,7 @@ struct Reply {
 // "http500", "notjson" (an HTML body) or "empty" (no body); optionally another content
 // type and a delay.
 struct Switch {
-    enum class Mode { Normal, Bare, Refuse, Http500, NotJson, Empty };
+    enum class Mode { Normal, Bare, Refuse, Http500, NotJson, Empty, Drop };
     Mode mode = Mode::Normal;
     QString msg;            // refusal message
     QByteArray contentType; // replaces the reply's content type when set
