@@ -1,20 +1,11 @@
 #include "shell/screen_factory.h"
 
 #include "account/seting_view_controller.h"
+#include "collection/cart_cache_view_controller.h"
 #include "collection/carting_upload_view_controller.h"
 #include "platform/view_controller.h"
 
 namespace kestrune {
-
-namespace {
-
-ViewController *placeholder(const QString &title) {
-    auto *screen = new ViewController;
-    screen->setTitle(title);
-    return screen;
-}
-
-} // namespace
 
 ViewController *makeCartingUploadViewController() {
     CartingUploadViewController::setCacheListFactory(makeCartCacheViewController);
@@ -22,7 +13,7 @@ ViewController *makeCartingUploadViewController() {
 }
 
 ViewController *makeCartCacheViewController() {
-    return placeholder(QStringLiteral("车辆缓存"));
+    return new CartCacheViewController;
 }
 
 ViewController *makeSetingViewController() {
