@@ -24,10 +24,7 @@ CartCacheDetailViewController::CartCacheDetailViewController(QObject *parent)
 
 void CartCacheDetailViewController::configView() {
     QWidget *root = view();
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
+    // The default view is white already.
 
     const qreal w = DeviceProfile::current().width;
     m_scrollView = new ScrollView(root);

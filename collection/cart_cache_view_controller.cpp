@@ -52,10 +52,7 @@ CartCacheViewController::CartCacheViewController(QObject *parent) : ViewControll
 
 void CartCacheViewController::configView() {
     QWidget *root = view();
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
+    // The default view is white already.
 
     m_tableView = new TableView(root);
     m_tableView->setDataSource(this);
