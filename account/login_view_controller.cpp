@@ -125,6 +125,15 @@ void LoginViewController::viewWillAppear(bool animated) {
         nav->setNavigationBarHidden(true, animated);
 }
 
+void LoginViewController::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    // The bar is hidden only for this screen: whatever is pushed over it gets the bar
+    // with its title and back button, whether or not it asks for it.
+    NavigationController *nav = navigationController();
+    if (nav && nav->contains(this) && nav->topViewController() != this)
+        nav->setNavigationBarHidden(false, animated);
+}
+
 void LoginViewController::updateLoginButton() {
     if (m_loginBtn && m_fields[0] && m_fields[1])
         m_loginBtn->setEnabled(loginButtonEnabled(m_fields[0]->text(), m_fields[1]->text()));

@@ -49,6 +49,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

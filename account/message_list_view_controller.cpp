@@ -35,7 +35,10 @@ void MessageListViewController::configView() {
     m_dataArray = MessageModel::readAllPushInfo().value_or(QList<MessageModel>());
 
     m_tableView = new TableView(view());
-    m_tableView->setTableFooterView(new QWidget);
+    // An empty footer ends the separator lines at the last row and adds no height.
+    auto *footer = new QWidget;
+    footer->resize(0, 0);
+    m_tableView->setTableFooterView(footer);
     m_tableView->registerCellFactory(MessageCell::kIdentifier, [] { return new MessageCell; });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);

@@ -3,8 +3,6 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 
-#include <qt6keychain/keychain.h>
-
 namespace kestrune {
 namespace {
 
@@ -23,33 +21,39 @@ QString SecureStore::serviceName() {
     return fromEnvironment.isEmpty() ? QStringLiteral("Kestrune") : fromEnvironment;
 }
 
-SecureStore::SecureStore(const QStringList &entries, QObject *parent) : QObject(parent) {
+SecureStore::SecureStore(const QStringList &entries, std::unique_ptr<SecretBackend> backend,
+                         QObject *parent)
+    : QObject(parent),
+      m_backend(backend ? std::move(backend) : makeKeychainBackend(serviceName())) {
     load(entries);
 }
 
+SecureStore::~SecureStore() {
+    *m_alive = false; // answers arriving later find the store gone
+}
+
 void SecureStore::load(const QStringList &entries) {
-    QEventLoop loop;
-    int waiting = entries.size();
+    // One entry after the other: a locked keyring asks to be unlocked once, and after a
+    // refusal the rest is not asked for.
     for (const QString &key : entries) {
-        auto *job = new QKeychain::ReadPasswordJob(serviceName(), this);
-        job->setAutoDelete(true);
-        job->setInsecureFallback(false);
-        job->setKey(key);
-        connect(
-            job, &QKeychain::Job::finished, this, [this, key, &waiting, &loop](QKeychain::Job *j) {
-                auto *read = static_cast<QKeychain::ReadPasswordJob *>(j);
-                if (read->error() == QKeychain::NoError)
-                    m_values.insert(key, read->textData());
-                else if (read->error() != QKeychain::EntryNotFound)
-                    qCWarning(lcSecureStore).noquote()
-                        << "cannot read" << key << "from the secure store:" << read->errorString();
-                if (--waiting == 0)
-                    loop.quit();
-            });
-        job->start();
+        if (m_refusedForThisRun)
+            break;
+        QEventLoop loop;
+        bool answered = false;
+        m_backend->read(key, [this, key, &loop, &answered, alive = m_alive](
+                                 SecretBackend::Answer answer, const QString &valueOrReason) {
+            if (!*alive)
+                return;
+            if (answer == SecretBackend::Answer::Done)
+                m_values.insert(key, valueOrReason);
+            else if (answer == SecretBackend::Answer::Refused)
+                refuse(QStringLiteral("read"), key, valueOrReason);
+            answered = true;
+            loop.quit();
+        });
+        if (!answered)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (waiting > 0)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::optional<QString> SecureStore::value(const QString &key) const {
@@ -61,48 +65,76 @@ std::optional<QString> SecureStore::value(const QString &key) const {
 
 void SecureStore::setValue(const QString &key, const QString &value) {
     m_values.insert(key, value);
-    startWrite(key, value);
+    enqueue(key, value);
 }
 
 void SecureStore::remove(const QString &key) {
     m_values.remove(key);
-    startWrite(key, std::nullopt);
+    enqueue(key, std::nullopt);
 }
 
-void SecureStore::startWrite(const QString &key, const std::optional<QString> &value) {
-    QKeychain::Job *job = nullptr;
-    if (value) {
-        auto *write = new QKeychain::WritePasswordJob(serviceName(), this);
-        write->setKey(key);
-        write->setTextData(*value);
-        job = write;
-    } else {
-        auto *erase = new QKeychain::DeletePasswordJob(serviceName(), this);
-        erase->setKey(key);
-        job = erase;
+void SecureStore::enqueue(const QString &key, const std::optional<QString> &value) {
+    if (m_refusedForThisRun) {
+        tellOnce(); // kept in memory only
+        return;
     }
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    ++m_pending;
-    connect(job, &QKeychain::Job::finished, this,
-            [this, key, removing = !value](QKeychain::Job *j) {
-                --m_pending;
-                const bool missingAnyway = removing && j->error() == QKeychain::EntryNotFound;
-                if (j->error() != QKeychain::NoError && !missingAnyway) {
-                    ++m_refused;
-                    m_lastRefusal = j->errorString();
-                    qCWarning(lcSecureStore).noquote()
-                        << "the secure store refused to" << (removing ? "remove" : "write") << key
-                        << "(" << j->errorString() << "); keeping it in memory for this run";
-                }
-            });
-    job->start();
+    // A newer value of the same entry replaces one still waiting.
+    for (Write &waiting : m_queue) {
+        if (waiting.key == key) {
+            waiting.value = value;
+            return;
+        }
+    }
+    m_queue << Write{key, value};
+    writeNext();
+}
+
+void SecureStore::writeNext() {
+    if (m_writing || m_queue.isEmpty())
+        return;
+    const Write write = m_queue.takeFirst();
+    m_writing = true;
+    m_backend->write(
+        write.key, write.value,
+        [this, write, alive = m_alive](SecretBackend::Answer answer, const QString &reason) {
+            if (!*alive)
+                return;
+            m_writing = false;
+            const bool missingAnyway = !write.value && answer == SecretBackend::Answer::NotFound;
+            if (answer != SecretBackend::Answer::Done && !missingAnyway) {
+                ++m_refused;
+                refuse(write.value ? QStringLiteral("write") : QStringLiteral("remove"), write.key,
+                       reason);
+                return;
+            }
+            writeNext();
+        });
+}
+
+void SecureStore::refuse(const QString &what, const QString &key, const QString &reason) {
+    m_lastRefusal = reason;
+    if (m_refusedForThisRun)
+        return;
+    m_refusedForThisRun = true;
+    m_queue.clear();
+    qCWarning(lcSecureStore).noquote()
+        << "the secure store refused to" << what << key << "(" << reason
+        << "); asking it no more in this run, values stay in memory until the application ends";
+    if (what != QLatin1String("read"))
+        tellOnce(); // after a refused read, only when something is to be kept
+}
+
+void SecureStore::tellOnce() {
+    if (m_told)
+        return;
+    m_told = true;
+    emit cannotRemember();
 }
 
 void SecureStore::waitForPendingWrites() {
-    // Writes finish in the order they were started, so waiting for the count is enough.
+    // Writes run one after the other, so waiting for the queue to empty is enough.
     QEventLoop loop;
-    while (m_pending > 0) {
+    while (m_writing || (!m_queue.isEmpty() && !m_refusedForThisRun)) {
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
     }
 }

@@ -3,16 +3,23 @@
 // The platform's secure credential store (QtKeychain) for the few secrets the
 // application keeps ("user_dictData", "login_password"). Reads are served from an
 // in-memory copy loaded at start-up, so readers stay synchronous; writes go to the
-// in-memory copy at once and are written through in the background. A refused write is
-// logged (entry name and reason, never the value) and the in-memory copy carries this
-// run. There is deliberately no plain-file fallback.
+// in-memory copy at once and are written through in the background, one at a time, so
+// that a desktop whose keyring is locked or not yet made asks its user at most once.
+// Once the keyring refuses (the user cancelled, no keyring service), the store asks no
+// more in this run: values stay in memory, the refusal is logged once (entry name and
+// reason, never the value) and cannotRemember() is emitted once, when a value could not
+// be kept. There is deliberately no plain-file fallback.
 
+#include <memory>
 #include <optional>
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "account/secret_backend.h"
 
 namespace kestrune {
 
@@ -28,8 +35,11 @@ public:
     // The keychain service name: env KESTRUNE_KEYCHAIN_SERVICE, default "Kestrune".
     static QString serviceName();
 
-    // Loads the given entries from the keychain, waiting for the answers.
-    explicit SecureStore(const QStringList &entries, QObject *parent = nullptr);
+    // Loads the given entries from the backend (the keychain when none is given), waiting
+    // for the answers.
+    explicit SecureStore(const QStringList &entries, std::unique_ptr<SecretBackend> backend = {},
+                         QObject *parent = nullptr);
+    ~SecureStore() override;
 
     std::optional<QString> value(const QString &key) const;
     void setValue(const QString &key, const QString &value);
@@ -37,19 +47,38 @@ public:
 
     // Waits until every write started so far has been answered (tests, shutdown).
     void waitForPendingWrites();
-    // How many writes the keychain refused since start.
+    // How many writes the keychain refused since start (at most one: then it is not asked).
     int refusedWrites() const { return m_refused; }
     // The keychain's reason for the last refusal (never a value).
     QString lastRefusal() const { return m_lastRefusal; }
+    // Whether the keychain refused in this run, so nothing more is written to it.
+    bool isRefusedForThisRun() const { return m_refusedForThisRun; }
+
+signals:
+    // Once per run, at the first refusal: what is kept now is not there at the next start.
+    void cannotRemember();
 
 private:
-    void load(const QStringList &entries);
-    void startWrite(const QString &key, const std::optional<QString> &value);
+    struct Write {
+        QString key;
+        std::optional<QString> value;
+    };
 
+    void load(const QStringList &entries);
+    void enqueue(const QString &key, const std::optional<QString> &value);
+    void writeNext();
+    void refuse(const QString &what, const QString &key, const QString &reason);
+    void tellOnce();
+
+    std::unique_ptr<SecretBackend> m_backend;
     QHash<QString, QString> m_values;
-    int m_pending = 0;
+    QList<Write> m_queue;
+    bool m_writing = false;
     int m_refused = 0;
+    bool m_refusedForThisRun = false;
+    bool m_told = false;
     QString m_lastRefusal;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace kestrune

@@ -1,14 +1,18 @@
 #include "platform/alert_view.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
+#include "platform/focus_release.h"
 #include "platform/overlay_host.h"
+#include "platform/scroll_view.h"
 #include "platform/theme.h"
 
 namespace kestrune {
@@ -17,6 +21,11 @@ namespace {
 
 constexpr int kBoxWidth = 270;
 constexpr int kButtonHeight = 44;
+constexpr int kTextSide = 16; // inner margins of the text
+constexpr int kTextTop = 20;
+constexpr int kTextBottom = 18;
+constexpr int kTextSpacing = 4; // between title and message
+constexpr int kHostMargin = 20; // kept free above and below the box
 const char kButtonStyle[] =
     "QPushButton { border: none; border-top: 1px solid #dbdbdf; background: transparent;"
     " color: #007aff; } QPushButton:pressed { background: #e6e6ea; }";
@@ -74,78 +83,127 @@ void AlertView::show(QWidget *host) {
     }
     layoutBox();
     alerts() << this;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void AlertView::build() {
     if (m_box)
         return;
     setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::StrongFocus); // Enter and Escape reach the alert
     m_box = new QWidget(this);
-    auto *layout = new QVBoxLayout(m_box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *text = new QWidget(m_box);
-    auto *textLayout = new QVBoxLayout(text);
-    textLayout->setContentsMargins(16, 20, 16, 18);
-    textLayout->setSpacing(4);
-    if (!m_title.isEmpty()) {
-        auto *title = new QLabel(m_title, text);
-        title->setFont(boldSystemFont(17));
-        title->setAlignment(Qt::AlignCenter);
-        title->setWordWrap(true);
-        title->setStyleSheet(QStringLiteral("color: black;"));
-        textLayout->addWidget(title);
-    }
-    if (!m_message.isEmpty()) {
-        auto *message = new QLabel(m_message, text);
-        message->setFont(systemFont(13));
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
-        message->setStyleSheet(QStringLiteral("color: black;"));
-        textLayout->addWidget(message);
-    }
-    layout->addWidget(text);
+    m_textScroll = new ScrollView(m_box);
+    QWidget *text = m_textScroll->contentView();
+    auto makeLabel = [text](const QString &content, const QFont &font) {
+        auto *label = new QLabel(content, text);
+        label->setFont(font);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: black;"));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents); // drags scroll the text
+        return label;
+    };
+    if (!m_title.isEmpty())
+        m_titleLabel = makeLabel(m_title, boldSystemFont(17));
+    if (!m_message.isEmpty())
+        m_messageLabel = makeLabel(m_message, systemFont(13));
 
     for (int i = 0; i < m_buttonTitles.size(); ++i) {
         auto *button = new QPushButton(m_buttonTitles[i], m_box);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedHeight(kButtonHeight);
         button->setFont(i == cancelButtonIndex() ? boldSystemFont(17) : systemFont(17));
         button->setStyleSheet(QString::fromLatin1(kButtonStyle));
         connect(button, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
         m_buttons << button;
     }
     if (m_buttons.size() == 2) {
-        // Two buttons sit side by side, cancel on the left.
-        auto *row = new QWidget(m_box);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(0);
-        rowLayout->addWidget(m_buttons[0]);
         m_buttons[1]->setStyleSheet(
             QString::fromLatin1(kButtonStyle) +
             QStringLiteral("QPushButton { border-left: 1px solid #dbdbdf; }"));
-        rowLayout->addWidget(m_buttons[1]);
-        layout->addWidget(row);
-    } else {
-        // Stacked: the further buttons first, the cancel button last.
-        for (int i = 0; i < m_buttons.size(); ++i) {
-            if (i != cancelButtonIndex())
-                layout->addWidget(m_buttons[i]);
-        }
-        if (m_hasCancel)
-            layout->addWidget(m_buttons[0]);
     }
 }
 
 void AlertView::layoutBox() {
     if (!m_box)
         return;
-    m_box->setFixedWidth(kBoxWidth);
-    m_box->adjustSize();
-    const int h = m_box->sizeHint().height();
+    // The text: title and message wrapped at the box's inner width, one under the other.
+    constexpr int textWidth = kBoxWidth - 2 * kTextSide;
+    int y = kTextTop;
+    if (m_titleLabel) {
+        const int h = m_titleLabel->heightForWidth(textWidth);
+        m_titleLabel->setGeometry(kTextSide, y, textWidth, h);
+        y += h;
+    }
+    if (m_messageLabel) {
+        if (m_titleLabel)
+            y += kTextSpacing;
+        const int h = m_messageLabel->heightForWidth(textWidth);
+        m_messageLabel->setGeometry(kTextSide, y, textWidth, h);
+        y += h;
+    }
+    const int textHeight = y + kTextBottom;
+
+    // Two buttons sit side by side; otherwise they stack, the further buttons first and
+    // the cancel button last.
+    const bool sideBySide = m_buttons.size() == 2;
+    const int buttonsHeight = sideBySide ? kButtonHeight : kButtonHeight * int(m_buttons.size());
+
+    // The text scrolls when the whole box would not fit on the host.
+    const int maxBoxHeight = std::max(kButtonHeight * 2, height() - 2 * kHostMargin);
+    const int shownTextHeight = std::max(0, std::min(textHeight, maxBoxHeight - buttonsHeight));
+    m_textScroll->setGeometry(0, 0, kBoxWidth, shownTextHeight);
+    m_textScroll->setContentSize(QSizeF(kBoxWidth, textHeight));
+
+    int buttonTop = shownTextHeight;
+    if (sideBySide) {
+        m_buttons[0]->setGeometry(0, buttonTop, kBoxWidth / 2, kButtonHeight);
+        m_buttons[1]->setGeometry(kBoxWidth / 2, buttonTop, kBoxWidth - kBoxWidth / 2,
+                                  kButtonHeight);
+    } else {
+        for (int i = 0; i < m_buttons.size(); ++i) {
+            if (i == cancelButtonIndex())
+                continue;
+            m_buttons[i]->setGeometry(0, buttonTop, kBoxWidth, kButtonHeight);
+            buttonTop += kButtonHeight;
+        }
+        if (m_hasCancel)
+            m_buttons[0]->setGeometry(0, buttonTop, kBoxWidth, kButtonHeight);
+    }
+
+    const int h = shownTextHeight + buttonsHeight;
     m_box->setGeometry((width() - kBoxWidth) / 2, (height() - h) / 2, kBoxWidth, h);
     update();
+}
+
+int AlertView::preferredButtonIndex() const {
+    if (m_buttonTitles.size() > (m_hasCancel ? 1 : 0))
+        return m_hasCancel ? 1 : 0;
+    return cancelButtonIndex();
+}
+
+int AlertView::escapeButtonIndex() const {
+    if (m_hasCancel)
+        return cancelButtonIndex();
+    return m_buttonTitles.size() == 1 ? 0 : -1;
+}
+
+void AlertView::keyPressEvent(QKeyEvent *event) {
+    int index = -1;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        index = preferredButtonIndex();
+        break;
+    case Qt::Key_Escape:
+        index = escapeButtonIndex();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (index >= 0)
+        clickButtonAtIndex(index);
 }
 
 void AlertView::clickButtonAtIndex(int index) {
@@ -166,6 +224,12 @@ void AlertView::dismiss() {
     m_closing = true;
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
+    // The keys go to the alert below, if any; never on to a field of the screen.
+    const QList<AlertView *> remaining = visibleAlerts();
+    if (hasFocus() && !remaining.isEmpty())
+        remaining.last()->setFocus(Qt::OtherFocusReason);
+    else
+        handFocusToWindow(this);
     hide();
     deleteLater();
 }

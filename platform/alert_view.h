@@ -4,6 +4,11 @@
 // message and buttons. A tap on a button reports its index and closes the alert. With a
 // cancel button, the cancel button is index 0 and the further buttons 1, 2, ...; without,
 // the first further button is 0. Several alerts stack, the newest on top.
+//
+// The box grows with its word-wrapped title and message, so a long message is shown
+// whole; one taller than the host leaves room around the box and scrolls inside it.
+// Keys, for desktop users: Enter presses the preferred button (the first further
+// button, else the cancel button), Escape the cancel button (or the only button).
 
 #include <functional>
 
@@ -11,8 +16,11 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QLabel;
 
 namespace kestrune {
+
+class ScrollView;
 
 class AlertView : public QWidget {
     Q_OBJECT
@@ -42,6 +50,14 @@ public:
 
     // The button widget of an index (for tests and keyboard users).
     QAbstractButton *buttonAtIndex(int index) const;
+    // What Enter and Escape press; -1 when the key does nothing.
+    int preferredButtonIndex() const;
+    int escapeButtonIndex() const;
+    // The box, its labels and the scroll area that holds them (for checks of what shows).
+    QWidget *box() const { return m_box; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QLabel *messageLabel() const { return m_messageLabel; }
+    ScrollView *textScrollView() const { return m_textScroll; }
     // The alerts on show now, oldest first.
     static QList<AlertView *> visibleAlerts();
 
@@ -51,6 +67,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -63,6 +80,9 @@ private:
     bool m_hasCancel = false;
     std::function<void(int)> m_handler;
     QWidget *m_box = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_messageLabel = nullptr;
+    ScrollView *m_textScroll = nullptr;
     QList<QAbstractButton *> m_buttons; // by index
     bool m_closing = false;
 };

@@ -6,6 +6,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include "platform/focus_release.h"
 #include "platform/view_controller.h"
 
 namespace kestrune {
@@ -90,6 +91,8 @@ void AppWindow::makeKey() {
 
 void AppWindow::makeKeyAndVisible() {
     makeKey();
+    // The window holds the focus itself, so that no text field starts focused.
+    setFocus(Qt::OtherFocusReason);
     show();
 }
 
@@ -152,6 +155,19 @@ void AppWindow::childEvent(QChildEvent *event) {
     QWidget::childEvent(event);
     if (event->added() && event->child() != m_statusBar && m_statusBar)
         m_statusBar->raise();
+    // Screens and overlays that hide with the focus give it back to the window.
+    if (event->child()->isWidgetType()) {
+        if (event->added())
+            event->child()->installEventFilter(this);
+        else if (event->removed())
+            event->child()->removeEventFilter(this);
+    }
+}
+
+bool AppWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Hide && watched->parent() == this)
+        handFocusToWindow(static_cast<QWidget *>(watched));
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kestrune

@@ -3,6 +3,8 @@
 // The application window: a phone screen of the device profile's size in points,
 // portrait, with a 20-point status-bar strip at the top that stays above everything.
 // One window is the key window: HUDs, alerts, popups and the status-bar banner go there.
+// As on a phone, no text field has the focus until the user taps one: the window keeps it
+// at start and takes it back from whatever hides while holding it.
 
 #include <QPixmap>
 #include <QPointer>
@@ -56,6 +58,7 @@ public:
 
 protected:
     void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     DeviceProfile m_profile;

@@ -2,6 +2,8 @@
 
 // A phone label: one line by default (cut at the end), any number of lines with
 // setNumberOfLines(0), text colour and alignment, the system font; touches pass through.
+// A label of at most N lines (N > 1) draws its own lines: no more than N, and only lines
+// that fit whole in its height, the last one ended with "…" when text is left over.
 
 #include <QLabel>
 
@@ -25,11 +27,19 @@ public:
     // text; setText() goes back to plain text.
     void setColoredText(const QList<QPair<QString, QColor>> &runs);
 
+    // What a label of at most N lines (N > 1) draws: each line with its rectangle.
+    struct ShownLine {
+        QString text;
+        QRectF rect;
+    };
+    QVector<ShownLine> shownLines() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyPalette();
+    bool drawsOwnLines() const;
 
     QColor m_color = Qt::black;
     QColor m_background = Qt::transparent;

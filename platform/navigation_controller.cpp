@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/focus_release.h"
 #include "platform/navigation_bar.h"
 #include "platform/navigation_item.h"
 
@@ -235,6 +236,7 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
     m_finishTransition = [this, fromP, toP, onScreen, content] {
         m_transitioning = false;
         if (fromP && fromP->isViewLoaded() && fromP != topViewController()) {
+            handFocusToWindow(fromP->view());
             fromP->view()->hide();
             fromP->view()->setGeometry(content);
         }

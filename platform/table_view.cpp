@@ -210,7 +210,13 @@ void TableView::setTableFooterView(QWidget *footer) {
         return;
     delete m_footer;
     m_footer = footer;
+    // The footer's height is read once, now: the height it was given, or what its own
+    // contents ask for (nothing for an empty widget), never a default window size.
+    m_footerHeight = 0;
     if (footer) {
+        m_footerHeight = footer->testAttribute(Qt::WA_Resized)
+                             ? footer->height()
+                             : std::max(0, footer->sizeHint().height());
         footer->setParent(contentView());
         footer->show();
     }
@@ -293,8 +299,8 @@ void TableView::recomputeLayout() {
     }
     m_rowsBottom = y;
     if (m_footer) {
-        m_footer->setGeometry(0, int(std::lround(y)), width(), m_footer->height());
-        y += m_footer->height();
+        m_footer->setGeometry(0, int(std::lround(y)), width(), m_footerHeight);
+        y += m_footerHeight;
     }
     setContentSize(QSizeF(width(), y));
     m_separatorOverlay->setGeometry(contentView()->rect());

@@ -140,7 +140,8 @@ public:
     void setBackgroundColor(const QColor &color);
 
     // A view below the last row (taken over; the old one is destroyed). Any footer, an
-    // empty one too, stops the separator lines at the last row.
+    // empty one too, stops the separator lines at the last row. It adds the height it
+    // has when set (a widget never resized: its size hint, nothing when empty).
     void setTableFooterView(QWidget *footer);
     QWidget *tableFooterView() const { return m_footer; }
 
@@ -208,6 +209,7 @@ private:
     SeparatorStyle m_separatorStyle = SeparatorStyle::SingleLine;
     QColor m_separatorColor{0xc8, 0xc7, 0xcc};
     QPointer<QWidget> m_footer;
+    int m_footerHeight = 0;
     QWidget *m_separatorOverlay = nullptr;
 
     QVector<int> m_rowsPerSection;

@@ -3,10 +3,12 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "account/keyring_notice.h"
 #include "account/login_root.h"
 #include "account/login_view_controller.h"
 #include "account/message_list_view_controller.h"
 #include "account/message_model.h"
+#include "account/secure_store.h"
 #include "net/app_settings.h"
 #include "net/http_request.h"
 #include "net/user_feedback.h"
@@ -31,6 +33,7 @@ AppDelegate::AppDelegate(AppWindow *window, QObject *parent) : QObject(parent), 
     g_delegate = this;
     // The login screen installs the home screen by its scene name.
     LoginViewController::setRootSceneFactory(&shell::instantiateRootScene);
+    tellWhenPasswordsCannotBeRemembered(SecureStore::shared(), this);
 
     auto &notifications = RemoteNotifications::shared();
     m_connections << connect(&notifications, &RemoteNotifications::notificationSettingsRegistered,

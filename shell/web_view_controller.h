@@ -11,7 +11,8 @@ namespace kestrune {
 
 // Shows an advert's web page. Only "http" and "https" addresses are loaded, in the page
 // and in every navigation from it; anything else leaves the web view empty. Web content
-// never reads local files.
+// never reads local files. Where the web engine cannot start here, the screen makes no
+// web view and says that the page cannot be opened; its bar's back button leads back.
 class WebViewController : public ViewController {
     Q_OBJECT
 public:
@@ -20,6 +21,8 @@ public:
     QString urlStr() const { return m_urlStr; }
     void setUrlStr(const QString &urlStr) { m_urlStr = urlStr; }
     QWebEngineView *webView() const { return m_webView; }
+    // The notice shown in place of the page when the engine cannot start, or null.
+    QWidget *errorView() const { return m_errorView; }
 
     static bool isLoadableAddress(const QUrl &url);
 
@@ -30,6 +33,7 @@ protected:
 private:
     QString m_urlStr;
     QPointer<QWebEngineView> m_webView;
+    QPointer<QWidget> m_errorView;
 };
 
 } // namespace kestrune

@@ -1,5 +1,6 @@
 #include "ui/gallery.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -126,11 +127,15 @@ protected:
         QObject::connect(pager, &ScrollView::didScroll, dots,
                          [pager, dots] { dots->setCurrentPage(pager->currentPage()); });
         dots->raise();
+        v->installEventFilter(this);
+        m_layout();
     }
-    void viewWillAppear(bool animated) override {
-        ViewController::viewWillAppear(animated);
-        if (m_layout)
+    // Laid out whenever the view is sized: the navigation stack gives it the area under
+    // the bar only once it is on screen.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize && m_layout)
             m_layout();
+        return ViewController::eventFilter(watched, event);
     }
 
 private:
@@ -446,6 +451,7 @@ private:
                 banner.runLater(step * 150,
                                 [step] { StatusBanner::instance().setProgress(step / 10.0f); });
             banner.runLater(1700, [] {
+                StatusBanner::instance().setActivityIndicator(false); // the upload is over
                 StatusBanner::instance().show(QStringLiteral("上传成功"), BannerStyle::Success,
                                               1500);
             });

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QLabel>
 #include <QSettings>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "platform/hud.h"
 #include "platform/image_view.h"
 #include "platform/keyboard_notifications.h"
+#include "platform/navigation_bar.h"
 #include "platform/navigation_controller.h"
 #include "platform/text_field.h"
 #include "tests/support/app_test_support.h"
@@ -194,4 +197,40 @@ TEST_F(LoginScreen, LayoutByDeviceProfileWithScreenshots) {
     down.endFrame = QRectF(0, 480, 320, 216);
     KeyboardNotifications::instance()->postKeyboardWillChangeFrame(down);
     ASSERT_TRUE(QTest::qWaitFor([&] { return small->view()->y() == 0; }, 2000));
+}
+
+// The login screen hides the bar for itself only: any screen pushed from it (registration,
+// whichever screen provides it) shows its title and a back button that leads back.
+TEST_F(LoginScreen, ScreenPushedFromLoginShowsItsBarAndBackButton) {
+    LoginViewController::setRegisterSceneFactory([] {
+        auto *screen = new ViewController; // asks nothing of the bar itself
+        screen->setTitle(QStringLiteral("用户注册"));
+        return screen;
+    });
+    LoginViewController *login = open(DeviceProfile{320, 480, 2});
+    auto *nav = login->navigationController();
+    ASSERT_NE(nav, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nav->navigationBar()->isVisible(); }));
+
+    login->registerButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !nav->isTransitioning() && nav->viewControllers().size() == 2 &&
+               nav->navigationBar()->isVisible() && nav->navigationBar()->y() == 0;
+    }));
+    NavigationBar *bar = nav->navigationBar();
+    EXPECT_EQ(bar->titleLabel()->text(), QStringLiteral("用户注册"));
+    ASSERT_TRUE(bar->backButton()->isVisible());
+    // Painted: the bar's visible area is whole, and the pushed screen lies below it.
+    EXPECT_EQ(bar->visibleRegion().boundingRect(), bar->rect());
+    EXPECT_EQ(bar->backButton()->visibleRegion().boundingRect(), bar->backButton()->rect());
+    EXPECT_EQ(nav->topViewController()->view()->geometry().top(), NavigationBar::kTotalHeight);
+    EXPECT_TRUE(
+        m_window->grab().save(test::artifactPath(QStringLiteral("login_pushed_screen.png"))));
+
+    // Back: the login screen again, its bar hidden.
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !nav->isTransitioning() && nav->topViewController() == login &&
+               !nav->navigationBar()->isVisible();
+    }));
 }

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -115,4 +117,70 @@ TEST_F(MessageList, DeletingTheOnlyMessageLeavesItEmptyNextTimeToo) {
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
     MessageListViewController *again = open(false);
     EXPECT_EQ(again->tableView()->numberOfRowsInSection(0), 0);
+}
+
+// The list ends with its last row: an empty footer adds no height, so two messages do
+// not scroll at all.
+TEST_F(MessageList, TwoRowsMakeTheWholeContentWithTheFooter) {
+    MessageModel::savePushInfo(payload("第一条", "a"));
+    MessageModel::savePushInfo(payload("第二条", "b"));
+    MessageListViewController *list = open(false);
+    TableView *table = list->tableView();
+    ASSERT_NE(table->tableFooterView(), nullptr);
+    EXPECT_EQ(table->contentSize().height(), 2 * 80 + table->tableFooterView()->height());
+    EXPECT_EQ(table->tableFooterView()->height(), 0);
+    EXPECT_EQ(table->maximumContentOffset().y(), 0);
+    m_window->snapshot().save(test::artifactPath(QStringLiteral("message_list_two_rows.png")));
+}
+
+// The preview shows at most two whole lines and ends the second with "…"; a tap shows the
+// whole message in the alert, on the smallest and the largest screen.
+TEST_F(MessageList, LongMessagePreviewEndsWithAnEllipsisAndTheAlertShowsItWhole) {
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += QChar(u"请到东门派出所领取装备"[i % 11]);
+    for (const DeviceProfile &profile : {DeviceProfile{320, 480, 2}, DeviceProfile{414, 736, 3}}) {
+        delete m_window;
+        DeviceProfile::setCurrent(profile);
+        m_window = new AppWindow;
+        m_window->makeKeyAndVisible();
+        QFile::remove(MessageModel::archivePath());
+        MessageModel::savePushInfo(payload("通知", text));
+        MessageListViewController *list = open(false);
+        auto *cell = qobject_cast<MessageCell *>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+        ASSERT_NE(cell, nullptr);
+        Label *detail = cell->datail();
+        const auto lines = detail->shownLines();
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines.last().text.endsWith(QChar(0x2026))) << lines.last().text.toStdString();
+        for (const auto &line : lines)
+            EXPECT_TRUE(QRectF(detail->rect()).contains(line.rect));
+        // Painted: ink in both line bands and none on the label's top or bottom edge.
+        const QImage painted = detail->grab().toImage();
+        auto inkInRows = [&](int from, int to) {
+            for (int y = from; y < to; ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    if (qGray(painted.pixel(x, y)) < 235)
+                        return true;
+            return false;
+        };
+        const qreal dpr = painted.devicePixelRatio();
+        const int h = painted.height();
+        EXPECT_TRUE(inkInRows(int(lines[0].rect.top() * dpr), int(lines[0].rect.bottom() * dpr)));
+        EXPECT_TRUE(inkInRows(int(lines[1].rect.top() * dpr), int(lines[1].rect.bottom() * dpr)));
+        EXPECT_FALSE(inkInRows(h - 1, h)) << "glyphs cut at the bottom";
+        EXPECT_FALSE(inkInRows(0, 1)) << "glyphs cut at the top";
+
+        list->tableView()->tapRowAtIndexPath({0, 0});
+        ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+        AlertView *alert = AlertView::visibleAlerts().at(0);
+        QLabel *message = alert->messageLabel();
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), text);
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        EXPECT_EQ(message->visibleRegion().boundingRect(), message->rect());
+        m_window->snapshot().save(test::artifactPath(
+            QStringLiteral("message_alert_%1x%2.png").arg(profile.width).arg(profile.height)));
+        alert->clickButtonAtIndex(0);
+    }
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "platform/action_sheet.h"
 #include "platform/alert_view.h"
+#include "platform/scroll_view.h"
 #include "widget_test_support.h"
 
 namespace kestrune {
@@ -74,6 +77,110 @@ TEST(AlertView, SeveralAlertsStackNewestOnTop) {
     EXPECT_EQ(AlertView::visibleAlerts(), QList<AlertView *>{first});
     first->clickButtonAtIndex(0);
     EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+}
+
+// Whether the label shows every line of its text: as tall as its wrapped text, inside the
+// box and not clipped by anything around it.
+void expectShownWhole(QLabel *label, AlertView *alert, const char *what) {
+    ASSERT_NE(label, nullptr) << what;
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << what;
+    EXPECT_EQ(label->visibleRegion().boundingRect(), label->rect()) << what;
+    const QRect inBox(label->mapTo(alert->box(), QPoint(0, 0)), label->size());
+    EXPECT_TRUE(alert->box()->rect().contains(inBox)) << what;
+}
+
+TEST(AlertView, LongTitleAndMessageShowWholeOnTheSmallestAndLargestScreens) {
+    const QString title = QStringLiteral("关于车辆采集任务调整和装备领取时间安排的重要通知");
+    QString message;
+    for (int i = 0; i < 100; ++i)
+        message += QChar(u"请到东门派出所领取装备"[i % 11]);
+    for (const QSize &screen : {QSize(320, 480), QSize(414, 736)}) {
+        test::HostWindow host(screen.width(), screen.height());
+        auto *alert = new AlertView(title, message, QStringLiteral("OK"), {});
+        alert->show(&host.window);
+        QLabel *titleLabel = alert->titleLabel();
+        QLabel *messageLabel = alert->messageLabel();
+        expectShownWhole(titleLabel, alert, "title");
+        expectShownWhole(messageLabel, alert, "message");
+        EXPECT_GT(titleLabel->height(), QFontMetrics(titleLabel->font()).height()) << "two lines";
+        EXPECT_GT(messageLabel->height(), 5 * QFontMetrics(messageLabel->font()).height());
+        EXPECT_LE(titleLabel->geometry().bottom(), messageLabel->geometry().top());
+        // All of it fits: nothing to scroll, and the box stays on the screen.
+        EXPECT_EQ(alert->textScrollView()->maximumContentOffset().y(), 0);
+        EXPECT_TRUE(host.window.rect().contains(alert->box()->geometry()));
+        EXPECT_TRUE(alert->box()->geometry().contains(
+            alert->buttonAtIndex(0)->geometry().translated(alert->box()->pos())));
+        EXPECT_TRUE(test::saveScreenshot(
+            &host.window,
+            QStringLiteral("alert_long_%1x%2.png").arg(screen.width()).arg(screen.height())));
+        alert->clickButtonAtIndex(0);
+    }
+}
+
+TEST(AlertView, TextTallerThanTheScreenScrollsInsideTheBox) {
+    test::HostWindow host(320, 480);
+    auto *alert = new AlertView(QStringLiteral("通知"), QString(2000, QChar(u'长')),
+                                QStringLiteral("取消"), {QStringLiteral("确定")});
+    alert->show(&host.window);
+    const QRect box = alert->box()->geometry();
+    EXPECT_GE(box.top(), 20);
+    EXPECT_LE(box.bottom(), 480 - 20);
+    ScrollView *text = alert->textScrollView();
+    ASSERT_GT(text->maximumContentOffset().y(), 0);
+    EXPECT_GE(alert->messageLabel()->height(),
+              alert->messageLabel()->heightForWidth(alert->messageLabel()->width()));
+    // Scrolled to the end, the message's last line is in view.
+    text->setContentOffset(text->maximumContentOffset());
+    const QPoint lastLine =
+        alert->messageLabel()->mapTo(text, QPoint(0, alert->messageLabel()->height() - 1));
+    EXPECT_TRUE(text->rect().contains(lastLine));
+    alert->dismiss();
+}
+
+struct KeyCase {
+    const char *cancel; // null: no cancel button
+    QStringList others;
+    Qt::Key key;
+    int expectedIndex; // -1: the key does nothing
+};
+
+TEST(AlertView, EnterPressesThePreferredButtonAndEscapeTheCancelButton) {
+    const KeyCase cases[] = {
+        {"取消", {QStringLiteral("退出")}, Qt::Key_Return, 1},
+        {"取消", {QStringLiteral("退出")}, Qt::Key_Enter, 1},
+        {"取消", {QStringLiteral("退出")}, Qt::Key_Escape, 0},
+        {"OK", {}, Qt::Key_Return, 0},
+        {"OK", {}, Qt::Key_Escape, 0},
+        {nullptr, {QStringLiteral("知道了")}, Qt::Key_Escape, 0},
+        {nullptr, {QStringLiteral("a"), QStringLiteral("b")}, Qt::Key_Return, 0},
+        {nullptr, {QStringLiteral("a"), QStringLiteral("b")}, Qt::Key_Escape, -1},
+    };
+    test::HostWindow host;
+    auto *field = new QLineEdit(QStringLiteral("13800138000"), &host.window);
+    field->show();
+    for (const KeyCase &c : cases) {
+        field->setFocus();
+        auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("消息"),
+                                    c.cancel ? QString::fromUtf8(c.cancel) : QString(), c.others);
+        QList<int> reported;
+        alert->setClickedHandler([&reported](int index) { reported << index; });
+        alert->show(&host.window);
+        // The keys reach the alert, not the field below it.
+        ASSERT_EQ(QApplication::focusWidget(), alert);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        if (c.expectedIndex < 0) {
+            EXPECT_TRUE(reported.isEmpty());
+            EXPECT_EQ(AlertView::visibleAlerts(), QList<AlertView *>{alert});
+            alert->dismiss();
+        } else {
+            EXPECT_EQ(reported, QList<int>{c.expectedIndex});
+            EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+        }
+        // Closed, the alert hands the focus to no field (no cursor, no selected text).
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_FALSE(field->hasSelectedText());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(ActionSheet, IndexesRunInOrderWithCancelLast) {

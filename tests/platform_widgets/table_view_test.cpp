@@ -150,6 +150,22 @@ TEST_F(TableFixture, EmptyFooterStopsTheSeparatorLinesAtTheLastRow) {
     EXPECT_TRUE(table->separatorLines().isEmpty());
 }
 
+// The content ends at the footer's own height: the height it was given, or what its
+// contents ask for; an empty widget that was never sized adds nothing.
+TEST_F(TableFixture, FooterAddsItsRealHeightOnly) {
+    const qreal rowsBottom = 10 + 80 + 44 + 44;
+    table->setTableFooterView(new QWidget);
+    EXPECT_EQ(table->contentSize().height(), rowsBottom);
+    EXPECT_EQ(table->tableFooterView()->geometry(), QRect(0, int(rowsBottom), 375, 0));
+
+    auto *sized = new QWidget;
+    sized->resize(100, 30);
+    table->setTableFooterView(sized);
+    EXPECT_EQ(table->contentSize().height(), rowsBottom + 30);
+    table->reloadData();
+    EXPECT_EQ(table->contentSize().height(), rowsBottom + 30);
+}
+
 TEST(TableViewCell, BackgroundViewIsReplaced) {
     TableViewCell cell(QStringLiteral("x"));
     QPointer<QWidget> first = new QWidget;

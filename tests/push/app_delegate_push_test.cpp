@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSettings>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "platform/navigation_controller.h"
 #include "platform/navigation_item.h"
 #include "platform/push_client.h"
+#include "platform/text_field.h"
 #include "shell/welcome_view.h"
 #include "tests/support/app_test_support.h"
 #include "tests/support/test_environment.h"
@@ -90,6 +92,38 @@ TEST_F(Launch, LoginIsTheRootAndTheGuideShowsOncePerVersion) {
     QSettings().setValue(QStringLiteral("version"), QStringLiteral("5.1.2"));
     launch();
     EXPECT_TRUE(guideShows());
+}
+
+// As on a phone, no field is focused at start, after the guide or after a presented list
+// closes: no cursor and no selected user name.
+TEST_F(Launch, NoFieldTakesTheFocusAfterTheGuideOrAPresentedList) {
+    Login::doLogin(
+        QJsonObject{{"code", 1}, {"success", true}, {"userid", 17}, {"username", "13800138000"}});
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->isActiveWindow(); }));
+    auto *nav = qobject_cast<NavigationController *>(m_window->rootViewController());
+    ASSERT_NE(nav, nullptr);
+    auto *login = qobject_cast<LoginViewController *>(nav->topViewController());
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->textField(0)->text(), QStringLiteral("13800138000"));
+    auto noFieldFocused = [&] {
+        return !login->textField(0)->hasFocus() && !login->textField(1)->hasFocus() &&
+               !login->textField(0)->hasSelectedText();
+    };
+    EXPECT_TRUE(noFieldFocused());
+
+    ASSERT_TRUE(guideShows());
+    WelcomeView *guide = m_window->findChildren<WelcomeView *>().at(0);
+    guide->toReg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guideShows(); }));
+    EXPECT_TRUE(noFieldFocused());
+
+    auto *list = new MessageListViewController;
+    list->setIsPush(true);
+    ASSERT_TRUE(nav->presentViewController(new NavigationController(list), false));
+    nav->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->presentedViewController() == nullptr; }));
+    EXPECT_TRUE(noFieldFocused());
 }
 
 TEST_F(Launch, PushThroughTheGatewayReachesTheMessageCentre) {

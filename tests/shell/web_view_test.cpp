@@ -4,11 +4,18 @@
 #include <QHttpServerResponse>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
 #include <gtest/gtest.h>
 
+#include "platform/app_window.h"
+#include "platform/device_profile.h"
+#include "platform/label.h"
+#include "platform/navigation_bar.h"
+#include "platform/navigation_controller.h"
+#include "shell/web_engine_startup.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
 
@@ -57,6 +64,90 @@ TEST(WebViewController, LoadsOnlyWebAddresses) {
             << address.toStdString();
     }
 }
+
+namespace kestrune {
+namespace {
+
+struct StartCase {
+    WebEngineProcessFacts facts;
+    bool starts;
+};
+
+TEST(WebEngineStartup, RootNeedsTheSandboxOffAndTheHelperMustExist) {
+    const StartCase cases[] = {
+        {{false, false, true}, true},   {{true, true, true}, true},   {{true, false, true}, false},
+        {{false, false, false}, false}, {{true, true, false}, false},
+    };
+    for (const StartCase &c : cases) {
+        EXPECT_EQ(webEngineStartProblem(c.facts).isEmpty(), c.starts)
+            << c.facts.runningAsRoot << c.facts.sandboxSwitchedOff << c.facts.helperFound;
+    }
+    // This machine's engine is installed, so only the sandbox can stand in the way.
+    EXPECT_TRUE(currentWebEngineFacts().helperFound);
+}
+
+QStringList g_log;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message) {
+    g_log << message;
+}
+
+TEST(WebEngineStartup, AsRootTheNoSandboxSwitchIsAddedAndLoggedOnce) {
+    const QByteArray savedDisable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray savedFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+
+    EXPECT_FALSE(switchOffWebEngineSandboxIfRoot(false));
+    EXPECT_FALSE(currentWebEngineFacts().sandboxSwitchedOff);
+    EXPECT_TRUE(switchOffWebEngineSandboxIfRoot(true));
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--disable-gpu --no-sandbox"));
+    EXPECT_TRUE(currentWebEngineFacts().sandboxSwitchedOff);
+    EXPECT_FALSE(switchOffWebEngineSandboxIfRoot(true)); // already off: said once only
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_log.filter(QStringLiteral("sandbox")).size(), 1) << g_log.join('\n').toStdString();
+
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", savedDisable);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", savedFlags);
+}
+
+// Where the engine cannot start, the screen says so instead of ending the application,
+// and its bar's back button leads back.
+TEST(WebViewController, SaysSoWhenTheEngineCannotStartAndTheUserCanGoBack) {
+    setWebEngineStartCheck([] { return QStringLiteral("no engine in this test"); });
+    DeviceProfile::setCurrent(DeviceProfile{320, 480, 2});
+    AppWindow window;
+    window.makeKeyAndVisible();
+    auto *home = new ViewController;
+    auto *nav = new NavigationController(home);
+    window.setRootViewController(nav);
+    auto *page = new WebViewController;
+    page->setUrlStr(QStringLiteral("http://127.0.0.1:9/advert"));
+    nav->pushViewController(page, false);
+
+    EXPECT_EQ(page->webView(), nullptr);
+    ASSERT_NE(page->errorView(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->errorView()->isVisible(); }));
+    const QList<Label *> labels = page->errorView()->findChildren<Label *>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("网页无法打开"));
+    for (Label *label : labels)
+        EXPECT_EQ(label->visibleRegion().boundingRect(), label->rect())
+            << label->text().toStdString();
+    window.grab().save(test::artifactPath(QStringLiteral("web_view_engine_missing.png")));
+
+    QToolButton *back = nav->navigationBar()->backButton();
+    ASSERT_TRUE(back->isVisible());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nav->topViewController() == home; }));
+
+    setWebEngineStartCheck({});
+    DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
+}
+
+} // namespace
+} // namespace kestrune
 
 // The web engine's own code frees some objects with a mismatched sized delete; that is
 // inside the system's library, not ours, so the sanitizer build does not stop on it.
