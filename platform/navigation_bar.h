@@ -7,12 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/navigation_item.h"
+
 class QLabel;
 class QToolButton;
 
 namespace kestrune {
-
-class NavigationItem;
 
 class NavigationBar : public QWidget {
     Q_OBJECT
