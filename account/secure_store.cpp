@@ -118,8 +118,9 @@ void SecureStore::refuse(const QString &what, const QString &key, const QString 
     m_refusedForThisRun = true;
     m_queue.clear();
     qCWarning(lcSecureStore).noquote()
-        << "the secure store refused to" << what << key << "(" << reason
-        << "); asking it no more in this run, values stay in memory until the application ends";
+        << QStringLiteral("the secure store refused to %1 %2 (%3); asking it no more in this "
+                          "run, values stay in memory until the application ends")
+               .arg(what, key, reason);
     if (what != QLatin1String("read"))
         tellOnce(); // after a refused read, only when something is to be kept
 }

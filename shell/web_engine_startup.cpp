@@ -76,8 +76,8 @@ bool switchOffWebEngineSandboxIfRoot(bool runningAsRoot) {
     QByteArray flags = qgetenv(kFlagsVariable);
     flags = flags.trimmed().isEmpty() ? QByteArray(kNoSandbox) : flags + ' ' + kNoSandbox;
     qputenv(kFlagsVariable, flags);
-    qCInfo(lcWebEngine) << "running as root: web pages run without the web engine's sandbox"
-                        << "(" << kNoSandbox << ")";
+    qCInfo(lcWebEngine).noquote() << "running as root: web pages run without the web engine's"
+                                  << "sandbox (" + QString::fromLatin1(kNoSandbox) + ")";
     return true;
 }
 
