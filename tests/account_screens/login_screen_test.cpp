@@ -210,10 +210,10 @@ TEST_F(LoginScreen, ScreenPushedFromLoginShowsItsBarAndBackButton) {
     LoginViewController *login = open(DeviceProfile{320, 480, 2});
     auto *nav = login->navigationController();
     ASSERT_NE(nav, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !nav->navigationBar()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !nav->navigationBar()->isVisible(); }));
 
     login->registerButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         return !nav->isTransitioning() && nav->viewControllers().size() == 2 &&
                nav->navigationBar()->isVisible() && nav->navigationBar()->y() == 0;
     }));
@@ -229,7 +229,7 @@ TEST_F(LoginScreen, ScreenPushedFromLoginShowsItsBarAndBackButton) {
 
     // Back: the login screen again, its bar hidden.
     QTest::mouseClick(bar->backButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         return !nav->isTransitioning() && nav->topViewController() == login &&
                !nav->navigationBar()->isVisible();
     }));

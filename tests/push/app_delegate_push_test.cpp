@@ -100,7 +100,7 @@ TEST_F(Launch, NoFieldTakesTheFocusAfterTheGuideOrAPresentedList) {
     Login::doLogin(
         QJsonObject{{"code", 1}, {"success", true}, {"userid", 17}, {"username", "13800138000"}});
     launch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->isActiveWindow(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->isActiveWindow(); }));
     auto *nav = qobject_cast<NavigationController *>(m_window->rootViewController());
     ASSERT_NE(nav, nullptr);
     auto *login = qobject_cast<LoginViewController *>(nav->topViewController());
@@ -115,14 +115,14 @@ TEST_F(Launch, NoFieldTakesTheFocusAfterTheGuideOrAPresentedList) {
     ASSERT_TRUE(guideShows());
     WelcomeView *guide = m_window->findChildren<WelcomeView *>().at(0);
     guide->toReg();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !guideShows(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !guideShows(); }));
     EXPECT_TRUE(noFieldFocused());
 
     auto *list = new MessageListViewController;
     list->setIsPush(true);
     ASSERT_TRUE(nav->presentViewController(new NavigationController(list), false));
     nav->dismissViewControllerAnimated(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->presentedViewController() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return nav->presentedViewController() == nullptr; }));
     EXPECT_TRUE(noFieldFocused());
 }
 

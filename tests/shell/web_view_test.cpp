@@ -128,7 +128,7 @@ TEST(WebViewController, SaysSoWhenTheEngineCannotStartAndTheUserCanGoBack) {
 
     EXPECT_EQ(page->webView(), nullptr);
     ASSERT_NE(page->errorView(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->errorView()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return page->errorView()->isVisible(); }));
     const QList<Label *> labels = page->errorView()->findChildren<Label *>();
     ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels[0]->text(), QStringLiteral("网页无法打开"));
@@ -140,7 +140,7 @@ TEST(WebViewController, SaysSoWhenTheEngineCannotStartAndTheUserCanGoBack) {
     QToolButton *back = nav->navigationBar()->backButton();
     ASSERT_TRUE(back->isVisible());
     QTest::mouseClick(back, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return nav->topViewController() == home; }));
+    EXPECT_TRUE(test::waitUntil([&] { return nav->topViewController() == home; }));
 
     setWebEngineStartCheck({});
     DeviceProfile::setCurrent(DeviceProfile::defaultProfile());

@@ -12,6 +12,7 @@
 #include "platform/status_banner.h"
 #include "platform/table_view.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait_until.h"
 #include "ui/gallery.h"
 
 namespace kestrune {
@@ -39,7 +40,7 @@ struct GalleryFixture : ::testing::Test {
 // The paging demo lies under the bar, its dots and its enter button inside the screen.
 TEST_F(GalleryFixture, PagingDemoLiesUnderTheBarWithItsDotsAndButtonOnScreen) {
     open(5);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitUntil(
         [&] { return gallery->viewControllers().size() == 2 && !gallery->isTransitioning(); }));
     QWidget *page = gallery->topViewController()->view();
     EXPECT_EQ(page->geometry(), QRect(0, NavigationBar::kTotalHeight, 320, 480 - 64));
@@ -60,8 +61,8 @@ TEST_F(GalleryFixture, PagingDemoLiesUnderTheBarWithItsDotsAndButtonOnScreen) {
 // After "上传成功" the banner's spinner is off: the upload is over.
 TEST_F(GalleryFixture, BannerDemoEndsWithoutItsSpinner) {
     open(11);
-    ASSERT_TRUE(QTest::qWaitFor([] { return StatusBanner::instance().state().activityIndicator; }));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitUntil([] { return StatusBanner::instance().state().activityIndicator; }));
+    ASSERT_TRUE(test::waitUntil(
         [] { return StatusBanner::instance().state().text == QStringLiteral("上传成功"); }));
     EXPECT_FALSE(StatusBanner::instance().state().activityIndicator);
 }
