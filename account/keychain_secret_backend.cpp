@@ -1,10 +1,28 @@
 #include "account/secret_backend.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
 #include <qt6keychain/keychain.h>
 
 namespace kestrune {
 
 namespace {
+
+// Whether the desktop's default keyring is locked now (false when there is no keyring
+// service or no default keyring).
+bool defaultKeyringLocked() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"),
+        QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return false;
+    return answer.arguments().at(0).value<QDBusVariant>().variant().toBool();
+}
 
 class KeychainBackend : public SecretBackend {
 public:
@@ -14,7 +32,12 @@ public:
         auto *job = new QKeychain::ReadPasswordJob(m_service);
         job->setKey(key);
         run(job, [job, reply = std::move(reply)](Answer answer, const QString &reason) {
-            reply(answer, answer == Answer::Done ? job->textData() : reason);
+            // A locked keyring whose unlock prompt the user cancelled answers "not found";
+            // that the keyring is still locked tells the refusal apart.
+            if (answer == Answer::NotFound && defaultKeyringLocked())
+                reply(Answer::Refused, QStringLiteral("the keyring stays locked"));
+            else
+                reply(answer, answer == Answer::Done ? job->textData() : reason);
         });
     }
 
