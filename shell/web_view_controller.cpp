@@ -28,7 +28,7 @@ QWidget *makeErrorView(QWidget *parent) {
     layout->addWidget(headline);
     auto *detail = new Label(QStringLiteral("本机无法启动网页组件，请返回。"), notice);
     detail->setFont(systemFont(14));
-    detail->setTextColor(colors::grey());
+    detail->setTextColor(greyColor());
     detail->setTextAlignment(Qt::AlignCenter);
     detail->setNumberOfLines(0);
     layout->addWidget(detail);
