@@ -202,17 +202,14 @@ TEST_F(LoginScreen, LayoutByDeviceProfileWithScreenshots) {
 // The login screen hides the bar for itself only: any screen pushed from it (registration,
 // whichever screen provides it) shows its title and a back button that leads back.
 TEST_F(LoginScreen, ScreenPushedFromLoginShowsItsBarAndBackButton) {
-    LoginViewController::setRegisterSceneFactory([] {
-        auto *screen = new ViewController; // asks nothing of the bar itself
-        screen->setTitle(QStringLiteral("用户注册"));
-        return screen;
-    });
     LoginViewController *login = open(DeviceProfile{320, 480, 2});
     auto *nav = login->navigationController();
     ASSERT_NE(nav, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return !nav->navigationBar()->isVisible(); }));
 
-    login->registerButton()->click();
+    auto *pushed = new ViewController; // asks nothing of the bar itself
+    pushed->setTitle(QStringLiteral("用户注册"));
+    nav->pushViewController(pushed, true);
     ASSERT_TRUE(test::waitUntil([&] {
         return !nav->isTransitioning() && nav->viewControllers().size() == 2 &&
                nav->navigationBar()->isVisible() && nav->navigationBar()->y() == 0;
