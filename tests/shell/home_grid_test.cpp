@@ -139,13 +139,14 @@ TEST_F(HomeGrid, TilesOpenTheirScreensAndTheCacheListIsKept) {
     m_home->tiles()[1]->click();
     settle();
     ViewController *cache = m_nav->topViewController();
-    EXPECT_EQ(cache->title(), QStringLiteral("车辆缓存"));
+    EXPECT_EQ(cache->title(), QStringLiteral("车辆采集缓存"));
     EXPECT_EQ(m_nav->hangViewController(), cache);
     m_nav->popViewControllerAnimated(false);
     settle();
+    // Left with no cached record, the list is let go; the next visit shows a list again.
     m_home->tiles()[1]->click();
     settle();
-    EXPECT_EQ(m_nav->topViewController(), cache);
+    EXPECT_EQ(m_nav->topViewController()->title(), QStringLiteral("车辆采集缓存"));
     m_nav->popViewControllerAnimated(false);
     settle();
 
@@ -162,8 +163,9 @@ TEST_F(HomeGrid, TilesOpenTheirScreensAndTheCacheListIsKept) {
         m_home->tiles()[i]->click();
         settle();
         EXPECT_EQ(m_nav->topViewController()->title(), titles[i]);
-        if (i == 3)
+        if (i == 3) {
             EXPECT_TRUE(qobject_cast<SetingViewController *>(m_nav->topViewController()));
+        }
         m_nav->popViewControllerAnimated(false);
         settle();
     }
