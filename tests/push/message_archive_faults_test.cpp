@@ -103,7 +103,7 @@ TEST(MessageArchiveWriter, StoresItsShare) {
 TEST(MessageArchiveFaults, TwoRunningCopiesLoseNoMessage) {
     QTemporaryDir folder;
     QList<QProcess *> writers;
-    for (const QString name : {QStringLiteral("a"), QStringLiteral("b")}) {
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")}) {
         auto *writer = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KESTRUNE_ARCHIVE_WRITER_FOLDER"), folder.path());
