@@ -73,10 +73,11 @@ TEST(TipFromError, Table) {
 }
 
 TEST_F(FeedbackTest, ShowErrorTipsTheTextOnAClearStatusBar) {
+    test::Clock clock;
     EXPECT_TRUE(showError(replyError(R"({"code":3,"msg":"x"})")));
     EXPECT_EQ(visibleHudTips(), QStringList{"x"});
-    test::Clock clock;
-    EXPECT_GE(clock.when([] { return visibleHudTips().isEmpty(); }), 1000);
+    // The tip's one second runs on a coarse timer, which may end up to 5 % early.
+    EXPECT_GE(clock.when([] { return visibleHudTips().isEmpty(); }), 950);
 
     // Nothing readable: still "shown", but nothing becomes visible.
     EXPECT_TRUE(showError(replyError(R"({"code":0})")));
