@@ -166,9 +166,10 @@ TEST_F(FeedbackTest, ErrorBannerAtOnceOrDeferredWithTheErrorText) {
 TEST_F(FeedbackTest, DeferralIsDecidedWhenCalled) {
     // A banner shows at the call and is gone before the half second is over: the
     // replacement still waits and then stays 1.5 s.
+    test::Clock sinceA;
     showStatusBarSuccessStr(QStringLiteral("a")); // 1.0 s
     // What is tested is a call made late in "a"'s second, so here time is the condition.
-    QTest::qWait(700);
+    ASSERT_TRUE(test::waitUntil([&sinceA] { return sinceA.elapsed() >= 700; }));
     if (!currentStatusBar().showing)
         GTEST_SKIP() << "the machine was too slow to call while \"a\" still showed";
     test::Clock sinceB;
