@@ -93,8 +93,8 @@ void UserInfoEditViewController::configView() {
     qreal lastTitleBottom = 0;
     for (int row = 0; row < kRows; ++row) {
         const QRectF titleFrame = account_form::profileTitleFrame(row);
-        account_form::titleLabel(titleFrame, QString::fromUtf8(kRowTitles[row]),
-                                 lightGreyColor(), content);
+        account_form::titleLabel(titleFrame, QString::fromUtf8(kRowTitles[row]), lightGreyColor(),
+                                 content);
         lastTitleBottom = titleFrame.bottom();
         const QRectF control = account_form::profileControlFrame(row, w);
         if (isRequiredRow(row))

@@ -7,8 +7,8 @@
 #include "platform/image_view.h"
 #include "platform/page_control.h"
 #include "platform/theme.h"
-#include "shell/cycle_scroll_view.h"
 #include "platform/web_image_loader.h"
+#include "shell/cycle_scroll_view.h"
 #include "ui/image_common.h"
 
 namespace kestrune {
