@@ -112,15 +112,49 @@ bool writeThroughTemporary(const QString &path, const QByteArray &bytes, QString
     return true;
 }
 
+bool appendThenSync(const QString &path, const QByteArray &bytes, QString *why) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = systemError("open", errno);
+        return false;
+    }
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        *why = systemError("fstat", errno);
+        ::close(fd);
+        return false;
+    }
+    bool ok = writeAll(fd, bytes, why);
+    if (ok && ::fsync(fd) != 0) {
+        *why = systemError("fsync", errno);
+        ok = false;
+    }
+    if (!ok)
+        (void)::ftruncate(fd, before.st_size);
+    ::close(fd);
+    return ok;
+}
+
+QString withPath(const QString &path, bool ok, const QString &why) {
+    return ok ? QString() : QStringLiteral("%1: %2").arg(path, why);
+}
+
 } // namespace
 
-bool writeFileSafely(const QString &path, const QByteArray &bytes, QString *errorText) {
-    QString why;
-    const bool ok = !path.isEmpty() && writeThroughTemporary(path, bytes, &why);
-    if (path.isEmpty())
-        why = QStringLiteral("no file name");
+bool appendFileSafely(const QString &path, const QByteArray &bytes, QString *errorText) {
+    QString why = QStringLiteral("no file name");
+    const bool ok = !path.isEmpty() && appendThenSync(path, bytes, &why);
     if (errorText)
-        *errorText = ok ? QString() : QStringLiteral("%1: %2").arg(path, why);
+        *errorText = withPath(path, ok, why);
+    return ok;
+}
+
+bool writeFileSafely(const QString &path, const QByteArray &bytes, QString *errorText) {
+    QString why = QStringLiteral("no file name");
+    const bool ok = !path.isEmpty() && writeThroughTemporary(path, bytes, &why);
+    if (errorText)
+        *errorText = withPath(path, ok, why);
     return ok;
 }
 

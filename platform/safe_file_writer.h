@@ -16,6 +16,10 @@ namespace kestrune {
 // as it was and returns false with a reason in `errorText` (when given).
 bool writeFileSafely(const QString &path, const QByteArray &bytes, QString *errorText = nullptr);
 
+// Appends bytes to a file (created 0600 when new) and syncs it; on any failure the file
+// is cut back to its old length, so no partial record is left, and false is returned.
+bool appendFileSafely(const QString &path, const QByteArray &bytes, QString *errorText = nullptr);
+
 // The text shown to the user when something could not be saved: the new data is lost,
 // what was stored before is still there.
 QString saveFailedTip();

@@ -160,5 +160,26 @@ TEST(SafeFileWriterOnAFullDisk, FillingTheFileSystemKeepsTheOldFile) {
     EXPECT_EQ(readAll(path), fits);
 }
 
+// An append that cannot be written whole leaves the file as it was: no half record.
+TEST_F(SafeFileWriter, AFailedAppendCutsTheFileBackToItsOldLength) {
+    ASSERT_TRUE(appendFileSafely(path(), "first line\n"));
+    ASSERT_TRUE(appendFileSafely(path(), "second line\n"));
+    EXPECT_EQ(readAll(path()), QByteArray("first line\nsecond line\n"));
+    EXPECT_EQ(QFileInfo(path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+
+    int calls = 0;
+    setSafeFileWriteCallForTesting([&](int fd, const void *data, size_t size) -> ssize_t {
+        if (++calls > 1) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size < 4 ? size : 4);
+    });
+    QString error;
+    EXPECT_FALSE(appendFileSafely(path(), "third line\n", &error));
+    EXPECT_TRUE(error.startsWith(path())) << error.toStdString();
+    EXPECT_EQ(readAll(path()), QByteArray("first line\nsecond line\n"));
+}
+
 } // namespace
 } // namespace kestrune::test

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "tools/devserver/websocket_relay.h"
+
 namespace kestrune::devserver {
 namespace {
 
@@ -27,13 +29,26 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
         delete socket;
         return;
     }
+    const bool isRelay =
+        socket->peerAddress() == relayAddress() && m_relayPorts.remove(socket->peerPort());
     // Connected before the HTTP server connects its own reader, so it looks first.
-    new ConnectionGuard(socket, m_limits);
+    if (!isRelay)
+        new ConnectionGuard(socket, this, m_limits);
     addPendingConnection(socket);
 }
 
-ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const ConnectionLimits &limits)
-    : QObject(socket), m_socket(socket), m_limits(limits) {
+QHostAddress GuardedTcpServer::relayAddress() const {
+    const QHostAddress listening = serverAddress();
+    if (listening == QHostAddress::AnyIPv6)
+        return QHostAddress(QHostAddress::LocalHostIPv6);
+    if (listening == QHostAddress::Any || listening == QHostAddress::AnyIPv4)
+        return QHostAddress(QHostAddress::LocalHost);
+    return listening;
+}
+
+ConnectionGuard::ConnectionGuard(QTcpSocket *socket, GuardedTcpServer *server,
+                                 const ConnectionLimits &limits)
+    : QObject(socket), m_socket(socket), m_server(server), m_limits(limits) {
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
 }
 
@@ -42,11 +57,16 @@ void ConnectionGuard::onReadyRead() {
         m_socket->readAll(); // nothing more reaches the HTTP server
         return;
     }
-    QByteArray bytes = m_socket->peek(m_socket->bytesAvailable());
+    if (m_state == State::WebSocket) {
+        m_relay->fromClient(m_socket->readAll());
+        return;
+    }
+    const qint64 available = m_socket->bytesAvailable();
+    QByteArray bytes = m_socket->peek(available);
     while (!bytes.isEmpty()) {
         switch (m_state) {
         case State::Headers:
-            if (!takeHeaders(bytes))
+            if (!takeHeaders(bytes, available - bytes.size()))
                 return;
             break;
         case State::Body: {
@@ -57,13 +77,14 @@ void ConnectionGuard::onReadyRead() {
                 m_state = State::Headers;
             break;
         }
+        case State::WebSocket:
         case State::Refused:
             return;
         }
     }
 }
 
-bool ConnectionGuard::takeHeaders(QByteArray &bytes) {
+bool ConnectionGuard::takeHeaders(QByteArray &bytes, qsizetype requestStart) {
     m_headers += bytes;
     const qsizetype end = m_headers.indexOf("\r\n\r\n");
     if (end < 0) {
@@ -80,16 +101,25 @@ bool ConnectionGuard::takeHeaders(QByteArray &bytes) {
     }
     // What follows the head belongs to the body (or to the WebSocket).
     bytes = m_headers.mid(end + 4);
-    const QList<QByteArray> lines = m_headers.left(end).split('\n');
+    const QByteArray head = m_headers.left(end);
+    const QList<QByteArray> lines = head.split('\n');
     m_headers.clear();
     if (!headerValue(lines, "transfer-encoding").isEmpty()) {
         refuse(411, "Length Required");
         return false;
     }
     if (headerValue(lines, "upgrade").toLower() == "websocket") {
-        // From here on the WebSocket reads at its own pace, frames partly; it limits its
-        // messages itself.
-        disconnect(m_socket, nullptr, this, nullptr);
+        // The upgrade and everything after it go through the relay; the HTTP server never
+        // reads them from this connection. A request before it in the same read would be
+        // taken with it, so such a pipelined upgrade is refused.
+        if (requestStart > 0) {
+            refuse(400, "Bad Request");
+            return false;
+        }
+        m_state = State::WebSocket;
+        m_socket->readAll();
+        m_relay = new WebSocketRelay(m_socket, m_server, head + "\r\n\r\n", this);
+        m_relay->fromClient(bytes);
         return false;
     }
     bool ok = true;

@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "platform/safe_file_writer.h"
 #include "tools/devserver/demo_data.h"
 #include "tools/devserver/password_hash.h"
 #include "tools/devserver/private_file.h"
@@ -234,7 +235,7 @@ bool DataStore::importOldStore() {
 bool DataStore::seedDemoData() {
     QString error;
     if (!QFile::exists(deptPath()) &&
-        !writePrivateFile(deptPath(), QJsonDocument(demoDeptDocument()).toJson(), &error))
+        !writeFileSafely(deptPath(), QJsonDocument(demoDeptDocument()).toJson(), &error))
         return fail(error);
     writeDemoImages(imagesFolder());
     makePrivate(imagesFolder());
@@ -440,7 +441,7 @@ std::optional<QString> DataStore::storeRecord(const QJsonObject &fields, const Q
     const QString photoName = id + QStringLiteral(".jpg");
     const QString photoPath = QDir(recordsFolder()).filePath(photoName);
     QString error;
-    if (!writePrivateFile(photoPath, photo, &error)) {
+    if (!writeFileSafely(photoPath, photo, &error)) {
         fail(error);
         return std::nullopt;
     }

@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
-#include "tools/devserver/private_file.h"
+#include "platform/safe_file_writer.h"
 
 namespace kestrune::devserver {
 
@@ -16,7 +16,7 @@ bool sendTextMessage(const QString &outboxPath, const QString &to, const QString
                                                            QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                               {QStringLiteral("to"), to},
                               {QStringLiteral("text"), text}};
-    return appendPrivateFile(
+    return appendFileSafely(
         outboxPath, QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n', errorText);
 }
 
