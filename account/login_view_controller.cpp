@@ -55,7 +55,7 @@ void LoginViewController::viewDidLoad() {
     QWidget *root = view();
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, colorWithHexString(QStringLiteral("#2aacff")));
+    palette.setColor(QPalette::Window, themeColor());
     root->setPalette(palette);
     root->installEventFilter(this);
 

@@ -28,7 +28,7 @@ MessageCell::MessageCell(QWidget *parent) : TableViewCell(kIdentifier, parent) {
     const int iconRight = m_image->geometry().right() + 1;
     m_title = new Label(content);
     m_title->setGeometry(iconRight + 5, m_image->y(), w - iconRight - 15 - m_time->width(), 25);
-    m_title->setTextColor(colorWithHexString(QStringLiteral("#2aacff")));
+    m_title->setTextColor(themeColor());
 
     m_datail = new Label(content);
     m_datail->setGeometry(m_title->x(), m_title->geometry().bottom() + 1, w - iconRight - 15, 40);

@@ -48,8 +48,9 @@ protected:
 
 private:
     float m_progress = 0;
-    QColor m_tint{0x2a, 0xac, 0xff};
+    QColor m_tint = themeColor();
     QColor m_track{0xb7, 0xb7, 0xb7};
 };
 
 } // namespace kestrune
+#include "platform/theme.h"

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "platform/navigation_item.h"
+#include "platform/theme.h"
 
 namespace kestrune {
 
@@ -32,7 +33,7 @@ QIcon backChevron() {
 } // namespace
 
 QColor NavigationBar::barColor() {
-    return QColor(0x2a, 0xac, 0xff);
+    return themeColor();
 }
 
 QColor NavigationBar::tintColor() {

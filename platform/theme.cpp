@@ -44,6 +44,9 @@ QColor whiteColor() {
 QColor blackColor() {
     return QColor(0, 0, 0);
 }
+QColor themeColor() {
+    return QColor(0x2a, 0xac, 0xff);
+}
 QColor clearColor() {
     return QColor(0, 0, 0, 0);
 }

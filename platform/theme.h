@@ -22,4 +22,7 @@ QColor whiteColor();
 QColor blackColor();
 QColor clearColor(); // fully transparent
 
+// The application's blue, "#2aacff": navigation bars, titles, buttons and progress.
+QColor themeColor();
+
 } // namespace kestrune

@@ -51,7 +51,7 @@ void ViewController::configView() {
         auto *row = new Button(content);
         row->setGeometry(layout.rowButtons[i].toRect());
         row->setTitle(QString());
-        row->setTitleColor(colorWithHexString(QStringLiteral("#2aacff")));
+        row->setTitleColor(themeColor());
         row->setTitleFont(systemFont(layout.rowFontSize));
         row->setBackgroundColor(colorWithHexString(QStringLiteral("ededed")));
         row->setProperty("tag", 99 + i);

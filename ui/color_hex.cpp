@@ -41,8 +41,4 @@ QColor randomColor() {
     return QColor::fromRgbF(component(), component(), component(), 1.0);
 }
 
-QColor themeColor() {
-    return colorWithHexString(QStringLiteral("#2aacff"));
-}
-
 } // namespace kestrune

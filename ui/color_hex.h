@@ -14,7 +14,4 @@ QColor colorWithHexString(const QString &text);
 // Red, green and blue each a random integer 0..254 over 255, alpha 1.
 QColor randomColor();
 
-// The application's theme blue, "#2aacff".
-QColor themeColor();
-
 } // namespace kestrune

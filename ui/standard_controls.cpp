@@ -15,7 +15,7 @@ Button *commintBtnWithFrame(const QRectF &frame, const QString &title, QObject *
     auto *button = new Button(parent);
     setFrame(button, frame);
     button->setTitle(title);
-    button->setBackgroundImage(imageWithColor(colorWithHexString(QStringLiteral("#2aacff"))));
+    button->setBackgroundImage(imageWithColor(themeColor()));
     button->setTitleColor(redColor(), Button::State::Highlighted);
     if (action)
         QObject::connect(button, &Button::clicked, target ? target : button, std::move(action));

@@ -10,11 +10,10 @@
 #include <QRectF>
 #include <QString>
 
+#include "platform/theme.h"
+
 namespace kestrune::draw {
 
-inline QColor themeBlue() {
-    return QColor(0x2a, 0xac, 0xff);
-}
 inline QColor deepBlue() {
     return QColor(0x10, 0x6e, 0xc8);
 }

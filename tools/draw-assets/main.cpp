@@ -10,6 +10,7 @@
 #include "drawing.h"
 
 using namespace kestrune::draw;
+using kestrune::themeColor;
 
 namespace {
 
@@ -26,8 +27,7 @@ QImage guidePage(int index, const QString &headline, const QString &line,
     QImage image = canvas(w, h);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor tops[] = {QColor(0x2a, 0xac, 0xff), QColor(0x22, 0x9c, 0xf0),
-                           QColor(0x1b, 0x8a, 0xe4)};
+    const QColor tops[] = {themeColor(), QColor(0x22, 0x9c, 0xf0), QColor(0x1b, 0x8a, 0xe4)};
     verticalGradient(p, QRectF(0, 0, w, h), tops[index], deepBlue());
     bokeh(p, QRectF(0, 0, w, h * 0.8), 11 + index, 18, 120);
     p.setPen(Qt::NoPen);
@@ -47,10 +47,10 @@ QImage loginBackground(int w, int h) {
     QImage image = canvas(w, h);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    verticalGradient(p, QRectF(0, 0, w, h), QColor(0x2a, 0xac, 0xff), deepBlue());
+    verticalGradient(p, QRectF(0, 0, w, h), themeColor(), deepBlue());
     bokeh(p, QRectF(0, h * 0.45, w, h * 0.55), 5, 14, 110);
     const QRectF badge(w / 2.0 - 90, 130, 180, 180);
-    iconShield(p, badge, Qt::white, QColor(0x2a, 0xac, 0xff));
+    iconShield(p, badge, Qt::white, themeColor());
     centredText(p, QRectF(0, 318, w, 60), QStringLiteral("Kestrune"), font(40, QFont::Bold),
                 Qt::white);
     return image;
@@ -76,7 +76,7 @@ QImage checkBox(bool checked) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawRoundedRect(box, 8, 8);
-        iconCheck(p, box, QColor(0x2a, 0xac, 0xff), 5);
+        iconCheck(p, box, themeColor(), 5);
     } else {
         p.setPen(QPen(Qt::white, 3.5));
         p.setBrush(QColor(255, 255, 255, 30));
@@ -94,7 +94,7 @@ QImage enterButton() {
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), h / 2.0 - 1, h / 2.0 - 1);
     centredText(p, QRectF(0, 0, w, h), QStringLiteral("立即体验"), font(32, QFont::Bold),
-                QColor(0x2a, 0xac, 0xff));
+                themeColor());
     return image;
 }
 
@@ -103,7 +103,7 @@ QImage pushIcon() {
     QImage image = canvas(s, s, Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    verticalGradient(p, QRectF(0, 0, s, s), QColor(0x2a, 0xac, 0xff), QColor(0x18, 0x86, 0xe0));
+    verticalGradient(p, QRectF(0, 0, s, s), themeColor(), QColor(0x18, 0x86, 0xe0));
     iconBell(p, QRectF(s * 0.2, s * 0.18, s * 0.6, s * 0.6), Qt::white);
     return image;
 }
@@ -190,7 +190,7 @@ QImage radio(bool selected) {
     p.setRenderHint(QPainter::Antialiasing);
     if (selected) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x2a, 0xac, 0xff));
+        p.setBrush(themeColor());
         p.drawEllipse(QRectF(4, 4, 28, 28));
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(12, 12, 12, 12));
@@ -245,25 +245,25 @@ QImage deleteKey() {
 }
 
 QList<Picture> pictures() {
-    const QColor blue = themeBlue();
+    const QColor blue = themeColor();
     return {
         {QStringLiteral("guide_01@2x.png"),
          [] {
              return guidePage(0, QStringLiteral("拍照识别车牌"),
                               QStringLiteral("现场拍下车辆，手机当场读出车牌号码"),
-                              [](QPainter &p, const QRectF &b) { iconCamera(p, b, themeBlue()); });
+                              [](QPainter &p, const QRectF &b) { iconCamera(p, b, themeColor()); });
          }},
         {QStringLiteral("guide_02@2x.png"),
          [] {
              return guidePage(1, QStringLiteral("位置与地址"),
                               QStringLiteral("自动获取所在位置和街道地址"),
-                              [](QPainter &p, const QRectF &b) { iconPin(p, b, themeBlue()); });
+                              [](QPainter &p, const QRectF &b) { iconPin(p, b, themeColor()); });
          }},
         {QStringLiteral("guide_03@2x.png"),
          [] {
              return guidePage(2, QStringLiteral("上传或缓存"),
                               QStringLiteral("立即上传，或先缓存稍后一键上传"),
-                              [](QPainter &p, const QRectF &b) { iconUpload(p, b, themeBlue()); });
+                              [](QPainter &p, const QRectF &b) { iconUpload(p, b, themeColor()); });
          }},
         {QStringLiteral("立即体验@2x.png"), enterButton},
         {QStringLiteral("iPhone4_start@2x.png"), [] { return loginBackground(640, 960); }},
@@ -273,8 +273,9 @@ QList<Picture> pictures() {
         {QStringLiteral("pushIcon@2x.jpg"), pushIcon},
         {QStringLiteral("车辆采集_normal@2x.png"),
          [blue] {
-             return tile(
-                 blue, [](QPainter &p, const QRectF &b) { iconCar(p, b, Qt::white, themeBlue()); });
+             return tile(blue, [](QPainter &p, const QRectF &b) {
+                 iconCar(p, b, Qt::white, themeColor());
+             });
          }},
         {QStringLiteral("工作签到_normal@2x.png"),
          [] {
