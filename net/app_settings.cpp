@@ -14,16 +14,15 @@ struct Source {
     const char *fallback;
 };
 
-const Source kServer{"--server=", "KESTRUNE_SERVER", "server/address", kDefaultServerAddress};
-const Source kPushKey{"--push-api-key=", "KESTRUNE_PUSH_API_KEY", "push/apiKey",
-                      kDefaultPushApiKey};
-const Source kPushGateway{"--push-gateway=", "KESTRUNE_PUSH_GATEWAY", "push/gatewayUrl",
+const Source kServer{"server", "KESTRUNE_SERVER", "server/address", kDefaultServerAddress};
+const Source kPushKey{"push-api-key", "KESTRUNE_PUSH_API_KEY", "push/apiKey", kDefaultPushApiKey};
+const Source kPushGateway{"push-gateway", "KESTRUNE_PUSH_GATEWAY", "push/gatewayUrl",
                           kDefaultPushGatewayUrl};
-const Source kGeocoder{"--geocoder=", "KESTRUNE_GEOCODER", "geocoder/url",
-                       kDefaultReverseGeocoderUrl};
-const Source kNmeaLog{"--nmea-log=", "KESTRUNE_NMEA_LOG", "location/nmeaLog", ""};
-const Source kPhotoLibrary{"--photo-library=", "KESTRUNE_PHOTO_LIBRARY", "photos/libraryFolder",
-                           ""};
+const Source kGeocoder{"geocoder", "KESTRUNE_GEOCODER", "geocoder/url", kDefaultReverseGeocoderUrl};
+const Source kNmeaLog{"nmea-log", "KESTRUNE_NMEA_LOG", "location/nmeaLog", ""};
+const Source kPhotoLibrary{"photo-library", "KESTRUNE_PHOTO_LIBRARY", "photos/libraryFolder", ""};
+const Source *const kSources[] = {&kServer,   &kPushKey, &kPushGateway,
+                                  &kGeocoder, &kNmeaLog, &kPhotoLibrary};
 
 QMutex &lock() {
     static QMutex mutex;
@@ -86,15 +85,19 @@ void AppSettings::splitAddress(const QString &given, QString *scheme, QString *a
     *address = rest;
 }
 
-void applyCommandLine(const QStringList &arguments) {
+QStringList settingOptionNames() {
+    QStringList names;
+    for (const Source *source : kSources)
+        names << QString::fromLatin1(source->option);
+    return names;
+}
+
+void applyCommandLine(const QHash<QString, QString> &values) {
     QMutexLocker locker(&lock());
-    for (const Source *source :
-         {&kServer, &kPushKey, &kPushGateway, &kGeocoder, &kNmeaLog, &kPhotoLibrary}) {
+    for (const Source *source : kSources) {
         const QString option = QString::fromLatin1(source->option);
-        for (const QString &argument : arguments) {
-            if (argument.startsWith(option))
-                commandLine().insert(option, argument.mid(option.size()).trimmed());
-        }
+        if (values.contains(option))
+            commandLine().insert(option, values.value(option).trimmed());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +8,8 @@ namespace kestrune {
 
 // Where the application finds its servers and what it tells them. Every default lives
 // here. Each value may be overridden, strongest first, by a command-line option, an
-// environment variable or a key of the user settings store:
+// environment variable or a key of the user settings store (the order in which every
+// setting of the application is looked up, the device profile's too):
 //
 //   value                 option                  environment                 settings key
 //   server address        --server=ADDR           KESTRUNE_SERVER             server/address
@@ -45,9 +47,12 @@ inline constexpr const char *kDefaultPushGatewayUrl = "ws://127.0.0.1:8417/push/
 inline constexpr const char *kDefaultReverseGeocoderUrl = "http://127.0.0.1:8417/geocoder/";
 inline constexpr const char *kLoginVersion = "V5.1.3.9";
 
-// Remembers the command-line overrides (options listed above); unknown arguments are
-// left alone. Has no effect once appSettings() has resolved the values.
-void applyCommandLine(const QStringList &arguments);
+// The names of the options above, without "--", for the application's one parser.
+QStringList settingOptionNames();
+
+// Remembers the command-line overrides, keyed by option name (see settingOptionNames());
+// other keys are left alone. Has no effect once appSettings() has resolved the values.
+void applyCommandLine(const QHash<QString, QString> &values);
 
 // The resolved settings of this process.
 const AppSettings &appSettings();

@@ -65,22 +65,12 @@ std::optional<DeviceProfile> DeviceProfile::fromName(const QString &text) {
     return std::nullopt;
 }
 
-DeviceProfile DeviceProfile::fromCommandLine(const QStringList &arguments) {
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString &arg = arguments.at(i);
-        QString value;
-        if (arg == QLatin1String("--device") && i + 1 < arguments.size())
-            value = arguments.at(i + 1);
-        else if (arg.startsWith(QLatin1String("--device=")))
-            value = arg.mid(9);
-        else
-            continue;
-        if (auto p = pick(value, "the command line"))
-            return *p;
-    }
-    if (auto p = pick(QSettings().value(QStringLiteral("device")).toString(), "the settings"))
+DeviceProfile DeviceProfile::resolve(const QString &commandLineValue) {
+    if (auto p = pick(commandLineValue, "the command line"))
         return *p;
     if (auto p = pick(qEnvironmentVariable("KESTRUNE_DEVICE"), "KESTRUNE_DEVICE"))
+        return *p;
+    if (auto p = pick(QSettings().value(QStringLiteral("device")).toString(), "the settings"))
         return *p;
     return defaultProfile();
 }

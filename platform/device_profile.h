@@ -37,10 +37,11 @@ struct DeviceProfile {
     // only the known profiles are accepted.
     static std::optional<DeviceProfile> fromName(const QString &text);
 
-    // The profile chosen for this run: "--device NAME" or "--device=NAME" on the command
-    // line, else the setting "device", else the environment variable KESTRUNE_DEVICE,
-    // else the default. An unknown name is reported on the log and ignored.
-    static DeviceProfile fromCommandLine(const QStringList &arguments);
+    // The profile chosen for this run, looked up in the order every setting is: the
+    // command line's value (the option --device), else the environment variable
+    // KESTRUNE_DEVICE, else the setting "device", else the default. An unknown name is
+    // reported on the log and ignored.
+    static DeviceProfile resolve(const QString &commandLineValue);
 
     // The profile of this process (the default until set); windows made without an
     // explicit profile use it.

@@ -1,14 +1,14 @@
 #include <QApplication>
+#include <cstdio>
 
 #include <unistd.h>
 
 #include "net/app_settings.h"
 #include "platform/app_window.h"
 #include "platform/device_profile.h"
-#include "platform/navigation_controller.h"
 #include "shell/app_delegate.h"
+#include "shell/launch_options.h"
 #include "shell/web_engine_startup.h"
-#include "ui/gallery.h"
 
 using namespace kestrune;
 
@@ -21,20 +21,21 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Kestrune"));
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
 
-    // "--device 375x667" (or the setting "device") picks the phone the window stands for.
-    const DeviceProfile profile = DeviceProfile::fromCommandLine(QApplication::arguments());
+    LaunchOptions options;
+    QString message;
+    if (!parseLaunchOptions(QApplication::arguments(), &options, &message)) {
+        std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
+        return QApplication::arguments().contains(QStringLiteral("--help")) ||
+                       QApplication::arguments().contains(QStringLiteral("-h"))
+                   ? 0
+                   : 2;
+    }
+    const DeviceProfile profile = DeviceProfile::resolve(options.device);
     DeviceProfile::setCurrent(profile);
-
-    applyCommandLine(QApplication::arguments());
+    applyCommandLine(options.settings);
 
     AppWindow window(profile);
     AppDelegate delegate(&window);
-    if (galleryRequested(QApplication::arguments())) {
-        // "--gallery": the shared widgets, to try them by hand.
-        window.setRootViewController(makeGalleryViewController());
-        window.makeKeyAndVisible();
-    } else {
-        delegate.didFinishLaunchingWithOptions({});
-    }
+    delegate.didFinishLaunchingWithOptions({});
     return QApplication::exec();
 }

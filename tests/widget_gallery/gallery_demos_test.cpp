@@ -13,7 +13,7 @@
 #include "platform/table_view.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
-#include "ui/gallery.h"
+#include "tools/widget-gallery/gallery.h"
 
 namespace kestrune {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 struct GalleryFixture : ::testing::Test {
     AppWindow window{DeviceProfile{320, 480, 2}};
     NavigationController *gallery =
-        static_cast<NavigationController *>(makeGalleryViewController());
+        static_cast<NavigationController *>(gallery::makeGalleryViewController());
 
     void SetUp() override {
         window.setRootViewController(gallery);

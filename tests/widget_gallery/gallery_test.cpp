@@ -11,7 +11,7 @@
 #include "platform/table_view.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
-#include "ui/gallery.h"
+#include "tools/widget-gallery/gallery.h"
 #include "ui/popup_list_view.h"
 #include "ui/view_size.h"
 
@@ -20,11 +20,9 @@ namespace {
 
 // Opens every entry of the gallery and leaves a picture of each for a reviewer.
 TEST(Gallery, EveryEntryOpens) {
-    EXPECT_TRUE(galleryRequested({QStringLiteral("kestrune"), QStringLiteral("--gallery")}));
-    EXPECT_FALSE(galleryRequested({QStringLiteral("kestrune")}));
-
     AppWindow window;
-    auto *gallery = static_cast<NavigationController *>(makeGalleryViewController());
+    auto *gallery =
+        static_cast<NavigationController *>(kestrune::gallery::makeGalleryViewController());
     window.setRootViewController(gallery);
     window.makeKeyAndVisible();
     ASSERT_TRUE(test::animationsEnd(&window));

@@ -1,4 +1,4 @@
-#include "ui/gallery.h"
+#include "tools/widget-gallery/gallery.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -30,7 +30,7 @@
 #include "ui/view_short.h"
 #include "ui/view_size.h"
 
-namespace kestrune {
+namespace kestrune::gallery {
 
 namespace {
 
@@ -469,12 +469,8 @@ private:
 
 } // namespace
 
-bool galleryRequested(const QStringList &arguments) {
-    return arguments.contains(QStringLiteral("--gallery"));
-}
-
 ViewController *makeGalleryViewController() {
     return new NavigationController(new GalleryViewController);
 }
 
-} // namespace kestrune
+} // namespace kestrune::gallery
