@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "platform/theme.h"
+
 class QTimer;
 
 namespace kestrune {
@@ -53,4 +55,3 @@ private:
 };
 
 } // namespace kestrune
-#include "platform/theme.h"
