@@ -83,6 +83,8 @@ struct Motion_State {
     uint8_t *previousPlane;
     uint8_t *maskPlane;
     uint8_t *frameCopy[2]; // frame width x frame height x 3 bytes each
+    int32_t planeWidth;    // frame size whose block means the planes hold; 0 before the
+    int32_t planeHeight;   // first frame
 };
 
 // State of plate tracking, from stack B. The frame copies live on the system heap

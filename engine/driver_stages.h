@@ -1,7 +1,6 @@
 // Stages the recognition driver and the interface call but that live in their own files:
-// the edge map and the vehicle colours through their headers, the rest declared here.
-// A stage not built yet has a placeholder in pending_stages.cpp; whoever builds a stage
-// deletes its placeholder there.
+// the edge map and the vehicle colours through their headers, the video modes declared
+// here (motion_search.cpp and video_slots.cpp).
 #pragma once
 
 #include <cstdint>

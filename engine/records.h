@@ -163,6 +163,8 @@ struct Video_Slot {
     int32_t minute;
     int32_t second;
     int32_t millisecond;
+    int32_t frameWidth; // size of the frame copied into the frame buffer
+    int32_t frameHeight;
 };
 
 // ---- Layout checks ----------------------------------------------------------------------

@@ -1,17 +1,25 @@
 // lpr-read [--json] photo...: the plates of each photo as the phone's engine reads them.
+// lpr-read --video[=1|2] [--json] folder: the reports of the video modes over numbered frames.
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QStringList>
 #include <cstdio>
 
 #include "tools/lpr-read/plate_reading.h"
+#include "tools/lpr-read/video_reading.h"
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList files = app.arguments().mid(1);
     const bool json = files.removeAll(QStringLiteral("--json")) > 0;
+    for (const QString &option :
+         {QStringLiteral("--video"), QStringLiteral("--video=1"), QStringLiteral("--video=2")}) {
+        if (files.removeAll(option) > 0)
+            return kestrune::read::RunVideoOption(option, files, json);
+    }
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: lpr-read [--json] photo...\n");
+        std::fprintf(stderr, "usage: lpr-read [--json] photo...\n"
+                             "       lpr-read --video[=1|2] [--json] folder-of-frames\n");
         return 2;
     }
     kestrune::read::Plate_Reader reader;

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/lpr.h"
+#include "tests/engine_e2e/drawn_plate.h"
+#include "tests/support/test_environment.h"
+#include "tools/lpr-read/plate_reading.h"
+#include "tools/lpr-see/packed_image.h"
+
+namespace kestrune::test {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+const QString kPlateText = QStringLiteral("京A12345");
+
+// A vehicle's back: a blocky texture (so that its move changes the block means) with a
+// plain panel holding a blue plate.
+QImage DrawVehicle() {
+    QImage vehicle(320, 200, QImage::Format_RGB888);
+    QRandomGenerator random(19);
+    QPainter painter(&vehicle);
+    for (int y = 0; y < vehicle.height(); y += 10) {
+        for (int x = 0; x < vehicle.width(); x += 10) {
+            const int v = 70 + static_cast<int>(random.bounded(110));
+            painter.fillRect(QRect(x, y, 10, 10), QColor(v, v, v + 6));
+        }
+    }
+    painter.fillRect(QRect(60, 50, 200, 110), QColor(92, 96, 102));
+    painter.end();
+    DrawPlate(&vehicle, {kPlateText, QColor(16, 56, 190), QColor(236, 236, 236), QColor(), false,
+                         OneRowPlateRect(80, 80, 160)});
+    return vehicle;
+}
+
+// The still street with the vehicle at (160, top), or without it.
+QImage DrawFrame(int vehicleTop) {
+    QImage frame = DrawScene(kWidth, kHeight);
+    if (vehicleTop >= 0) {
+        static const QImage vehicle = DrawVehicle();
+        QPainter painter(&frame);
+        painter.drawImage(160, vehicleTop, vehicle);
+    }
+    return frame;
+}
+
+struct Video_Engine {
+    LPR_Handle *handle = nullptr;
+    explicit Video_Engine(int32_t runMode) {
+        LPR_Config config = read::PhoneConfig();
+        config.runMode = runMode;
+        config.frameWidth = kWidth;
+        config.frameHeight = kHeight;
+        handle = LPR_CreateEngine(&config);
+    }
+    ~Video_Engine() { LPR_FreeEngine(handle); }
+    Video_Engine(const Video_Engine &) = delete;
+    Video_Engine &operator=(const Video_Engine &) = delete;
+
+    // Reads one frame; the result's frame buffer receives the reported frame.
+    int32_t read(const QImage &frame, LPR_Result *result, std::vector<uint8_t> *reportedFrame) {
+        const see::Packed_Image packed = see::PackRgb(frame);
+        reportedFrame->assign(packed.rgb.size(), 0);
+        std::memset(result, 0, sizeof(LPR_Result) * 4);
+        result->frameBuffer = reportedFrame->data();
+        return LPR_RecognizeImage(packed.rgb.data(), packed.width, packed.height, result, nullptr,
+                                  handle);
+    }
+};
+
+QString Text(const LPR_Result &result) {
+    return read::DecodeResultText(result.text, sizeof(result.text));
+}
+
+TEST(TrackingMode, APlateSlidingUpIsReportedOnceOnTheSixthFrame) {
+    Video_Engine engine(1);
+    ASSERT_NE(engine.handle, nullptr);
+    LPR_Result results[4];
+    std::vector<uint8_t> reported;
+    int reports = 0;
+    for (int i = 0; i < 8; ++i) {
+        const QImage frame = DrawFrame(260 - 16 * i);
+        if (i == 0)
+            frame.save(artifactPath(QStringLiteral("video_tracking_frame1.png")));
+        const int32_t n = engine.read(frame, results, &reported);
+        ASSERT_GE(n, 0);
+        if (n == 0)
+            continue;
+        ++reports;
+        EXPECT_EQ(i, 5) << "reported on frame " << i + 1;
+        EXPECT_EQ(Text(results[0]), kPlateText);
+        EXPECT_EQ(results[0].direction, 1) << "up the image";
+        EXPECT_GE(results[0].year, 2000);
+        // The frame of the kept reading: the vehicle in one of the frames so far.
+        const int plateTop = results[0].top;
+        EXPECT_GT(plateTop, 80 + 260 - 16 * 5 - 20);
+        EXPECT_NE(std::count(reported.begin(), reported.end(), 0), reported.size());
+    }
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(TrackingMode, APlateThatLeftIsReportedOnTheTenthFrameWithoutIt) {
+    Video_Engine engine(1);
+    ASSERT_NE(engine.handle, nullptr);
+    LPR_Result results[4];
+    std::vector<uint8_t> reported;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(engine.read(DrawFrame(260 - 16 * i), results, &reported), 0) << i;
+    const QImage street = DrawFrame(-1);
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_EQ(engine.read(street, results, &reported), 0) << "empty frame " << i;
+    ASSERT_EQ(engine.read(street, results, &reported), 1);
+    EXPECT_EQ(Text(results[0]), kPlateText);
+    EXPECT_EQ(results[0].direction, 1);
+}
+
+TEST(VotingMode, TheReadingsOfAVehicleAreVotedIntoOneResult) {
+    Video_Engine engine(2);
+    ASSERT_NE(engine.handle, nullptr);
+    LPR_Result results[4];
+    std::vector<uint8_t> reported;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(engine.read(DrawFrame(260 - 16 * i), results, &reported), 0) << i;
+    const QImage street = DrawFrame(-1);
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(engine.read(street, results, &reported), 0) << "empty frame " << i;
+    ASSERT_EQ(engine.read(street, results, &reported), 1);
+    // The voting mode keeps the text in GBK.
+    EXPECT_EQ(QByteArray(results[0].text), QByteArray("\xBE\xA9"
+                                                      "A12345"));
+    EXPECT_EQ(results[0].direction, 1);
+    EXPECT_EQ(results[0].plateType, 1);
+    EXPECT_GT(results[0].confidence, 0.5f);
+}
+
+TEST(VideoModes, FramesOfChangingSizeAreReadSafely) {
+    for (int32_t runMode : {1, 2}) {
+        Video_Engine engine(runMode);
+        ASSERT_NE(engine.handle, nullptr);
+        LPR_Result results[4];
+        std::vector<uint8_t> reported;
+        const int sizes[][2] = {{640, 480}, {320, 240}, {632, 480}, {640, 472}, {641, 480}};
+        for (const auto &size : sizes) {
+            const QImage frame = DrawFrame(200).scaled(size[0], size[1]);
+            const int32_t n = engine.read(frame, results, &reported);
+            EXPECT_EQ(n, size[0] > kWidth ? -1 : 0) << runMode << ": " << size[0];
+        }
+    }
+}
+
+} // namespace
+} // namespace kestrune::test
