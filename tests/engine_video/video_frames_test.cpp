@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "tests/engine_e2e/drawn_plate.h"
 #include "tests/support/test_environment.h"
 #include "tools/lpr-read/plate_reading.h"
+#include "tools/lpr-read/video_reading.h"
 #include "tools/lpr-see/packed_image.h"
 
 namespace kestrune::test {
@@ -152,6 +155,35 @@ TEST(VideoModes, FramesOfChangingSizeAreReadSafely) {
             EXPECT_EQ(n, size[0] > kWidth ? -1 : 0) << runMode << ": " << size[0];
         }
     }
+}
+
+TEST(LprReadVideo, ReadsNumberedFramesInTheOrderOfTheirNumbers) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Numbered 1, 3, ..., 15 so that name order (frame11 before frame3) would be wrong.
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(DrawFrame(260 - 16 * i)
+                        .save(folder.filePath(QStringLiteral("frame%1.png").arg(2 * i + 1))));
+    }
+    const QStringList files = read::NumberedFrameFiles(folder.path());
+    ASSERT_EQ(files.size(), 8);
+    EXPECT_TRUE(files[1].endsWith(QStringLiteral("frame3.png")));
+    EXPECT_TRUE(files[7].endsWith(QStringLiteral("frame15.png")));
+
+    std::vector<read::Video_Report> reports;
+    const QString error =
+        read::ReadVideoFrames(files, 1, [&](const read::Video_Report &r) { reports.push_back(r); });
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].frame, 6);
+    EXPECT_GE(reports[0].readingFrame, 1);
+    EXPECT_LE(reports[0].readingFrame, 6);
+    EXPECT_EQ(reports[0].text, kPlateText);
+    EXPECT_EQ(reports[0].direction, 1);
+    const QString line = read::VideoReportText(reports[0]);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("frame 6 (reading of frame ")))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(" up  京A12345"))) << line.toStdString();
 }
 
 } // namespace
