@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/gbk_table.h"
+#include "engine/local_time.h"
 
 namespace lpr {
 namespace {
@@ -164,13 +165,7 @@ int32_t AssembleResults(const Plate_Record *records, int32_t plateCount, int32_t
                             static_cast<size_t>(FrameBytes(width, height, pixelLayout)));
             }
             result->direction = ResultDirection(record.direction);
-            result->year = record.year;
-            result->month = record.month;
-            result->day = record.day;
-            result->hour = record.hour;
-            result->minute = record.minute;
-            result->second = record.second;
-            result->millisecond = record.millisecond;
+            StampRecord(result, StampOf(record));
             n = 1;
             break;
         }

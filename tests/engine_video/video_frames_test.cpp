@@ -108,17 +108,27 @@ TEST(TrackingMode, APlateSlidingUpIsReportedOnceOnTheSixthFrame) {
     EXPECT_EQ(reports, 1);
 }
 
+// The vehicle in three frames, then the empty street: the number of the empty frame that
+// gave the first report (0 when none of 20 did), with the report in results.
+int EmptyFramesUntilReport(Video_Engine &engine, LPR_Result *results) {
+    std::vector<uint8_t> reported;
+    for (int i = 0; i < 3; ++i) {
+        if (engine.read(DrawFrame(260 - 16 * i), results, &reported) != 0)
+            return -1;
+    }
+    const QImage street = DrawFrame(-1);
+    for (int i = 1; i <= 20; ++i) {
+        if (engine.read(street, results, &reported) != 0)
+            return i;
+    }
+    return 0;
+}
+
 TEST(TrackingMode, APlateThatLeftIsReportedOnTheTenthFrameWithoutIt) {
     Video_Engine engine(1);
     ASSERT_NE(engine.handle, nullptr);
     LPR_Result results[4];
-    std::vector<uint8_t> reported;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(engine.read(DrawFrame(260 - 16 * i), results, &reported), 0) << i;
-    const QImage street = DrawFrame(-1);
-    for (int i = 1; i <= 9; ++i)
-        EXPECT_EQ(engine.read(street, results, &reported), 0) << "empty frame " << i;
-    ASSERT_EQ(engine.read(street, results, &reported), 1);
+    ASSERT_EQ(EmptyFramesUntilReport(engine, results), 10);
     EXPECT_EQ(Text(results[0]), kPlateText);
     EXPECT_EQ(results[0].direction, 1);
 }
@@ -127,13 +137,7 @@ TEST(VotingMode, TheReadingsOfAVehicleAreVotedIntoOneResult) {
     Video_Engine engine(2);
     ASSERT_NE(engine.handle, nullptr);
     LPR_Result results[4];
-    std::vector<uint8_t> reported;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(engine.read(DrawFrame(260 - 16 * i), results, &reported), 0) << i;
-    const QImage street = DrawFrame(-1);
-    for (int i = 1; i <= 7; ++i)
-        EXPECT_EQ(engine.read(street, results, &reported), 0) << "empty frame " << i;
-    ASSERT_EQ(engine.read(street, results, &reported), 1);
+    ASSERT_EQ(EmptyFramesUntilReport(engine, results), 8) << "the slot closes on its 8th miss";
     // The voting mode keeps the text in GBK.
     EXPECT_EQ(QByteArray(results[0].text), QByteArray("\xBE\xA9"
                                                       "A12345"));
