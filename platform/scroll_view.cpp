@@ -15,6 +15,7 @@ constexpr qreal kDragThreshold = 8;   // points a touch travels before it is a d
 constexpr qreal kFlickVelocity = 250; // points per second that count as a flick
 constexpr qreal kGlideSeconds = 0.45; // how far a flick carries, in seconds of its speed
 constexpr int kPageSnapMs = 260;
+constexpr quint64 kRestMs = 120;  // a finger resting this long before lifting leaves no speed
 constexpr qreal kWheelStep = 0.5; // points per eighth of a degree
 
 } // namespace
@@ -140,7 +141,7 @@ void ScrollView::mousePressEvent(QMouseEvent *event) {
     m_lastGlobal = m_pressGlobal;
     m_pressOffset = m_offset;
     m_velocity = QPointF();
-    m_moveClock.start();
+    m_lastMoveTime = event->timestamp();
     touchBegan(event->position() + m_offset);
     event->accept();
 }
@@ -171,10 +172,13 @@ void ScrollView::mouseMoveEvent(QMouseEvent *event) {
                              canScrollY() ? m_pressOffset.y() - delta.y() : m_offset.y());
         applyOffset(clamped(target));
     }
-    const qint64 ms = m_moveClock.restart();
-    if (ms > 0) {
-        const QPointF step = (global - m_lastGlobal) * (1000.0 / ms);
+    // The speed is measured on the events' own times (when the finger was there), not on
+    // when they are handled, so a busy event loop never turns a slow drag into a flick.
+    const quint64 time = event->timestamp();
+    if (time > m_lastMoveTime) {
+        const QPointF step = (global - m_lastGlobal) * (1000.0 / qreal(time - m_lastMoveTime));
         m_velocity = m_velocity * 0.3 + step * 0.7; // smoothed over the last few moves
+        m_lastMoveTime = time;
     }
     m_lastGlobal = global;
 }
@@ -184,7 +188,7 @@ void ScrollView::mouseReleaseEvent(QMouseEvent *event) {
         return;
     m_pressed = false;
     // A pause before lifting the finger leaves no speed.
-    if (m_moveClock.elapsed() > 120)
+    if (event->timestamp() > m_lastMoveTime + kRestMs)
         m_velocity = QPointF();
     if (m_sideSwipe) {
         m_sideSwipe = false;

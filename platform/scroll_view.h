@@ -10,8 +10,6 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include <QElapsedTimer>
-
 class QVariantAnimation;
 
 namespace kestrune {
@@ -107,8 +105,8 @@ private:
     QPointF m_pressGlobal;
     QPointF m_pressOffset;
     QPointF m_lastGlobal;
-    QPointF m_velocity; // points per second
-    QElapsedTimer m_moveClock;
+    QPointF m_velocity;         // points per second
+    quint64 m_lastMoveTime = 0; // the last counted event's timestamp, in milliseconds
     QPointer<QVariantAnimation> m_animation;
 };
 

@@ -32,20 +32,28 @@ TEST(PagingScrollView, SettlesOnTheNearestPageAndReports) {
     EXPECT_EQ(began.count(), 1);
     ASSERT_EQ(ended.count(), 1);
     EXPECT_TRUE(ended.first().first().toBool());
-    EXPECT_TRUE(settled.wait(1000));
+    ASSERT_TRUE(test::waitUntil([&settled] { return settled.count() == 1; }));
     EXPECT_EQ(pager.contentOffset(), QPointF(375, 0));
     EXPECT_EQ(pager.currentPage(), 1);
     EXPECT_GT(scrolled.count(), 1);
 
     test::drag(&pager, QPointF(300, 100), QPointF(250, 100)); // less than half: stays
-    EXPECT_TRUE(test::waitUntil([&pager] { return !pager.isDecelerating(); }));
+    ASSERT_TRUE(test::waitUntil([&settled] { return settled.count() == 2; }));
+    EXPECT_EQ(pager.contentOffset(), QPointF(375, 0));
+
+    // The same short stroke lifted while moving is a flick: on by one page, never two.
+    test::flick(&pager, QPointF(300, 100), QPointF(250, 100));
+    ASSERT_TRUE(test::waitUntil([&settled] { return settled.count() == 3; }));
+    EXPECT_EQ(pager.contentOffset(), QPointF(750, 0));
+    test::flick(&pager, QPointF(100, 100), QPointF(300, 100));
+    ASSERT_TRUE(test::waitUntil([&settled] { return settled.count() == 4; }));
     EXPECT_EQ(pager.contentOffset(), QPointF(375, 0));
 
     // No bounce past either end.
     test::drag(&pager, QPointF(100, 100), QPointF(374, 100));
-    EXPECT_TRUE(test::waitUntil([&pager] { return !pager.isDecelerating(); }));
+    ASSERT_TRUE(test::waitUntil([&settled] { return settled.count() == 5; }));
     test::drag(&pager, QPointF(100, 100), QPointF(374, 100));
-    EXPECT_TRUE(test::waitUntil([&pager] { return !pager.isDecelerating(); }));
+    ASSERT_TRUE(test::waitUntil([&settled] { return settled.count() == 6; }));
     EXPECT_EQ(pager.contentOffset(), QPointF(0, 0));
 
     // Setting the same offset reports nothing.
