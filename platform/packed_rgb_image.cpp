@@ -31,4 +31,14 @@ QByteArray packRgbRows(const QImage &image) {
     return packed;
 }
 
+PackedRgbImage packRgbImage(const QImage &image) {
+    PackedRgbImage packed;
+    packed.rows = packRgbRows(image);
+    if (!packed.isNull()) {
+        packed.width = image.width();
+        packed.height = image.height();
+    }
+    return packed;
+}
+
 } // namespace kestrune

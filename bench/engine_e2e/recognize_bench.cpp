@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/lpr.h"
+#include "platform/packed_rgb_image.h"
 #include "tools/lpr-read/plate_reading.h"
-#include "tools/lpr-see/packed_image.h"
 
 namespace {
 
@@ -33,19 +33,19 @@ LPR_Handle *PhoneEngine() {
     return engine.get();
 }
 
-void RecognizePhoto(benchmark::State &state, const kestrune::see::Packed_Image &photo) {
+void RecognizePhoto(benchmark::State &state, const kestrune::PackedRgbImage &photo) {
     LPR_Result results[4] = {};
     int32_t plates = 0;
     for (auto _ : state) {
-        plates = LPR_RecognizeImage(photo.rgb.data(), photo.width, photo.height, results, nullptr,
+        plates = LPR_RecognizeImage(photo.pixels(), photo.width, photo.height, results, nullptr,
                                     PhoneEngine());
         benchmark::DoNotOptimize(results);
     }
     state.counters["plates"] = plates;
 }
 
-std::vector<std::unique_ptr<kestrune::see::Packed_Image>> &Photos() {
-    static std::vector<std::unique_ptr<kestrune::see::Packed_Image>> photos;
+std::vector<std::unique_ptr<kestrune::PackedRgbImage>> &Photos() {
+    static std::vector<std::unique_ptr<kestrune::PackedRgbImage>> photos;
     return photos;
 }
 
@@ -55,8 +55,8 @@ int main(int argc, char **argv) {
     const QDir folder(SharedData() + QStringLiteral("/scenes/general"));
     for (const QString &file :
          folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
-        auto photo = std::make_unique<kestrune::see::Packed_Image>(
-            kestrune::see::LoadPacked(folder.filePath(file)));
+        auto photo = std::make_unique<kestrune::PackedRgbImage>(
+            kestrune::packRgbImage(QImage(folder.filePath(file))));
         if (photo->isNull() || photo->width >= 3000 || photo->height >= 3000)
             continue;
         benchmark::RegisterBenchmark(("Recognize/" + file.toStdString()).c_str(), RecognizePhoto,

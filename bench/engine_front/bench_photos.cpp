@@ -1,7 +1,8 @@
 #include "bench/engine_front/bench_photos.h"
 
+#include "platform/packed_rgb_image.h"
+
 #include <QImage>
-#include <cstring>
 #include <map>
 #include <utility>
 
@@ -40,13 +41,9 @@ Bench_Photo Load(int32_t width, int32_t height) {
     if (image.isNull())
         return DrawnScene(width, height);
     image = image.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    image = image.copy((image.width() - width) / 2, (image.height() - height) / 2, width, height)
-                .convertToFormat(QImage::Format_RGB888);
-    Bench_Photo photo{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(&photo.rgb[static_cast<size_t>(y) * width * 3], image.constScanLine(y),
-                    static_cast<size_t>(width) * 3);
-    return photo;
+    const QByteArray rows = packRgbRows(
+        image.copy((image.width() - width) / 2, (image.height() - height) / 2, width, height));
+    return Bench_Photo{width, height, std::vector<uint8_t>(rows.begin(), rows.end())};
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/engine_handle.h"
 #include "engine/lpr.h"
+#include "platform/packed_rgb_image.h"
 #include "tests/support/test_environment.h"
 
 namespace lpr {
@@ -16,16 +17,11 @@ namespace {
 
 // Unpadded rows of R,G,B bytes, or B,G,R when swapped.
 std::vector<uint8_t> PackedPixels(const QImage &image, bool bgr) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    const int width = rgb.width();
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * rgb.height() * 3);
-    for (int y = 0; y < rgb.height(); ++y) {
-        uint8_t *out = &pixels[static_cast<size_t>(y) * width * 3];
-        std::memcpy(out, rgb.constScanLine(y), static_cast<size_t>(width) * 3);
-        if (bgr) {
-            for (int x = 0; x < width; ++x)
-                std::swap(out[3 * x], out[3 * x + 2]);
-        }
+    const QByteArray rows = kestrune::packRgbRows(image);
+    std::vector<uint8_t> pixels(rows.begin(), rows.end());
+    if (bgr) {
+        for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+            std::swap(pixels[i], pixels[i + 2]);
     }
     return pixels;
 }

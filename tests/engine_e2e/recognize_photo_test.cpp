@@ -8,10 +8,10 @@
 
 #include "engine/lpr.h"
 #include "engine/result_assembly.h"
+#include "platform/packed_rgb_image.h"
 #include "tests/engine_e2e/drawn_plate.h"
 #include "tests/support/test_environment.h"
 #include "tools/lpr-read/plate_reading.h"
-#include "tools/lpr-see/packed_image.h"
 #include "tools/plate-labels/plate_labels.h"
 
 namespace kestrune::test {
@@ -41,8 +41,8 @@ Recognition Recognize(const QImage &photo) {
     std::memset(r.results, 0, sizeof(r.results));
     r.results[0].vehicleColour1 = -7; // must be written even when no plate is found
     r.results[0].vehicleColour2 = -7;
-    const see::Packed_Image packed = see::PackRgb(photo);
-    r.count = LPR_RecognizeImage(packed.rgb.data(), packed.width, packed.height, r.results, nullptr,
+    const PackedRgbImage packed = packRgbImage(photo);
+    r.count = LPR_RecognizeImage(packed.pixels(), packed.width, packed.height, r.results, nullptr,
                                  engine.handle);
     return r;
 }

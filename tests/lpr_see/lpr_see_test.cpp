@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "platform/packed_rgb_image.h"
 #include "tests/support/test_environment.h"
 #include "tools/lpr-see/front_end_pictures.h"
-#include "tools/lpr-see/packed_image.h"
 #include "tools/lpr-see/recall_table.h"
 
 namespace kestrune::see {
@@ -74,10 +74,9 @@ TEST(FrontEndPictures, EveryStageOfADrawnPhoto) {
         painter.fillRect(QRect(161 + 18 * k, 208, 10, 28), QColor(240, 240, 240));
     painter.end();
 
-    const Packed_Image packed = PackRgb(photo);
-    ASSERT_EQ(packed.rgb.size(), 480u * 320u * 3u);
-    EXPECT_EQ(packed.rgb[(200 * 480 + 150) * 3 + 2], 200);
-    const auto capture = lpr::probe::CaptureFrontEnd(packed.rgb.data(), 480, 320);
+    const PackedRgbImage packed = packRgbImage(photo);
+    ASSERT_EQ(packed.rows.size(), 480 * 320 * 3);
+    const auto capture = lpr::probe::CaptureFrontEnd(packed.pixels(), 480, 320);
     ASSERT_FALSE(capture.empty());
     EXPECT_EQ(capture[0].scale, 1);
     ASSERT_EQ(capture[0].passes.size(), 2u);

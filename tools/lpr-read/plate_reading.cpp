@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "engine/gbk_table.h"
-#include "tools/lpr-see/packed_image.h"
+#include "platform/packed_rgb_image.h"
 
 namespace kestrune::read {
 
@@ -131,17 +131,11 @@ Photo_Reading Plate_Reader::readFile(const QString &path) {
         reading.error = QStringLiteral("cannot decode the image: %1").arg(reader.errorString());
         return reading;
     }
-    // Packed R,G,B rows: Qt's own rows when they carry no padding, else a copy.
-    image.convertTo(QImage::Format_RGB888);
-    see::Packed_Image copy;
-    const uint8_t *pixels = image.constBits();
-    if (image.bytesPerLine() != static_cast<qsizetype>(image.width()) * 3) {
-        copy = see::PackRgb(image);
-        image = QImage();
-        pixels = copy.rgb.data();
-    }
-    const int32_t width = image.isNull() ? copy.width : image.width();
-    const int32_t height = image.isNull() ? copy.height : image.height();
+    const PackedRgbImage packed = packRgbImage(image);
+    image = QImage();
+    const uint8_t *pixels = packed.pixels();
+    const int32_t width = packed.width;
+    const int32_t height = packed.height;
     LPR_Result results[kPhoneMaxPlates] = {};
     QElapsedTimer timer;
     timer.start();

@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include "platform/packed_rgb_image.h"
 #include "tools/lpr-see/front_end_pictures.h"
-#include "tools/lpr-see/packed_image.h"
 #include "tools/lpr-see/recall_table.h"
 
 int main(int argc, char *argv[]) {
@@ -26,13 +26,12 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     const QImage photo(args[0]);
-    const kestrune::see::Packed_Image packed = kestrune::see::PackRgb(photo);
+    const kestrune::PackedRgbImage packed = kestrune::packRgbImage(photo);
     if (packed.isNull()) {
         err << "cannot read " << args[0] << "\n";
         return 1;
     }
-    const auto capture =
-        lpr::probe::CaptureFrontEnd(packed.rgb.data(), packed.width, packed.height);
+    const auto capture = lpr::probe::CaptureFrontEnd(packed.pixels(), packed.width, packed.height);
     const QString folder = args.value(1, QStringLiteral("."));
     const QStringList written = kestrune::see::WriteFrontEndPictures(
         photo, capture, folder, QFileInfo(args[0]).completeBaseName());

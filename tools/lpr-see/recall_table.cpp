@@ -6,8 +6,8 @@
 #include <QMap>
 #include <cmath>
 
+#include "platform/packed_rgb_image.h"
 #include "tools/lpr-see/front_end_pictures.h"
-#include "tools/lpr-see/packed_image.h"
 
 namespace kestrune::see {
 
@@ -60,7 +60,7 @@ int PrintRecallTable(const QString &folder, QTextStream &out, const QString &pic
     qint64 totalMs = 0;
     for (auto it = byFile.constBegin(); it != byFile.constEnd(); ++it) {
         const QImage photo(QDir(folder).filePath(it.key()));
-        const Packed_Image packed = PackRgb(photo);
+        const PackedRgbImage packed = packRgbImage(photo);
         if (packed.isNull()) {
             out << it.key() << "  cannot be read\n";
             continue;
@@ -69,7 +69,7 @@ int PrintRecallTable(const QString &folder, QTextStream &out, const QString &pic
         QElapsedTimer timer;
         timer.start();
         const auto capture =
-            lpr::probe::CaptureFrontEnd(packed.rgb.data(), packed.width, packed.height);
+            lpr::probe::CaptureFrontEnd(packed.pixels(), packed.width, packed.height);
         totalMs += timer.elapsed();
         std::vector<QRect> boxes;
         for (const Labelled_Plate *label : it.value()) {

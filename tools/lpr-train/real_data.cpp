@@ -1,5 +1,6 @@
 #include "tools/lpr-train/real_data.h"
 
+#include "platform/packed_rgb_image.h"
 #include "tools/lpr-train/char_classes.h"
 
 #include <QDir>
@@ -131,11 +132,8 @@ std::vector<RealPlate> loadPlates(const QString &dataDir) {
             QImage image(dir + QLatin1Char('/') + fields[0]);
             if (image.isNull())
                 continue;
-            image = image.convertToFormat(QImage::Format_RGB888);
-            std::vector<uint8_t> rgb(size_t(image.width()) * image.height() * 3);
-            for (int y = 0; y < image.height(); ++y)
-                std::copy_n(image.constScanLine(y), image.width() * 3,
-                            rgb.begin() + ptrdiff_t(y) * image.width() * 3);
+            const QByteArray rows = packRgbRows(image);
+            const std::vector<uint8_t> rgb(rows.begin(), rows.end());
             plate.grey = plateGreyFromRgb(rgb, image.width(), image.height());
             plate.fit = fitOneRowPlate(plate.grey);
             out.push_back(std::move(plate));
