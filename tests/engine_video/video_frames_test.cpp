@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/lpr.h"
+#include "platform/packed_rgb_image.h"
 #include "tests/engine_e2e/drawn_plate.h"
 #include "tests/support/test_environment.h"
 #include "tools/lpr-read/plate_reading.h"
 #include "tools/lpr-read/video_reading.h"
-#include "tools/lpr-see/packed_image.h"
 
 namespace kestrune::test {
 namespace {
@@ -68,11 +68,11 @@ struct Video_Engine {
 
     // Reads one frame; the result's frame buffer receives the reported frame.
     int32_t read(const QImage &frame, LPR_Result *result, std::vector<uint8_t> *reportedFrame) {
-        const see::Packed_Image packed = see::PackRgb(frame);
-        reportedFrame->assign(packed.rgb.size(), 0);
+        const PackedRgbImage packed = packRgbImage(frame);
+        reportedFrame->assign(packed.rows.size(), 0);
         std::memset(result, 0, sizeof(LPR_Result) * 4);
         result->frameBuffer = reportedFrame->data();
-        return LPR_RecognizeImage(packed.rgb.data(), packed.width, packed.height, result, nullptr,
+        return LPR_RecognizeImage(packed.pixels(), packed.width, packed.height, result, nullptr,
                                   handle);
     }
 };

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/lpr.h"
+#include "platform/packed_rgb_image.h"
 #include "tools/lpr-read/plate_reading.h"
-#include "tools/lpr-see/packed_image.h"
 
 namespace kestrune::read {
 namespace {
@@ -84,7 +84,7 @@ QString ReadVideoFrames(const QStringList &files, int32_t runMode,
         return QStringLiteral("no frames to read");
     if (runMode != 1 && runMode != 2)
         return QStringLiteral("the video modes are 1 (tracking) and 2 (voting)");
-    const see::Packed_Image first = see::LoadPacked(files.first());
+    const PackedRgbImage first = packRgbImage(QImage(files.first()));
     if (first.isNull())
         return QStringLiteral("cannot read the first frame %1").arg(files.first());
 
@@ -99,11 +99,11 @@ QString ReadVideoFrames(const QStringList &files, int32_t runMode,
             .arg(first.width)
             .arg(first.height);
 
-    std::vector<uint8_t> reportedFrame(first.rgb.size());
+    std::vector<uint8_t> reportedFrame(first.rows.size());
     std::vector<Frame_Call> calls;
     QString errors;
     for (int i = 0; i < files.size(); ++i) {
-        const see::Packed_Image frame = i == 0 ? first : see::LoadPacked(files[i]);
+        const PackedRgbImage frame = i == 0 ? first : packRgbImage(QImage(files[i]));
         if (frame.isNull()) {
             errors += QStringLiteral("cannot read frame %1 (%2)\n").arg(i + 1).arg(files[i]);
             calls.push_back({});
@@ -113,7 +113,7 @@ QString ReadVideoFrames(const QStringList &files, int32_t runMode,
         results[0].frameBuffer = reportedFrame.data();
         Frame_Call call;
         call.start = QDateTime::currentDateTime();
-        const int32_t n = LPR_RecognizeImage(frame.rgb.data(), frame.width, frame.height, results,
+        const int32_t n = LPR_RecognizeImage(frame.pixels(), frame.width, frame.height, results,
                                              nullptr, engine.handle);
         call.end = QDateTime::currentDateTime();
         calls.push_back(call);
