@@ -1,5 +1,7 @@
 #include "net/app_settings.h"
 
+#include <limits>
+
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
@@ -21,8 +23,11 @@ const Source kPushGateway{"push-gateway", "KESTRUNE_PUSH_GATEWAY", "push/gateway
 const Source kGeocoder{"geocoder", "KESTRUNE_GEOCODER", "geocoder/url", kDefaultReverseGeocoderUrl};
 const Source kNmeaLog{"nmea-log", "KESTRUNE_NMEA_LOG", "location/nmeaLog", ""};
 const Source kPhotoLibrary{"photo-library", "KESTRUNE_PHOTO_LIBRARY", "photos/libraryFolder", ""};
-const Source *const kSources[] = {&kServer,   &kPushKey, &kPushGateway,
-                                  &kGeocoder, &kNmeaLog, &kPhotoLibrary};
+const Source kTransferTimeout{"transfer-timeout", "KESTRUNE_TRANSFER_TIMEOUT",
+                              "net/transferTimeout", ""};
+const Source kMaxReplyBytes{"max-reply-bytes", "KESTRUNE_MAX_REPLY_BYTES", "net/maxReplyBytes", ""};
+const Source *const kSources[] = {&kServer,  &kPushKey,      &kPushGateway,     &kGeocoder,
+                                  &kNmeaLog, &kPhotoLibrary, &kTransferTimeout, &kMaxReplyBytes};
 
 QMutex &lock() {
     static QMutex mutex;
@@ -34,18 +39,41 @@ QHash<QString, QString> &commandLine() {
     return options;
 }
 
-QString resolve(const Source &source, const QSettings &settings) {
+// The value given for a setting (command line, environment, settings file), or empty.
+QString givenValue(const Source &source, const QSettings &settings) {
     const QString fromCommandLine = commandLine().value(QString::fromLatin1(source.option));
     if (!fromCommandLine.isEmpty())
         return fromCommandLine;
     const QString fromEnvironment = qEnvironmentVariable(source.environment).trimmed();
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    const QString fromSettings =
-        settings.value(QString::fromLatin1(source.settingsKey)).toString().trimmed();
-    if (!fromSettings.isEmpty())
-        return fromSettings;
-    return QString::fromLatin1(source.fallback);
+    return settings.value(QString::fromLatin1(source.settingsKey)).toString().trimmed();
+}
+
+QString resolve(const Source &source, const QSettings &settings) {
+    const QString given = givenValue(source, settings);
+    return given.isEmpty() ? QString::fromLatin1(source.fallback) : given;
+}
+
+// A URL setting whose built-in default takes the secure form of its scheme ("ws://" to
+// "wss://", "http://" to "https://") when the server itself is reached over https, so the
+// API key and device token never travel in the clear beside it. A given value stands.
+QString resolveUrl(const Source &source, const QSettings &settings, bool secure) {
+    const QString given = givenValue(source, settings);
+    if (!given.isEmpty())
+        return given;
+    QString url = QString::fromLatin1(source.fallback);
+    if (secure)
+        url.insert(url.indexOf(QStringLiteral("://")), QLatin1Char('s'));
+    return url;
+}
+
+// A positive whole number, or the fallback for anything else.
+qint64 resolvePositive(const Source &source, const QSettings &settings, qint64 fallback,
+                       qint64 most) {
+    bool ok = false;
+    const qint64 value = givenValue(source, settings).toLongLong(&ok);
+    return ok && value > 0 ? qMin(value, most) : fallback;
 }
 
 AppSettings resolveAll() {
@@ -53,11 +81,16 @@ AppSettings resolveAll() {
     AppSettings s;
     AppSettings::splitAddress(resolve(kServer, settings), &s.scheme, &s.serverAddress);
     s.pushApiKey = resolve(kPushKey, settings);
-    s.pushGatewayUrl = resolve(kPushGateway, settings);
-    s.reverseGeocoderUrl = resolve(kGeocoder, settings);
+    const bool secure = s.scheme == QStringLiteral("https://");
+    s.pushGatewayUrl = resolveUrl(kPushGateway, settings, secure);
+    s.reverseGeocoderUrl = resolveUrl(kGeocoder, settings, secure);
     s.nmeaLogFile = resolve(kNmeaLog, settings);
     s.photoLibraryFolder = resolve(kPhotoLibrary, settings);
     s.loginVersion = QString::fromLatin1(kLoginVersion);
+    s.transferTimeoutSeconds =
+        int(resolvePositive(kTransferTimeout, settings, kDefaultTransferTimeoutSeconds, 24 * 3600));
+    s.maxReplyBytes = resolvePositive(kMaxReplyBytes, settings, kDefaultMaxReplyBytes,
+                                      std::numeric_limits<qint64>::max());
     return s;
 }
 
@@ -69,6 +102,13 @@ QString AppSettings::baseUrl() const {
 
 QString AppSettings::imageBaseUrl() const {
     return scheme + serverAddress + QStringLiteral("/imgs/");
+}
+
+ReplyLimits AppSettings::replyLimits() const {
+    ReplyLimits limits;
+    limits.transferTimeoutMs = transferTimeoutSeconds * 1000;
+    limits.maxReplyBytes = maxReplyBytes;
+    return limits;
 }
 
 void AppSettings::splitAddress(const QString &given, QString *scheme, QString *address) {
@@ -99,6 +139,11 @@ void applyCommandLine(const QHash<QString, QString> &values) {
         if (values.contains(option))
             commandLine().insert(option, values.value(option).trimmed());
     }
+}
+
+AppSettings resolveAppSettingsAfresh() {
+    QMutexLocker locker(&lock());
+    return resolveAll();
 }
 
 const AppSettings &appSettings() {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/reply_guard.h"
+
 namespace kestrune {
 
 // Where the application finds its servers and what it tells them. Every default lives
@@ -18,10 +20,16 @@ namespace kestrune {
 //   reverse geocoder URL  --geocoder=URL          KESTRUNE_GEOCODER           geocoder/url
 //   NMEA log to replay    --nmea-log=FILE         KESTRUNE_NMEA_LOG           location/nmeaLog
 //   photo library folder  --photo-library=DIR     KESTRUNE_PHOTO_LIBRARY      photos/libraryFolder
+//   transfer time-out (s) --transfer-timeout=S    KESTRUNE_TRANSFER_TIMEOUT   net/transferTimeout
+//   reply size limit      --max-reply-bytes=N     KESTRUNE_MAX_REPLY_BYTES    net/maxReplyBytes
+//
+// (The defaults of the last two are the network guard's, platform/reply_guard.h.)
 //
 // The address is "host:port" (scheme "http://"), or starts with "https://" to keep that
-// scheme. Values are resolved once, at the first call of appSettings(); call
-// applyCommandLine() before that.
+// scheme. With an https server the built-in push gateway and geocoder defaults switch to
+// "wss://" and "https://" as well; a value given explicitly is used as it stands. A
+// time-out or limit that is not a positive number falls back to its default. Values are
+// resolved once, at the first call of appSettings(); call applyCommandLine() before that.
 struct AppSettings {
     QString scheme;        // "http://" or "https://"
     QString serverAddress; // host[:port] without scheme
@@ -31,11 +39,15 @@ struct AppSettings {
     QString nmeaLogFile;        // position fixes replayed from this file; empty: the platform's own
     QString photoLibraryFolder; // the picture library; empty: the user's Pictures folder
     QString loginVersion;
+    int transferTimeoutSeconds = kDefaultTransferTimeoutSeconds; // silence that ends a request
+    qint64 maxReplyBytes = kDefaultMaxReplyBytes;
 
     // scheme + address + "/kvrx/": the base of every request and the domain of reply errors.
     QString baseUrl() const;
     // scheme + address + "/imgs/": where advert and avatar images live.
     QString imageBaseUrl() const;
+    // The time-out and size limit every request is held to.
+    ReplyLimits replyLimits() const;
 
     // Splits "https://host:port/" or "host:port" into scheme and address.
     static void splitAddress(const QString &given, QString *scheme, QString *address);
@@ -56,5 +68,9 @@ void applyCommandLine(const QHash<QString, QString> &values);
 
 // The resolved settings of this process.
 const AppSettings &appSettings();
+
+// The settings resolved again from the current command line, environment and settings
+// file, by the same rules (for tests: appSettings() keeps its first answer).
+AppSettings resolveAppSettingsAfresh();
 
 } // namespace kestrune

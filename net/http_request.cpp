@@ -115,6 +115,7 @@ void HTTPRequest::request_UserDept_Block(JsonCompletion block) {
     const QUrl url(QStringLiteral("%1data/dept.json")
                        .arg(QVNetAPIClient::sharedJsonClient()->baseURL().toString()));
     QNetworkReply *reply = deptClient()->get(QNetworkRequest(url));
+    guardReply(reply, QVNetAPIClient::sharedJsonClient()->replyLimits());
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, block = std::move(block)] {
         reply->deleteLater();
         const DecodedReply decoded = decodeJsonReply(reply, deptContentTypes());

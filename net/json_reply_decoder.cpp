@@ -1,9 +1,13 @@
 #include "net/json_reply_decoder.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkReply>
+
+#include "net/transport_error_text.h"
+#include "platform/reply_guard.h"
 
 namespace kestrune {
 
@@ -13,16 +17,45 @@ QString mediaType(const QByteArray &contentType) {
     return QString::fromLatin1(type.trimmed()).toLower();
 }
 
+namespace {
+
+// The user gets our text; Qt's own description goes to the log, with the address but
+// without its query (which may carry form values).
+NetError transportError(QNetworkReply *reply) {
+    QString text;
+    qint64 code = reply->error();
+    switch (replyGuardVerdict(reply)) {
+    case ReplyVerdict::TimedOut:
+        text = transferTimeoutText();
+        code = QNetworkReply::TimeoutError;
+        break;
+    case ReplyVerdict::TooLarge:
+        text = replyTooLargeText();
+        break;
+    case ReplyVerdict::None:
+        text = reply->error() != QNetworkReply::NoError
+                   ? transportErrorText(reply->error())
+                   : QStringLiteral("请求失败：没有收到服务器的回复");
+        break;
+    }
+    qWarning().noquote() << "request failed:"
+                         << reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) << "-"
+                         << reply->errorString() << "-" << text;
+    return NetError::transport(QString::fromLatin1(kNetworkErrorDomain), code, text);
+}
+
+} // namespace
+
 DecodedReply decodeJsonReply(QNetworkReply *reply, const QStringList &acceptedContentTypes) {
     DecodedReply decoded;
+    if (replyGuardVerdict(reply) != ReplyVerdict::None) {
+        decoded.error = transportError(reply);
+        return decoded;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // No HTTP answer at all: refused connection, unknown host, aborted...
-        const QString description = reply->error() != QNetworkReply::NoError
-                                        ? reply->errorString()
-                                        : QStringLiteral("请求失败：没有收到服务器的回复");
-        decoded.error = NetError::transport(QString::fromLatin1(kNetworkErrorDomain),
-                                            reply->error(), description);
+        decoded.error = transportError(reply);
         return decoded;
     }
     const int code = status.toInt();
@@ -33,8 +66,7 @@ DecodedReply decodeJsonReply(QNetworkReply *reply, const QStringList &acceptedCo
         return decoded;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        decoded.error = NetError::transport(QString::fromLatin1(kNetworkErrorDomain),
-                                            reply->error(), reply->errorString());
+        decoded.error = transportError(reply);
         return decoded;
     }
 

@@ -22,7 +22,13 @@ QVNetAPIClient *QVNetAPIClient::sharedJsonClient() {
 }
 
 QVNetAPIClient::QVNetAPIClient(const QUrl &baseURL, QObject *parent)
-    : QObject(parent), m_baseURL(baseURL), m_manager(new QNetworkAccessManager(this)) {}
+    : QObject(parent), m_baseURL(baseURL), m_manager(new QNetworkAccessManager(this)),
+      m_limits(appSettings().replyLimits()) {}
+
+QNetworkReply *QVNetAPIClient::guarded(QNetworkReply *reply) const {
+    guardReply(reply, m_limits);
+    return reply;
+}
 
 const QStringList &QVNetAPIClient::acceptedContentTypes() {
     static const QStringList types{QStringLiteral("application/json"), QStringLiteral("text/plain"),
@@ -52,10 +58,10 @@ void QVNetAPIClient::requestJsonDataWithPath(const QString &path, const QVariant
     if (methodType == 0) {
         if (!params.isEmpty())
             url.setQuery(buildQuery(params));
-        reply = m_manager->get(QNetworkRequest(url));
+        reply = guarded(m_manager->get(QNetworkRequest(url)));
     } else {
         QHttpMultiPart *form = buildFormData(params);
-        reply = m_manager->post(QNetworkRequest(url), form);
+        reply = guarded(m_manager->post(QNetworkRequest(url), form));
         form->setParent(reply);
     }
     connect(reply, &QNetworkReply::finished, this,
@@ -99,7 +105,7 @@ void QVNetAPIClient::uploadImage(const QImage &photo, const QString &path, const
     const QByteArray jpeg = encodePhotoForUpload(photo, m_encoder);
     QHttpMultiPart *form = buildFormData(params);
     appendFilePart(form, name, uploadFileName(), QByteArrayLiteral("image/jpeg"), jpeg);
-    QNetworkReply *reply = m_manager->post(QNetworkRequest(resolve(path, false)), form);
+    QNetworkReply *reply = guarded(m_manager->post(QNetworkRequest(resolve(path, false)), form));
     form->setParent(reply);
     watchProgress(reply, std::move(progressBlock));
     connect(reply, &QNetworkReply::finished, this, [reply, successBlock = std::move(successBlock)] {
@@ -128,7 +134,7 @@ void QVNetAPIClient::postUpImagesWithApiName(const QString &apiName, const QVari
         appendFilePart(form, imageParams.at(i), fileName, QByteArrayLiteral("image/jpeg"),
                        encodePhotoForUpload(images.at(i), m_encoder));
     }
-    QNetworkReply *reply = m_manager->post(QNetworkRequest(resolve(apiName, false)), form);
+    QNetworkReply *reply = guarded(m_manager->post(QNetworkRequest(resolve(apiName, false)), form));
     form->setParent(reply);
     connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
         reply->deleteLater();

@@ -3,8 +3,10 @@
 // The one server client: a base URL, JSON requests (GET, or a multipart form-data POST of
 // text parts) and a multipart upload of one JPEG photo with text fields and progress.
 // Every reply passes the reply convention before the caller sees it; callbacks run on
-// the main thread. Requests are never cancelled: a callback may outlive the screen that
-// asked, so screens guard themselves (QPointer).
+// the main thread. Every request ends: one that hears nothing for the transfer time-out,
+// or whose reply grows past the size limit, fails with a transport error. Screens never
+// cancel requests: a callback may outlive the screen that asked, so screens guard
+// themselves (QPointer).
 
 #include <functional>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "net/net_error.h"
 #include "net/photo_encoding.h"
 #include "net/reply_convention.h"
+#include "platform/reply_guard.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -39,6 +42,11 @@ public:
     explicit QVNetAPIClient(const QUrl &baseURL, QObject *parent = nullptr);
 
     QUrl baseURL() const { return m_baseURL; }
+
+    // The transfer time-out and reply size limit of requests sent from now on (the
+    // application settings' by default).
+    void setReplyLimits(const ReplyLimits &limits) { m_limits = limits; }
+    ReplyLimits replyLimits() const { return m_limits; }
 
     // The reply content types that decode as JSON.
     static const QStringList &acceptedContentTypes();
@@ -72,10 +80,12 @@ public:
 private:
     QUrl resolve(const QString &path, bool percentEscape) const;
     void watchProgress(QNetworkReply *reply, ProgressCallback progress);
+    QNetworkReply *guarded(QNetworkReply *reply) const;
 
     QUrl m_baseURL;
     QNetworkAccessManager *m_manager;
     JpegEncoder m_encoder = encodeJpeg;
+    ReplyLimits m_limits;
 };
 
 } // namespace kestrune

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include "platform/reply_guard.h"
+
 namespace kestrune {
 
 WebImageLoader &WebImageLoader::shared() {
@@ -40,6 +42,7 @@ void WebImageLoader::loadImage(const QUrl &url, QObject *context,
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     QNetworkReply *reply = m_network->get(request);
+    guardReply(reply, m_limits);
     connect(reply, &QNetworkReply::finished, this, [reply, guard, done] {
         reply->deleteLater();
         if (!guard)

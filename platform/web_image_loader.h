@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QUrl>
 
+#include "platform/reply_guard.h"
+
 class QNetworkAccessManager;
 
 namespace kestrune {
@@ -23,9 +25,14 @@ public:
 
     QNetworkAccessManager *network() const { return m_network; }
 
+    // The time-out and size limit of loads started from now on (the built-in ones until the
+    // application gives its settings').
+    void setReplyLimits(const ReplyLimits &limits) { m_limits = limits; }
+
 private:
     explicit WebImageLoader(QObject *parent = nullptr);
     QNetworkAccessManager *m_network;
+    ReplyLimits m_limits;
 };
 
 } // namespace kestrune

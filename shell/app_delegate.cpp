@@ -16,6 +16,7 @@
 #include "platform/app_window.h"
 #include "platform/navigation_controller.h"
 #include "platform/safe_file_writer.h"
+#include "platform/web_image_loader.h"
 #include "shell/first_run_guide.h"
 #include "shell/home_view_controller.h"
 #include "shell/welcome_view.h"
@@ -34,6 +35,8 @@ AppDelegate::AppDelegate(AppWindow *window, QObject *parent) : QObject(parent), 
     // The login screen installs the home screen by its scene name.
     LoginViewController::setRootSceneFactory(&shell::instantiateRootScene);
     tellWhenPasswordsCannotBeRemembered(SecureStore::shared(), this);
+    // Advert and avatar images end like every other request.
+    WebImageLoader::shared().setReplyLimits(appSettings().replyLimits());
 
     auto &notifications = RemoteNotifications::shared();
     m_connections << connect(&notifications, &RemoteNotifications::notificationSettingsRegistered,

@@ -2,9 +2,10 @@
 
 // The application's command-line options, parsed by one parser: --device NAME (the phone
 // the window stands for) and the overrides of the server settings (--server, --push-api-key,
-// --push-gateway, --geocoder, --nmea-log, --photo-library; see net/app_settings.h). Each
-// option takes its value as "--name value" or "--name=value". Every setting is then looked
-// up in one order: command line, environment, settings file, built-in default.
+// --push-gateway, --geocoder, --nmea-log, --photo-library, --transfer-timeout,
+// --max-reply-bytes; see net/app_settings.h). Each option takes its value as "--name value"
+// or "--name=value". Every setting is then looked up in one order: command line,
+// environment, settings file, built-in default.
 
 #include <QHash>
 #include <QString>

@@ -1,5 +1,9 @@
 #include "net/app_settings.h"
 
+#include <optional>
+
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 namespace kestrune {
@@ -35,6 +39,84 @@ TEST(AppSettings, DefaultsAndLoginVersion) {
     EXPECT_FALSE(settings.pushGatewayUrl.isEmpty());
     EXPECT_FALSE(settings.reverseGeocoderUrl.isEmpty());
     EXPECT_TRUE(settings.baseUrl().endsWith(QStringLiteral("/kvrx/")));
+}
+
+// Sets environment variables for one scope and restores what was there before.
+class ScopedEnvironment {
+public:
+    void set(const char *name, const QByteArray &value) {
+        if (!m_kept.contains(name))
+            m_kept.insert(name, qEnvironmentVariableIsSet(name)
+                                    ? std::optional<QByteArray>(qgetenv(name))
+                                    : std::nullopt);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+
+private:
+    QHash<QByteArray, std::optional<QByteArray>> m_kept;
+};
+
+// With an https server the built-in gateway and geocoder take the secure schemes; a value
+// given explicitly is kept as it is.
+TEST(AppSettings, SchemeOfTheDefaultsFollowsTheServer) {
+    struct Case {
+        const char *server;
+        const char *gateway; // given, or null
+        const char *geocoder;
+        const char *expectedGateway;
+        const char *expectedGeocoder;
+    };
+    const Case cases[] = {
+        {"10.0.0.5:8080", nullptr, nullptr, kDefaultPushGatewayUrl, kDefaultReverseGeocoderUrl},
+        {"https://kvrx.example.org", nullptr, nullptr, "wss://127.0.0.1:8417/push/ws",
+         "https://127.0.0.1:8417/geocoder/"},
+        {"https://kvrx.example.org", "ws://gw.example/ws", "http://geo.example/",
+         "ws://gw.example/ws", "http://geo.example/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server);
+        ScopedEnvironment environment;
+        environment.set("KESTRUNE_SERVER", c.server);
+        environment.set("KESTRUNE_PUSH_GATEWAY", QByteArray(c.gateway));
+        environment.set("KESTRUNE_GEOCODER", QByteArray(c.geocoder));
+        const AppSettings settings = resolveAppSettingsAfresh();
+        EXPECT_EQ(settings.pushGatewayUrl, QString::fromLatin1(c.expectedGateway));
+        EXPECT_EQ(settings.reverseGeocoderUrl, QString::fromLatin1(c.expectedGeocoder));
+    }
+}
+
+TEST(AppSettings, TransferTimeOutAndReplyLimit) {
+    struct Case {
+        const char *timeout; // given, or null
+        const char *limit;
+        int expectedTimeout;
+        qint64 expectedLimit;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 30, kDefaultMaxReplyBytes},  {"5", "1000", 5, 1000},
+        {"-1", "lots", 30, kDefaultMaxReplyBytes},      {"0", "0", 30, kDefaultMaxReplyBytes},
+        {"99999999999", "8000000", 24 * 3600, 8000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.timeout ? c.timeout : "none");
+        ScopedEnvironment environment;
+        environment.set("KESTRUNE_TRANSFER_TIMEOUT", QByteArray(c.timeout));
+        environment.set("KESTRUNE_MAX_REPLY_BYTES", QByteArray(c.limit));
+        const AppSettings settings = resolveAppSettingsAfresh();
+        EXPECT_EQ(settings.transferTimeoutSeconds, c.expectedTimeout);
+        EXPECT_EQ(settings.maxReplyBytes, c.expectedLimit);
+    }
 }
 
 } // namespace
