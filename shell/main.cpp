@@ -6,8 +6,10 @@
 #include "net/app_settings.h"
 #include "platform/app_window.h"
 #include "platform/device_profile.h"
+#include "platform/single_instance.h"
 #include "shell/app_delegate.h"
 #include "shell/launch_options.h"
+#include "shell/running_copy.h"
 #include "shell/web_engine_startup.h"
 
 using namespace kestrune;
@@ -30,11 +32,17 @@ int main(int argc, char **argv) {
                    ? 0
                    : 2;
     }
+
+    SingleInstance instance(runningCopyFolder());
+    if (!instance.isPrimary())
+        return handOverToRunningCopy(instance);
+
     const DeviceProfile profile = DeviceProfile::resolve(options.device);
     DeviceProfile::setCurrent(profile);
     applyCommandLine(options.settings);
 
     AppWindow window(profile);
+    comeForwardWhenStartedAgain(instance, &window);
     AppDelegate delegate(&window);
     delegate.didFinishLaunchingWithOptions({});
     return QApplication::exec();
