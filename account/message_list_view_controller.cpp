@@ -31,7 +31,7 @@ void MessageListViewController::configView() {
     palette.setColor(QPalette::Window, Qt::white);
     view()->setPalette(palette);
 
-    // The list is read once: messages arriving while it shows are not added.
+    // Read when the list opens; messages arriving while it shows come with reloadMessages.
     m_dataArray = MessageModel::readAllPushInfo().value_or(QList<MessageModel>());
 
     m_tableView = new TableView(view());
@@ -45,6 +45,13 @@ void MessageListViewController::configView() {
     auto *layout = new QVBoxLayout(view());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tableView);
+    m_tableView->reloadData();
+}
+
+void MessageListViewController::reloadMessages() {
+    if (!m_tableView)
+        return;
+    m_dataArray = MessageModel::readAllPushInfo().value_or(QList<MessageModel>());
     m_tableView->reloadData();
 }
 

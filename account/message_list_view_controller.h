@@ -22,6 +22,9 @@ public:
     void setIsPush(bool isPush) { m_isPush = isPush; }
     const QList<MessageModel> &dataArray() const { return m_dataArray; }
     TableView *tableView() const { return m_tableView; }
+    // Reads the kept messages again (once the view is built), for messages that arrived
+    // while the list showed.
+    void reloadMessages();
 
     int numberOfRowsInSection(TableView *table, int section) override;
     TableViewCell *cellForRowAtIndexPath(TableView *table, const IndexPath &path) override;

@@ -11,8 +11,9 @@ Q_LOGGING_CATEGORY(lcSecureStore, "kestrune.securestore")
 } // namespace
 
 SecureStore &SecureStore::shared() {
-    static SecureStore *const store = new SecureStore(
-        {QString::fromLatin1(kUserDictDataKey), QString::fromLatin1(kLoginPasswordKey)});
+    static SecureStore *const store = new SecureStore({QString::fromLatin1(kUserDictDataKey),
+                                                       QString::fromLatin1(kLoginPasswordKey),
+                                                       QString::fromLatin1(kPushDeviceTokenKey)});
     return *store;
 }
 
@@ -47,7 +48,7 @@ void SecureStore::load(const QStringList &entries) {
             if (answer == SecretBackend::Answer::Done)
                 m_values.insert(key, valueOrReason);
             else if (answer == SecretBackend::Answer::Refused)
-                refuse(QStringLiteral("read"), key, valueOrReason);
+                refuse(QStringLiteral("read"), key, valueOrReason, false);
             answered = true;
             loop.quit();
         });
@@ -63,29 +64,32 @@ std::optional<QString> SecureStore::value(const QString &key) const {
     return *it;
 }
 
-void SecureStore::setValue(const QString &key, const QString &value) {
+void SecureStore::setValue(const QString &key, const QString &value, IfRefused ifRefused) {
     m_values.insert(key, value);
-    enqueue(key, value);
+    enqueue(key, value, ifRefused);
 }
 
 void SecureStore::remove(const QString &key) {
     m_values.remove(key);
-    enqueue(key, std::nullopt);
+    enqueue(key, std::nullopt, IfRefused::Tell);
 }
 
-void SecureStore::enqueue(const QString &key, const std::optional<QString> &value) {
+void SecureStore::enqueue(const QString &key, const std::optional<QString> &value,
+                          IfRefused ifRefused) {
     if (m_refusedForThisRun) {
-        tellOnce(); // kept in memory only
+        if (ifRefused == IfRefused::Tell)
+            tellOnce(); // kept in memory only
         return;
     }
     // A newer value of the same entry replaces one still waiting.
     for (Write &waiting : m_queue) {
         if (waiting.key == key) {
             waiting.value = value;
+            waiting.ifRefused = ifRefused;
             return;
         }
     }
-    m_queue << Write{key, value};
+    m_queue << Write{key, value, ifRefused};
     writeNext();
 }
 
@@ -104,25 +108,29 @@ void SecureStore::writeNext() {
             if (answer != SecretBackend::Answer::Done && !missingAnyway) {
                 ++m_refused;
                 refuse(write.value ? QStringLiteral("write") : QStringLiteral("remove"), write.key,
-                       reason);
+                       reason, write.ifRefused == IfRefused::Tell);
                 return;
             }
             writeNext();
         });
 }
 
-void SecureStore::refuse(const QString &what, const QString &key, const QString &reason) {
+void SecureStore::refuse(const QString &what, const QString &key, const QString &reason,
+                         bool tell) {
     m_lastRefusal = reason;
     if (m_refusedForThisRun)
         return;
     m_refusedForThisRun = true;
+    // Writes still waiting are not kept either: the user hears of it if one was theirs.
+    for (const Write &waiting : std::as_const(m_queue))
+        tell = tell || waiting.ifRefused == IfRefused::Tell;
     m_queue.clear();
     qCWarning(lcSecureStore).noquote()
         << QStringLiteral("the secure store refused to %1 %2 (%3); asking it no more in this "
                           "run, values stay in memory until the application ends")
                .arg(what, key, reason);
-    if (what != QLatin1String("read"))
-        tellOnce(); // after a refused read, only when something is to be kept
+    if (tell)
+        tellOnce(); // not after a refused read, nor for a quiet value: only for the user's own
 }
 
 void SecureStore::tellOnce() {

@@ -1,14 +1,13 @@
 #pragma once
 
 // The platform's secure credential store (QtKeychain) for the few secrets the
-// application keeps ("user_dictData", "login_password"). Reads are served from an
-// in-memory copy loaded at start-up, so readers stay synchronous; writes go to the
-// in-memory copy at once and are written through in the background, one at a time, so
-// that a desktop whose keyring is locked or not yet made asks its user at most once.
-// Once the keyring refuses (the user cancelled, no keyring service), the store asks no
-// more in this run: values stay in memory, the refusal is logged once (entry name and
-// reason, never the value) and cannotRemember() is emitted once, when a value could not
-// be kept. There is deliberately no plain-file fallback.
+// application keeps ("user_dictData", "login_password", "push_device_token"). Reads are served from
+// an in-memory copy loaded at start-up, so readers stay synchronous; writes go to the in-memory
+// copy at once and are written through in the background, one at a time, so that a desktop whose
+// keyring is locked or not yet made asks its user at most once. Once the keyring refuses (the user
+// cancelled, no keyring service), the store asks no more in this run: values stay in memory, the
+// refusal is logged once (entry name and reason, never the value) and cannotRemember() is emitted
+// once, when a value could not be kept. There is deliberately no plain-file fallback.
 
 #include <memory>
 #include <optional>
@@ -25,6 +24,8 @@ namespace kestrune {
 
 inline constexpr const char *kUserDictDataKey = "user_dictData";
 inline constexpr const char *kLoginPasswordKey = "login_password";
+// The push device token, hex-encoded: whoever binds with it takes the push channel over.
+inline constexpr const char *kPushDeviceTokenKey = "push_device_token";
 
 class SecureStore : public QObject {
     Q_OBJECT
@@ -41,8 +42,13 @@ public:
                          QObject *parent = nullptr);
     ~SecureStore() override;
 
+    // Whether a refused write of this value tells the user (cannotRemember). Values the
+    // user never chose to keep (the push device token) stay quiet: the user is told when a
+    // value of theirs cannot be kept.
+    enum class IfRefused { Tell, KeepQuiet };
+
     std::optional<QString> value(const QString &key) const;
-    void setValue(const QString &key, const QString &value);
+    void setValue(const QString &key, const QString &value, IfRefused ifRefused = IfRefused::Tell);
     void remove(const QString &key);
 
     // Waits until every write started so far has been answered (tests, shutdown).
@@ -62,12 +68,13 @@ private:
     struct Write {
         QString key;
         std::optional<QString> value;
+        IfRefused ifRefused = IfRefused::Tell;
     };
 
     void load(const QStringList &entries);
-    void enqueue(const QString &key, const std::optional<QString> &value);
+    void enqueue(const QString &key, const std::optional<QString> &value, IfRefused ifRefused);
     void writeNext();
-    void refuse(const QString &what, const QString &key, const QString &reason);
+    void refuse(const QString &what, const QString &key, const QString &reason, bool tell);
     void tellOnce();
 
     std::unique_ptr<SecretBackend> m_backend;

@@ -93,20 +93,10 @@ void AlertView::build() {
     setFocusPolicy(Qt::StrongFocus); // Enter and Escape reach the alert
     m_box = new QWidget(this);
     m_textScroll = new ScrollView(m_box);
-    QWidget *text = m_textScroll->contentView();
-    auto makeLabel = [text](const QString &content, const QFont &font) {
-        auto *label = new QLabel(content, text);
-        label->setFont(font);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: black;"));
-        label->setAttribute(Qt::WA_TransparentForMouseEvents); // drags scroll the text
-        return label;
-    };
     if (!m_title.isEmpty())
-        m_titleLabel = makeLabel(m_title, boldSystemFont(17));
+        m_titleLabel = makeTextLabel(m_title, boldSystemFont(17));
     if (!m_message.isEmpty())
-        m_messageLabel = makeLabel(m_message, systemFont(13));
+        m_messageLabel = makeTextLabel(m_message, systemFont(13));
 
     for (int i = 0; i < m_buttonTitles.size(); ++i) {
         auto *button = new QPushButton(m_buttonTitles[i], m_box);
@@ -121,6 +111,32 @@ void AlertView::build() {
             QString::fromLatin1(kButtonStyle) +
             QStringLiteral("QPushButton { border-left: 1px solid #dbdbdf; }"));
     }
+}
+
+QLabel *AlertView::makeTextLabel(const QString &text, const QFont &font) {
+    auto *label = new QLabel(text, m_textScroll->contentView());
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: black;"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents); // drags scroll the text
+    return label;
+}
+
+void AlertView::setMessage(const QString &message) {
+    m_message = message;
+    if (!m_box)
+        return; // built with it when shown
+    if (message.isEmpty()) {
+        delete m_messageLabel;
+        m_messageLabel = nullptr;
+    } else if (m_messageLabel) {
+        m_messageLabel->setText(message);
+    } else {
+        m_messageLabel = makeTextLabel(message, systemFont(13));
+        m_messageLabel->show();
+    }
+    layoutBox();
 }
 
 void AlertView::layoutBox() {

@@ -31,6 +31,8 @@ public:
 
     QString title() const { return m_title; }
     QString message() const { return m_message; }
+    // Changes the message, also of an alert on show (its box grows or shrinks with it).
+    void setMessage(const QString &message);
     // Returns the new button's index.
     int addButtonWithTitle(const QString &title);
     int numberOfButtons() const { return int(m_buttonTitles.size()); }
@@ -72,6 +74,7 @@ protected:
 
 private:
     void build();
+    QLabel *makeTextLabel(const QString &text, const QFont &font);
     void layoutBox();
 
     QString m_title;

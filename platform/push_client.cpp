@@ -36,16 +36,55 @@ RemoteNotifications::RemoteNotifications(QObject *parent) : QObject(parent) {
     qRegisterMetaType<LocalNotification>();
 }
 
-QByteArray RemoteNotifications::deviceToken() {
+namespace {
+
+constexpr int kDeviceTokenBytes = 32;
+
+RemoteNotifications::DeviceTokenStore &deviceTokenStore() {
+    static RemoteNotifications::DeviceTokenStore store;
+    return store;
+}
+
+QByteArray &tokenOfThisRun() {
+    static QByteArray token;
+    return token;
+}
+
+// A token an earlier version left in the plain settings file, taken out of it.
+QByteArray takeLegacyToken() {
     QSettings settings;
-    QByteArray token = settings.value(kDeviceTokenKey).toByteArray();
-    if (token.size() != 32) {
-        token.resize(32);
+    if (!settings.contains(kDeviceTokenKey))
+        return QByteArray();
+    const QByteArray token = settings.value(kDeviceTokenKey).toByteArray();
+    settings.remove(kDeviceTokenKey);
+    settings.sync();
+    return token;
+}
+
+} // namespace
+
+QString RemoteNotifications::legacyDeviceTokenKey() {
+    return kDeviceTokenKey;
+}
+
+void RemoteNotifications::setDeviceTokenStore(DeviceTokenStore store) {
+    deviceTokenStore() = std::move(store);
+}
+
+QByteArray RemoteNotifications::deviceToken() {
+    const DeviceTokenStore &store = deviceTokenStore();
+    const QByteArray legacy = takeLegacyToken();
+    QByteArray token = store.read ? store.read() : tokenOfThisRun();
+    if (token.size() != kDeviceTokenBytes && legacy.size() == kDeviceTokenBytes) {
+        token = legacy;
+    } else if (token.size() != kDeviceTokenBytes) {
+        token.resize(kDeviceTokenBytes);
         for (char &c : token)
             c = static_cast<char>(QRandomGenerator::system()->bounded(256));
-        settings.setValue(kDeviceTokenKey, token);
-        settings.sync();
     }
+    tokenOfThisRun() = token;
+    if (store.write && (!store.read || store.read() != token))
+        store.write(token);
     return token;
 }
 

@@ -60,8 +60,19 @@ public:
     void deliverRemoteNotification(const QVariantMap &payload);
     void deliverRemoteNotificationWithoutHandler(const QVariantMap &payload);
 
-    // The kept device token (made when absent).
+    // The kept device token (made when absent). Whoever binds with it takes the push
+    // channel over, so it is kept only in the store given to setDeviceTokenStore (the
+    // secure store); a token an earlier version left in the plain settings file is moved
+    // there and removed from the file. Without a store it lasts for this run only.
     static QByteArray deviceToken();
+
+    struct DeviceTokenStore {
+        std::function<QByteArray()> read; // empty when none is kept
+        std::function<void(const QByteArray &)> write;
+    };
+    static void setDeviceTokenStore(DeviceTokenStore store);
+    // The settings key where earlier versions kept the token.
+    static QString legacyDeviceTokenKey();
 
 signals:
     void notificationSettingsRegistered(int types);

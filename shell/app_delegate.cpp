@@ -32,6 +32,18 @@ constexpr int kPushMode = 1;
 
 AppDelegate::AppDelegate(AppWindow *window, QObject *parent) : QObject(parent), m_window(window) {
     g_delegate = this;
+    // The push device token is a secret: it lives in the secure store. Its refusal is not
+    // the user's to hear of (they never chose to keep it); the next start makes a new one.
+    RemoteNotifications::setDeviceTokenStore(
+        {[] {
+             const auto hex = SecureStore::shared().value(QString::fromLatin1(kPushDeviceTokenKey));
+             return hex ? QByteArray::fromHex(hex->toLatin1()) : QByteArray();
+         },
+         [](const QByteArray &token) {
+             SecureStore::shared().setValue(QString::fromLatin1(kPushDeviceTokenKey),
+                                            QString::fromLatin1(token.toHex()),
+                                            SecureStore::IfRefused::KeepQuiet);
+         }});
     // The login screen installs the home screen by its scene name.
     LoginViewController::setRootSceneFactory(&shell::instantiateRootScene);
     tellWhenPasswordsCannotBeRemembered(SecureStore::shared(), this);
@@ -133,18 +145,26 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap &userInfo) {
 void AppDelegate::didReceiveRemoteNotificationWithHandler(const QVariantMap &userInfo,
                                                           const FetchCompletionHandler &handler) {
     const MessageModel shown = MessageModel::fromPayload(userInfo);
-    auto *alert = new AlertView(shown.title, shown.alert, QStringLiteral("OK"), {});
-    alert->show();
+    // One alert at a time, however many pushes arrive: a push that comes while one shows
+    // is counted into it. The list opens with the first.
+    AlertView *alert = m_pushAlerts.show(shown.title, shown.alert);
     if (!MessageModel::savePushInfo(userInfo))
         showHudTipStr(saveFailedTip());
-    presenView();
-    // Alerts stay above every screen, also the list that slides in after this one.
-    QPointer<AlertView> shownAlert(alert);
-    alert->raise();
-    QTimer::singleShot(NavigationController::kTransitionMs + 50, alert, [shownAlert] {
-        if (shownAlert)
-            shownAlert->raise();
-    });
+    if (alert) {
+        // Messages counted into the alert join the list that opened with it.
+        connect(alert, &AlertView::clickedButtonAtIndex, this, [this] {
+            if (m_pushAlerts.waiting() > 0 && m_pushList)
+                m_pushList->reloadMessages();
+        });
+        presenView();
+        // Alerts stay above every screen, also the list that slides in after this one.
+        QPointer<AlertView> shownAlert(alert);
+        alert->raise();
+        QTimer::singleShot(NavigationController::kTransitionMs + 50, alert, [shownAlert] {
+            if (shownAlert)
+                shownAlert->raise();
+        });
+    }
     if (handler)
         handler(FetchResult::NewData);
 }
@@ -160,7 +180,8 @@ void AppDelegate::presenView() {
     auto *list = new MessageListViewController;
     list->setIsPush(true);
     // Refused while another presentation shows; the alert and the stored message remain.
-    root->presentViewController(new NavigationController(list), true);
+    if (root->presentViewController(new NavigationController(list), true))
+        m_pushList = list;
 }
 
 } // namespace kestrune

@@ -6,8 +6,11 @@
 
 #include "platform/app_window.h"
 #include "platform/push_client.h"
+#include "shell/push_alert_gate.h"
 
 namespace kestrune {
+
+class MessageListViewController;
 
 // The application delegate: the launch sequence, the push-notification events, and the one
 // operation that puts the login screen back as the window's root. The window is a fixed
@@ -47,6 +50,8 @@ public:
 private:
     QPointer<AppWindow> m_window;
     QList<QMetaObject::Connection> m_connections;
+    PushAlertGate m_pushAlerts;
+    QPointer<MessageListViewController> m_pushList; // the list the last push alert opened
 };
 
 } // namespace kestrune

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
 #include <QSettings>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "account/login_view_controller.h"
 #include "account/message_list_view_controller.h"
 #include "account/message_model.h"
+#include "account/secure_store.h"
 #include "net/app_settings.h"
 #include "platform/navigation_controller.h"
 #include "platform/navigation_item.h"
@@ -22,6 +24,7 @@
 #include "tests/support/app_test_support.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
+#include "tools/devserver/push_gateway.h"
 
 using namespace kestrune;
 
@@ -190,4 +193,66 @@ TEST_F(Launch, ABindWithoutResultRemovesTheStoredBinding) {
         RemoteNotifications::deviceToken());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !QSettings().contains(QStringLiteral("baiduBindBannel")); }, 10000));
+}
+
+// A flood of pushes: one alert, which counts the others; every message is kept, and the
+// list that opened with the alert shows them all once the alert is closed.
+TEST_F(Launch, AFloodOfPushesShowsOneAlertThatCountsTheRest) {
+    launch();
+    const auto pushNumber = [&](int i) {
+        m_delegate->didReceiveRemoteNotificationWithHandler(
+            {{QStringLiteral("title"), QStringLiteral("通知%1").arg(i)},
+             {QStringLiteral("aps"),
+              QVariantMap{{QStringLiteral("alert"), QStringLiteral("内容%1").arg(i)}}}},
+            nullptr);
+    };
+    for (int i = 0; i < 30; ++i)
+        pushNumber(i);
+    QList<AlertView *> shown = AlertView::visibleAlerts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0)->title(), QStringLiteral("通知0"));
+    EXPECT_EQ(shown.at(0)->message(),
+              QStringLiteral("内容0\n\n另有 29 条新消息，请在消息中心查看"));
+    EXPECT_EQ(shown.at(0)->messageLabel()->text(), shown.at(0)->message());
+    ASSERT_EQ(MessageModel::readAllPushInfo()->size(), 30);
+
+    ViewController *root = m_window->rootViewController();
+    auto *presented = qobject_cast<NavigationController *>(root->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto *list = qobject_cast<MessageListViewController *>(presented->topViewController());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(test::animationsEnd(m_window));
+    m_window->snapshot().save(test::artifactPath(QStringLiteral("push_flood.png")));
+    shown.at(0)->clickButtonAtIndex(0);
+    EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(list->dataArray().size(), 30);
+
+    // Once the user has closed it, the next push has an alert of its own, with no count.
+    pushNumber(30);
+    shown = AlertView::visibleAlerts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0)->message(), QStringLiteral("内容30"));
+}
+
+// The device token lets whoever holds it take the push channel over: it lives in the
+// secure store, and a token an earlier version wrote to the settings file moves there.
+TEST_F(Launch, TheDeviceTokenMovesFromTheSettingsFileToTheSecureStore) {
+    const QByteArray earlier(32, 'k');
+    const QString legacyKey = RemoteNotifications::legacyDeviceTokenKey();
+    SecureStore::shared().remove(QString::fromLatin1(kPushDeviceTokenKey));
+    QSettings().setValue(legacyKey, earlier);
+    QSettings().sync();
+
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return storedBinding().contains("channel_id"); }));
+    EXPECT_FALSE(QSettings().contains(legacyKey));
+    QFile settingsFile(QSettings().fileName());
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settingsFile.readAll().contains("DeviceToken"));
+    EXPECT_EQ(SecureStore::shared().value(QString::fromLatin1(kPushDeviceTokenKey)),
+              QString::fromLatin1(earlier.toHex()));
+    // The same token serves the next start, and the gateway bound it.
+    EXPECT_EQ(RemoteNotifications::deviceToken(), earlier);
+    EXPECT_EQ(storedBinding().value("channel_id").toString(),
+              devserver::PushGateway::channelIdFor(QString::fromLatin1(earlier.toHex())));
 }
