@@ -2,14 +2,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace kestrune {
@@ -70,9 +73,11 @@ bool writeThroughTemporary(const QString &path, const QByteArray &bytes, QString
         *why = QStringLiteral("folder %1 does not exist").arg(folder);
         return false;
     }
-    const QString temporary = QDir(folder).filePath(
-        QStringLiteral(".%1.%2.tmp")
-            .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    // The writer's process id in the name tells a later writer whether it is still alive.
+    const QString temporary =
+        QDir(folder).filePath(QStringLiteral(".%1.%2-%3.tmp")
+                                  .arg(target.fileName(), QString::number(::getpid()),
+                                       QUuid::createUuid().toString(QUuid::Id128).left(12)));
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -140,6 +145,29 @@ QString withPath(const QString &path, bool ok, const QString &why) {
     return ok ? QString() : QStringLiteral("%1: %2").arg(path, why);
 }
 
+// Removes the temporary files of earlier writes of `path` whose process has gone (killed
+// mid-write): nothing else would ever remove them.
+void removeStaleTemporaries(const QString &path) {
+    const QFileInfo target(path);
+    const QDir folder(target.absolutePath());
+    const QRegularExpression name(QStringLiteral("^\\.%1\\.(\\d+)-[0-9a-f]{12}\\.tmp$")
+                                      .arg(QRegularExpression::escape(target.fileName())));
+    const QStringList candidates =
+        folder.entryList({QStringLiteral(".%1.*.tmp").arg(target.fileName())},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &candidate : candidates) {
+        const QRegularExpressionMatch match = name.match(candidate);
+        if (!match.hasMatch())
+            continue;
+        bool ok = false;
+        const qint64 pid = match.captured(1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid())
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(folder.filePath(candidate));
+    }
+}
+
 } // namespace
 
 bool appendFileSafely(const QString &path, const QByteArray &bytes, QString *errorText) {
@@ -153,6 +181,8 @@ bool appendFileSafely(const QString &path, const QByteArray &bytes, QString *err
 bool writeFileSafely(const QString &path, const QByteArray &bytes, QString *errorText) {
     QString why = QStringLiteral("no file name");
     const bool ok = !path.isEmpty() && writeThroughTemporary(path, bytes, &why);
+    if (ok)
+        removeStaleTemporaries(path);
     if (errorText)
         *errorText = withPath(path, ok, why);
     return ok;

@@ -13,7 +13,8 @@ namespace kestrune {
 // the same folder; every write's count is checked, the data is flushed and synced to disk,
 // the size on disk is compared with what was meant, and only then is the temporary file
 // renamed over `path`. Any failure removes the temporary file, leaves the old file exactly
-// as it was and returns false with a reason in `errorText` (when given).
+// as it was and returns false with a reason in `errorText` (when given). A successful write
+// also removes the temporary files that writers killed mid-write left beside `path`.
 bool writeFileSafely(const QString &path, const QByteArray &bytes, QString *errorText = nullptr);
 
 // Appends bytes to a file (created 0600 when new) and syncs it; on any failure the file

@@ -133,9 +133,17 @@ TEST_F(SafeFileWriter, AWriteInterruptedByTheProcessDyingLeavesTheOldFile) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 7) << "the child should have died mid-write";
     EXPECT_EQ(readAll(path()), old);
+    EXPECT_EQ(leftovers(m_folder.path(), QStringLiteral("archive.bin")).size(), 1);
+    // A temporary file of a writer that is still alive (this process) is left alone.
+    const QString alive =
+        m_folder.filePath(QStringLiteral(".archive.bin.%1-0123456789ab.tmp").arg(::getpid()));
+    ASSERT_TRUE(writeFileSafely(alive, "in progress"));
     const QByteArray next = pattern(6000, 'n');
     ASSERT_TRUE(writeFileSafely(path(), next));
     EXPECT_EQ(readAll(path()), next);
+    // The dead writer's temporary file went with the next write.
+    EXPECT_EQ(leftovers(m_folder.path(), QStringLiteral("archive.bin")),
+              QStringList{QFileInfo(alive).fileName()});
 }
 
 // A real file system that fills up mid-write (a 64 KiB tmpfs; needs root, as in CI).
