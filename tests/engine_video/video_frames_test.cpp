@@ -53,11 +53,42 @@ QImage DrawFrame(int vehicleTop) {
     return frame;
 }
 
+// The frame in the planar luma-chroma layout: a luma plane, then U and V planes of half
+// width (each sample of a pixel pair's mean colour), in the studio range.
+std::vector<uint8_t> PackPlanar(const QImage &frame) {
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width();
+    const int h = rgb.height();
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h + 2 * static_cast<size_t>(w / 2) * h);
+    uint8_t *u = out.data() + static_cast<size_t>(w) * h;
+    uint8_t *v = u + static_cast<size_t>(w / 2) * h;
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int r = row[3 * x];
+            const int g = row[3 * x + 1];
+            const int b = row[3 * x + 2];
+            out[static_cast<size_t>(y) * w + x] =
+                static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+            if (x % 2 == 1 && x / 2 < w / 2) {
+                const int rm = (r + row[3 * x - 3]) / 2;
+                const int gm = (g + row[3 * x - 2]) / 2;
+                const int bm = (b + row[3 * x - 1]) / 2;
+                const size_t at = static_cast<size_t>(y) * (w / 2) + x / 2;
+                u[at] = static_cast<uint8_t>(((-38 * rm - 74 * gm + 112 * bm + 128) >> 8) + 128);
+                v[at] = static_cast<uint8_t>(((112 * rm - 94 * gm - 18 * bm + 128) >> 8) + 128);
+            }
+        }
+    }
+    return out;
+}
+
 struct Video_Engine {
     LPR_Handle *handle = nullptr;
-    explicit Video_Engine(int32_t runMode) {
+    explicit Video_Engine(int32_t runMode, int32_t pixelFormat = 1) {
         LPR_Config config = read::PhoneConfig();
         config.runMode = runMode;
+        config.pixelFormat = pixelFormat;
         config.frameWidth = kWidth;
         config.frameHeight = kHeight;
         handle = LPR_CreateEngine(&config);
@@ -122,6 +153,31 @@ int EmptyFramesUntilReport(Video_Engine &engine, LPR_Result *results) {
             return i;
     }
     return 0;
+}
+
+TEST(TrackingMode, PlanarFramesAreTrackedAndTheirFrameIsCopiedWhole) {
+    Video_Engine engine(1, 2);
+    ASSERT_NE(engine.handle, nullptr);
+    std::vector<int> reportedOn;
+    for (int i = 0; i < 8; ++i) {
+        const std::vector<uint8_t> frame = PackPlanar(DrawFrame(260 - 16 * i));
+        // One byte more than the frame: a copy of 3 x width x height bytes would overrun
+        // the caller's frame, which the sanitizers see; the guard byte must stay.
+        std::vector<uint8_t> reported(frame.size() + 1, 0x5A);
+        LPR_Result results[4] = {};
+        results[0].frameBuffer = reported.data();
+        const int32_t n =
+            LPR_RecognizeImage(frame.data(), kWidth, kHeight, results, nullptr, engine.handle);
+        ASSERT_GE(n, 0);
+        if (n == 0)
+            continue;
+        reportedOn.push_back(i + 1);
+        EXPECT_EQ(Text(results[0]), kPlateText);
+        EXPECT_EQ(results[0].direction, 1);
+        EXPECT_EQ(reported.back(), 0x5A);
+        EXPECT_NE(reported.front(), 0x5A);
+    }
+    EXPECT_EQ(reportedOn, std::vector<int>{6});
 }
 
 TEST(TrackingMode, APlateThatLeftIsReportedOnTheTenthFrameWithoutIt) {
