@@ -12,6 +12,7 @@
 #include "engine/lpr.h"
 #include "platform/packed_rgb_image.h"
 #include "tests/engine_e2e/drawn_plate.h"
+#include "tests/engine_video/mjpeg_avi.h"
 #include "tests/support/test_environment.h"
 #include "tools/lpr-read/plate_reading.h"
 #include "tools/lpr-read/video_reading.h"
@@ -244,6 +245,34 @@ TEST(LprReadVideo, ReadsNumberedFramesInTheOrderOfTheirNumbers) {
     EXPECT_TRUE(line.startsWith(QStringLiteral("frame 6 (reading of frame ")))
         << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral(" up  京A12345"))) << line.toStdString();
+}
+
+TEST(LprReadVideo, ReadsTheFramesOfAVideoFileInOrder) {
+    // The media back end that needs no system plug-ins; chosen before the first player.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<QImage> frames;
+    for (int i = 0; i < 8; ++i)
+        frames << DrawFrame(260 - 16 * i);
+    const QString video = folder.filePath(QStringLiteral("street.avi"));
+    ASSERT_TRUE(WriteMjpegAvi(video, frames, 25));
+
+    std::vector<read::Video_Report> reports;
+    const QString error =
+        read::ReadVideoFile(video, 1, [&](const read::Video_Report &r) { reports.push_back(r); });
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].frame, 6);
+    EXPECT_EQ(reports[0].text, kPlateText);
+    EXPECT_EQ(reports[0].direction, 1);
+    ASSERT_GE(reports[0].readingFrame, 1);
+    EXPECT_EQ(reports[0].videoMs, (reports[0].readingFrame - 1) * 40) << "25 frames a second";
+
+    EXPECT_FALSE(read::ReadVideoFile(folder.filePath(QStringLiteral("missing.avi")), 1,
+                                     [](const read::Video_Report &) {})
+                     .isEmpty());
 }
 
 } // namespace

@@ -8,10 +8,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
-#include "engine/lpr.h"
-#include "platform/packed_rgb_image.h"
 #include "tools/lpr-read/plate_reading.h"
 
 namespace kestrune::read {
@@ -19,24 +17,9 @@ namespace {
 
 constexpr int32_t kMaxTextBytes = sizeof(LPR_Result::text);
 
-// When each frame's call ran, to find the frame a reported time stamp belongs to.
-struct Frame_Call {
-    QDateTime start;
-    QDateTime end;
-};
-
 QDateTime StampTime(const LPR_Result &r) {
     return QDateTime(QDate(r.year, r.month, r.day),
                      QTime(r.hour, r.minute, r.second, r.millisecond));
-}
-
-int FrameOfStamp(const std::vector<Frame_Call> &calls, const QDateTime &stamp) {
-    // The stamp is cut to the millisecond: a call matches from its start's millisecond on.
-    for (size_t i = calls.size(); i-- > 0;) {
-        if (stamp >= calls[i].start.addMSecs(-1) && stamp <= calls[i].end)
-            return static_cast<int>(i) + 1;
-    }
-    return 0;
 }
 
 QString DirectionName(int32_t direction) {
@@ -47,12 +30,86 @@ QString DirectionName(int32_t direction) {
     return QStringLiteral("unknown");
 }
 
-struct Engine_Handle {
-    LPR_Handle *handle = nullptr;
-    ~Engine_Handle() { LPR_FreeEngine(handle); }
-};
-
 } // namespace
+
+Video_Frame_Reader::Video_Frame_Reader(int32_t runMode, Report_Sink onReport)
+    : m_runMode(runMode), m_onReport(std::move(onReport)) {}
+
+Video_Frame_Reader::~Video_Frame_Reader() {
+    LPR_FreeEngine(m_engine);
+}
+
+void Video_Frame_Reader::skip() {
+    m_calls.push_back({});
+}
+
+int Video_Frame_Reader::frameOfStamp(const QDateTime &stamp) const {
+    // The stamp is cut to the millisecond: a call matches from its start's millisecond on.
+    for (size_t i = m_calls.size(); i-- > 0;) {
+        const Frame_Call &call = m_calls[i];
+        if (call.start.isValid() && stamp >= call.start.addMSecs(-1) && stamp <= call.end)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+QString Video_Frame_Reader::read(const PackedRgbImage &frame, qint64 videoMs) {
+    const int number = frames() + 1;
+    if (m_engine == nullptr) {
+        if (m_runMode != 1 && m_runMode != 2)
+            return QStringLiteral("the video modes are 1 (tracking) and 2 (voting)");
+        LPR_Config config = PhoneConfig();
+        config.runMode = m_runMode;
+        config.frameWidth = frame.width;
+        config.frameHeight = frame.height;
+        m_engine = LPR_CreateEngine(&config);
+        if (m_engine == nullptr) {
+            skip();
+            return QStringLiteral("the engine refused frames of %1 x %2")
+                .arg(frame.width)
+                .arg(frame.height);
+        }
+        m_width = frame.width;
+        m_height = frame.height;
+        m_reportedFrame.resize(static_cast<size_t>(frame.rows.size()));
+    }
+    LPR_Result results[4] = {};
+    results[0].frameBuffer = m_reportedFrame.data();
+    Frame_Call call;
+    call.videoMs = videoMs;
+    call.start = QDateTime::currentDateTime();
+    const int32_t n =
+        LPR_RecognizeImage(frame.pixels(), frame.width, frame.height, results, nullptr, m_engine);
+    call.end = QDateTime::currentDateTime();
+    m_calls.push_back(call);
+    if (n < 0) {
+        return QStringLiteral("the engine refused frame %1 (%2 x %3; the first was %4 x %5)")
+            .arg(number)
+            .arg(frame.width)
+            .arg(frame.height)
+            .arg(m_width)
+            .arg(m_height);
+    }
+    if (n == 0)
+        return QString();
+    const LPR_Result &r = results[0];
+    Video_Report report;
+    report.frame = number;
+    report.time = StampTime(r);
+    report.readingFrame = frameOfStamp(report.time);
+    if (report.readingFrame > 0)
+        report.videoMs = m_calls[static_cast<size_t>(report.readingFrame - 1)].videoMs;
+    report.text = DecodeResultText(r.text, kMaxTextBytes);
+    report.plateType = r.plateType;
+    report.confidence = r.confidence;
+    report.direction = r.direction;
+    report.left = r.left;
+    report.top = r.top;
+    report.right = r.right;
+    report.bottom = r.bottom;
+    m_onReport(report);
+    return QString();
+}
 
 QStringList NumberedFrameFiles(const QString &folder) {
     const QDir dir(folder);
@@ -78,80 +135,32 @@ QStringList NumberedFrameFiles(const QString &folder) {
     return files;
 }
 
-QString ReadVideoFrames(const QStringList &files, int32_t runMode,
-                        const std::function<void(const Video_Report &)> &onReport) {
+QString ReadVideoFrames(const QStringList &files, int32_t runMode, const Report_Sink &onReport) {
     if (files.isEmpty())
         return QStringLiteral("no frames to read");
-    if (runMode != 1 && runMode != 2)
-        return QStringLiteral("the video modes are 1 (tracking) and 2 (voting)");
-    const PackedRgbImage first = packRgbImage(QImage(files.first()));
-    if (first.isNull())
-        return QStringLiteral("cannot read the first frame %1").arg(files.first());
-
-    LPR_Config config = PhoneConfig();
-    config.runMode = runMode;
-    config.frameWidth = first.width;
-    config.frameHeight = first.height;
-    Engine_Handle engine;
-    engine.handle = LPR_CreateEngine(&config);
-    if (engine.handle == nullptr)
-        return QStringLiteral("the engine refused frames of %1 x %2")
-            .arg(first.width)
-            .arg(first.height);
-
-    std::vector<uint8_t> reportedFrame(first.rows.size());
-    std::vector<Frame_Call> calls;
-    QString errors;
-    for (int i = 0; i < files.size(); ++i) {
-        const PackedRgbImage frame = i == 0 ? first : packRgbImage(QImage(files[i]));
+    Video_Frame_Reader reader(runMode, onReport);
+    QStringList errors;
+    for (const QString &file : files) {
+        const PackedRgbImage frame = packRgbImage(QImage(file));
         if (frame.isNull()) {
-            errors += QStringLiteral("cannot read frame %1 (%2)\n").arg(i + 1).arg(files[i]);
-            calls.push_back({});
+            reader.skip();
+            errors << QStringLiteral("cannot read frame %1 (%2)").arg(reader.frames()).arg(file);
             continue;
         }
-        LPR_Result results[4] = {};
-        results[0].frameBuffer = reportedFrame.data();
-        Frame_Call call;
-        call.start = QDateTime::currentDateTime();
-        const int32_t n = LPR_RecognizeImage(frame.pixels(), frame.width, frame.height, results,
-                                             nullptr, engine.handle);
-        call.end = QDateTime::currentDateTime();
-        calls.push_back(call);
-        if (n < 0) {
-            errors +=
-                QStringLiteral("the engine refused frame %1 (%2 x %3; the first was %4 x %5)\n")
-                    .arg(i + 1)
-                    .arg(frame.width)
-                    .arg(frame.height)
-                    .arg(first.width)
-                    .arg(first.height);
-            continue;
-        }
-        if (n == 0)
-            continue;
-        const LPR_Result &r = results[0];
-        Video_Report report;
-        report.frame = i + 1;
-        report.time = StampTime(r);
-        report.readingFrame = FrameOfStamp(calls, report.time);
-        report.text = DecodeResultText(r.text, kMaxTextBytes);
-        report.plateType = r.plateType;
-        report.confidence = r.confidence;
-        report.direction = r.direction;
-        report.left = r.left;
-        report.top = r.top;
-        report.right = r.right;
-        report.bottom = r.bottom;
-        onReport(report);
+        const QString error = reader.read(frame);
+        if (!error.isEmpty())
+            errors << error;
     }
-    errors.chop(1);
-    return errors;
+    return errors.join(QLatin1Char('\n'));
 }
 
 QString VideoReportText(const Video_Report &report) {
     QString reading = report.readingFrame > 0
                           ? QStringLiteral("reading of frame %1").arg(report.readingFrame)
                           : QStringLiteral("reading of an earlier frame");
+    if (report.videoMs >= 0)
+        reading +=
+            QStringLiteral(" at %1 s").arg(static_cast<double>(report.videoMs) / 1000.0, 0, 'f', 3);
     return QStringLiteral("frame %1 (%2) %3 %4  %5  type %6  confidence %7  rect %8,%9,%10,%11\n")
         .arg(report.frame)
         .arg(reading, report.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
@@ -165,7 +174,7 @@ QString VideoReportText(const Video_Report &report) {
 }
 
 QJsonObject VideoReportJson(const Video_Report &report) {
-    return QJsonObject{
+    QJsonObject object{
         {QStringLiteral("frame"), report.frame},
         {QStringLiteral("readingFrame"), report.readingFrame},
         {QStringLiteral("time"), report.time.toString(Qt::ISODateWithMs)},
@@ -175,28 +184,46 @@ QJsonObject VideoReportJson(const Video_Report &report) {
         {QStringLiteral("confidence"), static_cast<double>(report.confidence)},
         {QStringLiteral("rect"), QJsonArray{report.left, report.top, report.right, report.bottom}},
     };
+    if (report.videoMs >= 0)
+        object.insert(QStringLiteral("videoMs"), report.videoMs);
+    return object;
 }
 
-} // namespace kestrune::read
-
-namespace kestrune::read {
+bool PrepareVideoOption(int argc, char **argv) {
+    bool video = false;
+    for (int i = 1; i < argc; ++i)
+        video = video || std::strncmp(argv[i], "--video", 7) == 0;
+    if (video) {
+        // Frames are decoded by the media back end that needs no system plug-ins and
+        // converted without a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    }
+    return video;
+}
 
 int RunVideoOption(const QString &option, const QStringList &paths, bool json) {
     const int32_t runMode = option == QLatin1String("--video=2") ? 2 : 1;
-    if (paths.size() != 1 || !QFileInfo(paths.first()).isDir()) {
-        std::fprintf(stderr, "usage: lpr-read --video[=1|2] [--json] folder-of-numbered-frames\n");
+    if (paths.size() != 1 || !QFileInfo::exists(paths.first())) {
+        std::fprintf(stderr,
+                     "usage: lpr-read --video[=1|2] [--json] folder-of-frames|video-file\n");
         return 2;
     }
     int reports = 0;
-    const QString error =
-        ReadVideoFrames(NumberedFrameFiles(paths.first()), runMode, [&](const Video_Report &r) {
-            ++reports;
-            const QByteArray out =
-                json ? QJsonDocument(VideoReportJson(r)).toJson(QJsonDocument::Compact) + '\n'
-                     : VideoReportText(r).toUtf8();
-            std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-            std::fflush(stdout);
-        });
+    const Report_Sink print = [&](const Video_Report &r) {
+        ++reports;
+        const QByteArray out =
+            json ? QJsonDocument(VideoReportJson(r)).toJson(QJsonDocument::Compact) + '\n'
+                 : VideoReportText(r).toUtf8();
+        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+        std::fflush(stdout);
+    };
+    const QString path = paths.first();
+    const QString error = QFileInfo(path).isDir()
+                              ? ReadVideoFrames(NumberedFrameFiles(path), runMode, print)
+                              : ReadVideoFile(path, runMode, print);
     if (!json)
         std::printf("%d %s\n", reports, reports == 1 ? "report" : "reports");
     if (!error.isEmpty()) {

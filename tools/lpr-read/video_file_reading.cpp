@@ -1,0 +1,94 @@
+// The frames of a video file, decoded by Qt Multimedia and read one by one in order.
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QMediaPlayer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <atomic>
+
+#include "tools/lpr-read/video_reading.h"
+
+namespace kestrune::read {
+
+namespace {
+
+// A decoder that delivers nothing for this many seconds is given up.
+constexpr int kStallSeconds = 20;
+
+} // namespace
+
+QString ReadVideoFile(const QString &path, int32_t runMode, const Report_Sink &onReport) {
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("no video file %1").arg(path);
+    Video_Frame_Reader reader(runMode, onReport);
+    // Frames arrive on the player's thread, its status on this one.
+    QMutex errorsLock;
+    QStringList errors;
+    auto addError = [&](const QString &error) {
+        const QMutexLocker locker(&errorsLock);
+        errors << error;
+    };
+    std::atomic<int> delivered{0};
+    QMediaPlayer player;
+    QVideoSink sink;
+    player.setVideoOutput(&sink);
+    QEventLoop loop;
+    bool done = false; // the player may finish (or fail) before the loop runs
+    auto finish = [&] {
+        done = true;
+        loop.quit();
+    };
+    // Each frame is read on the thread that delivers it: the player waits for the read
+    // instead of dropping frames while the engine works.
+    QObject::connect(
+        &sink, &QVideoSink::videoFrameChanged, &sink,
+        [&](const QVideoFrame &videoFrame) {
+            ++delivered;
+            const QImage image = videoFrame.toImage();
+            if (image.isNull())
+                return;
+            const QString error = reader.read(packRgbImage(image), videoFrame.startTime() / 1000);
+            if (!error.isEmpty())
+                addError(error);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+                finish();
+        });
+    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop,
+                     [&](QMediaPlayer::Error, const QString &message) {
+                         addError(QStringLiteral("cannot decode %1: %2").arg(path, message));
+                         finish();
+                     });
+    player.setSource(QUrl::fromLocalFile(path));
+    QTimer stall;
+    int lastDelivered = -1;
+    int stalledSeconds = 0;
+    QObject::connect(&stall, &QTimer::timeout, &loop, [&] {
+        const int now = delivered.load();
+        stalledSeconds = now == lastDelivered ? stalledSeconds + 1 : 0;
+        lastDelivered = now;
+        if (stalledSeconds >= kStallSeconds) {
+            addError(QStringLiteral("the decoder of %1 stalled").arg(path));
+            finish();
+        }
+    });
+    stall.start(1000);
+    player.play();
+    if (!done)
+        loop.exec();
+    player.stop();
+    const QMutexLocker locker(&errorsLock);
+    if (reader.frames() == 0 && errors.isEmpty())
+        errors << QStringLiteral("no frame could be decoded from %1").arg(path);
+    return errors.join(QLatin1Char('\n'));
+}
+
+} // namespace kestrune::read
