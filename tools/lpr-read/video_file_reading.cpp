@@ -34,6 +34,9 @@ QString ReadVideoFile(const QString &path, int32_t runMode, const Report_Sink &o
         errors << error;
     };
     std::atomic<int> delivered{0};
+    QMutex readLock;
+    bool accepting = true; // under readLock
+    qint64 lastStart = -1; // under readLock
     QMediaPlayer player;
     QVideoSink sink;
     player.setVideoOutput(&sink);
@@ -49,6 +52,13 @@ QString ReadVideoFile(const QString &path, int32_t runMode, const Report_Sink &o
         &sink, &QVideoSink::videoFrameChanged, &sink,
         [&](const QVideoFrame &videoFrame) {
             ++delivered;
+            // The player may hand frames over from more than one thread, and after the end
+            // it shows the first frame again: frames are read one at a time, forward only,
+            // and not once reading has ended.
+            const QMutexLocker readLocker(&readLock);
+            if (!accepting || videoFrame.startTime() <= lastStart)
+                return;
+            lastStart = videoFrame.startTime();
             const QImage image = videoFrame.toImage();
             if (image.isNull())
                 return;
@@ -84,6 +94,11 @@ QString ReadVideoFile(const QString &path, int32_t runMode, const Report_Sink &o
     player.play();
     if (!done)
         loop.exec();
+    {
+        // No frame is read from here on: the reader goes with this function.
+        const QMutexLocker readLocker(&readLock);
+        accepting = false;
+    }
     player.stop();
     const QMutexLocker locker(&errorsLock);
     if (reader.frames() == 0 && errors.isEmpty())
