@@ -37,8 +37,8 @@ QString ReadVideoFile(const QString &path, int32_t runMode, const Report_Sink &o
     QMutex readLock;
     bool accepting = true; // under readLock
     qint64 lastStart = -1; // under readLock
+    QVideoSink sink; // outlives the player that draws into it
     QMediaPlayer player;
-    QVideoSink sink;
     player.setVideoOutput(&sink);
     QEventLoop loop;
     bool done = false; // the player may finish (or fail) before the loop runs
