@@ -37,7 +37,7 @@ QString ReadVideoFile(const QString &path, int32_t runMode, const Report_Sink &o
     QMutex readLock;
     bool accepting = true; // under readLock
     qint64 lastStart = -1; // under readLock
-    QVideoSink sink; // outlives the player that draws into it
+    QVideoSink sink;       // outlives the player that draws into it
     QMediaPlayer player;
     player.setVideoOutput(&sink);
     QEventLoop loop;
