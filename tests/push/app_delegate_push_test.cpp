@@ -198,7 +198,12 @@ TEST_F(Launch, ABindWithoutResultRemovesTheStoredBinding) {
 // A flood of pushes: one alert, which counts the others; every message is kept, and the
 // list that opened with the alert shows them all once the alert is closed.
 TEST_F(Launch, AFloodOfPushesShowsOneAlertThatCountsTheRest) {
-    launch();
+    // No push channel: only the pushes of this test arrive (the gateway may still hold
+    // messages of earlier tests for this device).
+    m_window = new AppWindow;
+    m_delegate = new AppDelegate(m_window);
+    m_delegate->setupLoginController();
+    m_window->makeKeyAndVisible();
     const auto pushNumber = [&](int i) {
         m_delegate->didReceiveRemoteNotificationWithHandler(
             {{QStringLiteral("title"), QStringLiteral("通知%1").arg(i)},
