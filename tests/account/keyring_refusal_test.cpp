@@ -93,6 +93,36 @@ TEST(KeyringRefusal, ARefusedReadStopsReadingAndTellsAtTheFirstValueToKeep) {
     EXPECT_TRUE(keyring->written.isEmpty());
 }
 
+// The push device token is no value of the user's: its refusal tells nobody, the user
+// hears of it when a value of theirs cannot be kept.
+TEST(KeyringRefusal, AQuietValueRefusedTellsNobodyUntilTheUserHasSomethingToKeep) {
+    auto backend = std::make_unique<PromptingKeyring>();
+    PromptingKeyring *keyring = backend.get();
+    keyring->refuseWrites = true;
+    SecureStore store(kEntries, std::move(backend));
+    QSignalSpy told(&store, &SecureStore::cannotRemember);
+    const QString token = QString::fromLatin1(kPushDeviceTokenKey);
+    store.setValue(token, QStringLiteral("abcd"), SecureStore::IfRefused::KeepQuiet);
+    store.waitForPendingWrites();
+    EXPECT_TRUE(store.isRefusedForThisRun());
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(store.value(token), QStringLiteral("abcd"));
+    store.setValue(token, QStringLiteral("ef01"), SecureStore::IfRefused::KeepQuiet);
+    EXPECT_EQ(told.count(), 0);
+    store.setValue(kEntries[1], QStringLiteral("pw"));
+    EXPECT_EQ(told.count(), 1);
+
+    // A value of the user's waiting behind a refused quiet one is lost too: that is told.
+    auto second = std::make_unique<PromptingKeyring>();
+    second->refuseWrites = true;
+    SecureStore queued(kEntries, std::move(second));
+    QSignalSpy queuedTold(&queued, &SecureStore::cannotRemember);
+    queued.setValue(token, QStringLiteral("abcd"), SecureStore::IfRefused::KeepQuiet);
+    queued.setValue(kEntries[1], QStringLiteral("pw"));
+    queued.waitForPendingWrites();
+    EXPECT_EQ(queuedTold.count(), 1);
+}
+
 TEST(KeyringRefusal, TheNoticeIsAnAlertShownOnce) {
     AppWindow window;
     window.makeKeyAndVisible();
