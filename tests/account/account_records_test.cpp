@@ -13,7 +13,7 @@
 #include "account/profile_rows.h"
 #include "account/register.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 QJsonValue json(const char *text) {
@@ -275,4 +275,4 @@ TEST(ProfileRowsShown, AbsentValuesAndAvatar) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

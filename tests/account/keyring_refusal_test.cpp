@@ -12,7 +12,7 @@
 #include "platform/alert_view.h"
 #include "platform/app_window.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 // A keyring that answers later, as a prompt would, refusing reads or writes on demand.
@@ -144,4 +144,4 @@ TEST(KeyringRefusal, TheNoticeIsAnAlertShownOnce) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -9,7 +9,7 @@
 #include "platform/push_client.h"
 #include "tests/support/dev_server_test.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using test::Outcome;
@@ -93,4 +93,4 @@ TEST_F(LoginState, LoginReplyIsRecordedAndUsed) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -12,7 +12,7 @@
 #include "account/login.h"
 #include "tests/support/test_environment.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 const QString kPassword = QStringLiteral("pw-secret-4711");
@@ -100,4 +100,4 @@ TEST_F(SecureStoreTest, SecretsRoundTripThroughTheKeychainOnly) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -22,7 +22,7 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
 
-using namespace kestrune;
+namespace kestrune::test {
 
 namespace {
 
@@ -231,3 +231,5 @@ TEST_F(LoginScreen, ScreenPushedFromLoginShowsItsBarAndBackButton) {
                !nav->navigationBar()->isVisible();
     }));
 }
+
+} // namespace kestrune::test

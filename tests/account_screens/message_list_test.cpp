@@ -20,7 +20,7 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
 
-using namespace kestrune;
+namespace kestrune::test {
 
 namespace {
 
@@ -184,3 +184,5 @@ TEST_F(MessageList, LongMessagePreviewEndsWithAnEllipsisAndTheAlertShowsItWhole)
         alert->clickButtonAtIndex(0);
     }
 }
+
+} // namespace kestrune::test

@@ -6,7 +6,7 @@
 #include "tests/devserver/form_post.h"
 #include "tests/support/dev_server_test.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using test::DevServerTest;
@@ -121,4 +121,4 @@ TEST_F(DevServerAccounts, ResetTextsARandomPasswordThatIsNeverInTheReply) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

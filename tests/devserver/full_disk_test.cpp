@@ -13,7 +13,7 @@
 
 #include "tests/devserver/form_post.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using test::DevServer;
@@ -123,4 +123,4 @@ TEST(DevServerFullDisk, ChangesAnswerAnErrorAndTheStoreStaysWhole) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -12,7 +12,7 @@
 #include "tests/devserver/form_post.h"
 #include "tools/devserver/data_store.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using test::DevServer;
@@ -105,4 +105,4 @@ TEST(DevServerImport, OldStoreIsImportedOnceAndItsHashesUpgradedAtLogin) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

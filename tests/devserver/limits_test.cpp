@@ -8,7 +8,7 @@
 
 #include "tests/devserver/form_post.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using test::DevServer;
@@ -109,4 +109,4 @@ TEST_F(DevServerLimits, RequestLogIsBounded) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -11,7 +11,7 @@
 #include "net/app_settings.h"
 #include "tests/support/dev_server.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using test::DevServer;
@@ -79,4 +79,4 @@ TEST(DevServerPush, UnacknowledgedNotificationSurvivesARestart) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -13,7 +13,7 @@
 #include "tests/support/dev_server_test.h"
 #include "tools/devserver/data_store.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using test::DevServer;
@@ -147,4 +147,4 @@ TEST(DevServerData, BrokenFormsAndUnsafeImageNames) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 TEST(AppSettings, AddressGivesBaseAndImageUrls) {
@@ -120,4 +120,4 @@ TEST(AppSettings, TransferTimeOutAndReplyLimit) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -12,7 +12,7 @@
 #include "tests/support/dev_server_test.h"
 #include "tests/support/wait_until.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using test::Outcome;
@@ -317,4 +317,4 @@ TEST_F(CatalogueTest, LoginAndRegisterRoundTrip) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -8,7 +8,7 @@
 #include "net/json_reply_decoder.h"
 #include "tests/support/dev_server_test.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using test::DevServer;
@@ -270,4 +270,4 @@ TEST(NetApiClientArchive, ReturnDataWithDictionaryKeepsTalkData) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

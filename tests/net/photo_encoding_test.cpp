@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 // An encoder whose first result has a chosen size; records the qualities asked for.
@@ -63,4 +63,4 @@ TEST(PhotoEncoding, RealJpegAndFileName) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

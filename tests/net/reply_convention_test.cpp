@@ -9,7 +9,7 @@
 #include "net/app_settings.h"
 #include "net/user_feedback.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 struct ConventionCase {
@@ -79,4 +79,4 @@ TEST(ReplyConvention, IntegerValueOfCode) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -7,7 +7,7 @@
 #include "platform/app_window.h"
 #include "platform/view_controller.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 // Records its appearance hooks.
@@ -89,4 +89,4 @@ TEST(AppWindow, OverlaysStayBelowTheStatusBar) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

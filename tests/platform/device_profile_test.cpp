@@ -4,7 +4,7 @@
 
 #include <QSettings>
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 TEST(DeviceProfile, NamesOfTheKnownPhones) {
@@ -75,4 +75,4 @@ TEST(DeviceProfile, LookupOrderIsCommandLineEnvironmentSettingsDefault) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

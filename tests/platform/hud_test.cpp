@@ -8,7 +8,7 @@
 #include "tests/platform/feedback_fixture.h"
 #include "tests/support/test_environment.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using HudTest = test::FeedbackTest;
@@ -149,4 +149,4 @@ TEST_F(HudTest, ScreenshotOfATipAndASpinner) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -17,7 +17,7 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 // A screen that records its hooks and counts how often it is destroyed.
@@ -370,4 +370,4 @@ TEST_F(NavigationTest, ScreenshotOfTheBar) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -7,7 +7,7 @@
 #include "tests/platform/feedback_fixture.h"
 #include "tests/support/test_environment.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 using FeedbackTest = test::FeedbackTest;
@@ -233,9 +233,9 @@ TEST_F(FeedbackTest, ScreenshotsOfTheBannerStyles) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 // Without any window of its own (a process that only talks to the server), feedback
@@ -251,4 +251,4 @@ TEST(FeedbackWithoutWindow, GoesToAHiddenKeyWindow) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

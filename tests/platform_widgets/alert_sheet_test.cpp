@@ -10,7 +10,7 @@
 #include "platform/scroll_view.h"
 #include "widget_test_support.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 struct AlertCase {
@@ -223,4 +223,4 @@ TEST(ActionSheet, TapOnTheDimmedAreaCancels) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -14,7 +14,7 @@
 #include "ui/image_common.h"
 #include "widget_test_support.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 TEST(PagingScrollView, SettlesOnTheNearestPageAndReports) {
@@ -252,4 +252,4 @@ TEST(Controls, Screenshot) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

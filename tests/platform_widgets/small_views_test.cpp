@@ -7,7 +7,7 @@
 #include "platform/activity_indicator.h"
 #include "platform/view_tag.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 TEST(ViewTag, FindsTheViewOrADescendant) {
@@ -47,4 +47,4 @@ TEST(ActivityIndicator, HidesWhenStopped) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

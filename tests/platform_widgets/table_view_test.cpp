@@ -6,7 +6,7 @@
 #include "platform/table_view.h"
 #include "widget_test_support.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 // A table owner with a list of rows per section, counting what the table asks.
@@ -176,4 +176,4 @@ TEST(TableViewCell, BackgroundViewIsReplaced) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -26,7 +26,7 @@
 #include "tests/support/wait_until.h"
 #include "tools/devserver/push_gateway.h"
 
-using namespace kestrune;
+namespace kestrune::test {
 
 namespace {
 
@@ -261,3 +261,5 @@ TEST_F(Launch, TheDeviceTokenMovesFromTheSettingsFileToTheSecureStore) {
     EXPECT_EQ(storedBinding().value("channel_id").toString(),
               devserver::PushGateway::channelIdFor(QString::fromLatin1(earlier.toHex())));
 }
+
+} // namespace kestrune::test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using kestrune::MessageModel;
+namespace kestrune::test {
 
 namespace {
 
@@ -135,3 +135,5 @@ TEST_F(MessageArchive, TruncatedArchiveIsNotReadAsAShorterList) {
     EXPECT_FALSE(MessageModel::readAllPushInfo().has_value());
     EXPECT_FALSE(MessageModel::deletePushInfo(QStringLiteral("x")));
 }
+
+} // namespace kestrune::test

@@ -14,11 +14,9 @@
 
 #include <gtest/gtest.h>
 
-using kestrune::FetchCompletionHandler;
-using kestrune::FetchResult;
-using kestrune::PushClient;
-using kestrune::RemoteNotifications;
-using kestrune::devserver::PushGateway;
+namespace kestrune::test {
+
+using devserver::PushGateway;
 
 namespace {
 
@@ -348,3 +346,5 @@ TEST_F(PushRoad, OverlongMessagesCloseTheConnection) {
         QTest::qWaitFor([&] { return big.state() == QAbstractSocket::UnconnectedState; }, 10000));
     EXPECT_EQ(big.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
 }
+
+} // namespace kestrune::test

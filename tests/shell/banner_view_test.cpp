@@ -14,7 +14,7 @@
 #include "platform/paging_scroll_view.h"
 #include "tests/support/test_environment.h"
 
-using namespace kestrune;
+namespace kestrune::test {
 
 namespace {
 
@@ -180,3 +180,5 @@ TEST(BannerView, StartsWithTwoPlaceholderPagesAndReloadsWithImages) {
     window.show();
     window.grab().save(kestrune::test::artifactPath(QStringLiteral("banner.png")));
 }
+
+} // namespace kestrune::test

@@ -22,7 +22,7 @@
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
 
-using namespace kestrune;
+namespace kestrune::test {
 
 namespace {
 
@@ -170,3 +170,5 @@ TEST_F(HomeGrid, TilesOpenTheirScreensAndTheCacheListIsKept) {
         settle();
     }
 }
+
+} // namespace kestrune::test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using kestrune::WebImageLoader;
+namespace kestrune::test {
 
 namespace {
 
@@ -81,3 +81,5 @@ TEST(WebImageLoader, DeliversNothingOnceTheContextHasGone) {
     ASSERT_TRUE(kestrune::test::waitUntil([&later] { return later; }));
     EXPECT_FALSE(called);
 }
+
+} // namespace kestrune::test

@@ -65,7 +65,7 @@ TEST(WebViewController, LoadsOnlyWebAddresses) {
     }
 }
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 struct StartCase {
@@ -147,7 +147,7 @@ TEST(WebViewController, SaysSoWhenTheEngineCannotStartAndTheUserCanGoBack) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test
 
 // The web engine's own code frees some objects with a mismatched sized delete; that is
 // inside the system's library, not ours, so the sanitizer build does not stop on it.

@@ -2,7 +2,7 @@
 
 #include "ui/color_hex.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 struct HexCase {
@@ -43,4 +43,4 @@ TEST(RandomColor, StaysBelowFullIntensityAndOpaque) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -19,7 +19,7 @@
 #include "ui/select_cell.h"
 #include "ui/view_size.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 QImage photo(int w, int h) {
@@ -202,4 +202,4 @@ TEST(SelectCell, LabelsWithoutACheckButton) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

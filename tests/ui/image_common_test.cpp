@@ -7,7 +7,7 @@
 #include "ui/image_common.h"
 #include "ui/view_size.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 // Every picture a screen names resolves, written the way the screens write it.
@@ -88,4 +88,4 @@ TEST(DrawnAssets, ContactSheet) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

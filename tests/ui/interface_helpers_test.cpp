@@ -24,7 +24,7 @@
 #include "ui/view_short.h"
 #include "ui/view_size.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 // ---- separator lines ----
@@ -268,4 +268,4 @@ TEST(HangViewController, KeepsTheScreenAcrossPopAndPush) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

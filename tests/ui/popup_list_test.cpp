@@ -10,7 +10,7 @@
 #include "ui/account_view.h"
 #include "ui/view_size.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 QList<UserDept> itemsNamed(const QStringList &names) {
@@ -196,4 +196,4 @@ TEST(PopupTypes, BelowAndAboveTheBoundView) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

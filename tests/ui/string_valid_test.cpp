@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 struct CheckCase {
@@ -114,4 +114,4 @@ TEST(TextMeasurement, WrappedTextMeasuresAllItsLines) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

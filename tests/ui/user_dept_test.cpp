@@ -4,7 +4,7 @@
 
 #include "ui/user_dept.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 TEST(UserDept, TakesTheThreeKeys) {
@@ -37,4 +37,4 @@ TEST(UserDept, NumericIdIsMarked) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -4,7 +4,7 @@
 
 #include "ui/view_size.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 TEST(ViewSize, RightAndBottomMoveTheView) {
@@ -63,4 +63,4 @@ TEST(ViewSize, RemoveAllSubviewsEmptiesTheView) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

@@ -15,7 +15,7 @@
 #include "tests/support/wait_until.h"
 #include "tools/widget-gallery/gallery.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 struct GalleryFixture : ::testing::Test {
@@ -68,4 +68,4 @@ TEST_F(GalleryFixture, BannerDemoEndsWithoutItsSpinner) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test

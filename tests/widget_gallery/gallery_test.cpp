@@ -15,7 +15,7 @@
 #include "ui/popup_list_view.h"
 #include "ui/view_size.h"
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 // Opens every entry of the gallery and leaves a picture of each for a reviewer.
@@ -73,4 +73,4 @@ TEST(Gallery, EveryEntryOpens) {
 }
 
 } // namespace
-} // namespace kestrune
+} // namespace kestrune::test
