@@ -9,7 +9,6 @@
 #include "platform/table_view.h"
 #include "platform/theme.h"
 #include "platform/view_tag.h"
-#include "ui/color_hex.h"
 #include "ui/image_common.h"
 #include "ui/view_size.h"
 
@@ -72,7 +71,7 @@ FormBar makeFormBar(qreal screenWidth, QWidget *parent, QObject *context,
     for (int k = 0; k < 2; ++k) {
         auto *button = new Button(bar.bar);
         setFrame(button, QRectF(10 + k * (screenWidth / 2 - 5), 5, screenWidth / 2 - 15, 40));
-        button->setBackgroundColor(colorWithHexString(QStringLiteral("#2aacff")));
+        button->setBackgroundColor(themeColor());
         button->setTitle(titles[k]);
         if (firstTag >= 0)
             setTag(button, firstTag + k);

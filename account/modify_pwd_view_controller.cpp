@@ -10,8 +10,8 @@
 #include "platform/navigation_controller.h"
 #include "platform/scroll_view.h"
 #include "platform/text_field.h"
+#include "platform/theme.h"
 #include "platform/view_tag.h"
-#include "ui/color_hex.h"
 #include "ui/standard_controls.h"
 #include "ui/string_valid.h"
 
@@ -35,7 +35,7 @@ void ModifyPwdViewController::configView() {
     const QString placeholders[3] = {QStringLiteral("请输入旧密码"),
                                      QStringLiteral("请输入6-18位的新密码"),
                                      QStringLiteral("请再次输入新密码")};
-    const QColor theme = colorWithHexString(QStringLiteral("#2aacff"));
+    const QColor theme = themeColor();
     for (int i = 0; i < 3; ++i) {
         account_form::titleLabel(account_form::passwordTitleFrame(i), titles[i], theme, content);
         m_textF[i] =
