@@ -29,22 +29,22 @@ class CatalogueTest : public test::DevServerTest {
 protected:
     void SetUp() override {
         test::DevServerTest::SetUp();
-        window = std::make_unique<AppWindow>(DeviceProfile::defaultProfile());
-        window->makeKeyAndVisible();
+        m_window = std::make_unique<AppWindow>(DeviceProfile::defaultProfile());
+        m_window->makeKeyAndVisible();
         resetUserFeedback();
         QSettings().remove(QString::fromLatin1(kPushBindingKey));
     }
     void TearDown() override {
         resetUserFeedback();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window.reset();
+        m_window.reset();
     }
     HTTPRequest *catalogue() { return HTTPRequest::sheadRequest(); }
     bool waitForTip(const QString &text) {
         return QTest::qWaitFor([&text] { return visibleHudTips().contains(text); }, 10000);
     }
 
-    std::unique_ptr<AppWindow> window;
+    std::unique_ptr<AppWindow> m_window;
 };
 
 TEST_F(CatalogueTest, FormFieldsOfTheFixedRequests) {
@@ -138,7 +138,7 @@ TEST_F(CatalogueTest, VehicleUploadBannerSequence) {
         ASSERT_TRUE(server().setSwitch(QStringLiteral("CarStatic/createApp.do"), c.serverSwitch));
 
         QList<BannerState> seen;
-        QObject::connect(&StatusBanner::instance(), &StatusBanner::changed, window.get(),
+        QObject::connect(&StatusBanner::instance(), &StatusBanner::changed, m_window.get(),
                          [&seen] { seen << currentStatusBar(); });
         Outcome outcome;
         BannerState atCompletion;
@@ -168,7 +168,7 @@ TEST_F(CatalogueTest, VehicleUploadBannerSequence) {
         for (const BannerState &state : seen)
             progressed = progressed || (state.text == query.text && state.progress > 0);
         EXPECT_TRUE(progressed);
-        QObject::disconnect(&StatusBanner::instance(), &StatusBanner::changed, window.get(),
+        QObject::disconnect(&StatusBanner::instance(), &StatusBanner::changed, m_window.get(),
                             nullptr);
     }
 }

@@ -31,8 +31,8 @@ private:
 };
 
 // The status banner has slid fully in.
-inline bool bannerInPlace(const AppWindow &window) {
-    const auto *banner = window.statusBar()->findChild<QWidget *>(QStringLiteral("statusBanner"));
+inline bool bannerInPlace(const AppWindow &m_window) {
+    const auto *banner = m_window.statusBar()->findChild<QWidget *>(QStringLiteral("statusBanner"));
     return banner && banner->isVisible() && banner->y() == 0;
 }
 
@@ -40,17 +40,17 @@ inline bool bannerInPlace(const AppWindow &window) {
 class FeedbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = std::make_unique<AppWindow>(DeviceProfile::defaultProfile());
-        window->makeKeyAndVisible();
+        m_window = std::make_unique<AppWindow>(DeviceProfile::defaultProfile());
+        m_window->makeKeyAndVisible();
         resetUserFeedback();
     }
     void TearDown() override {
         resetUserFeedback();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window.reset();
+        m_window.reset();
     }
 
-    std::unique_ptr<AppWindow> window;
+    std::unique_ptr<AppWindow> m_window;
 };
 
 } // namespace kestrune::test

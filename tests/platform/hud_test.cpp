@@ -20,7 +20,7 @@ bool firstHudFullyShown(const QWidget *view) {
 }
 
 TEST_F(HudTest, SpinnerCoversTheViewSwallowsInputAndRemovesItselfWhenHidden) {
-    auto *screen = new QWidget(window.get());
+    auto *screen = new QWidget(m_window.get());
     screen->setGeometry(0, 64, 375, 603);
     auto *button = new QPushButton(QStringLiteral("tap"), screen);
     button->setGeometry(100, 100, 100, 40);
@@ -34,7 +34,7 @@ TEST_F(HudTest, SpinnerCoversTheViewSwallowsInputAndRemovesItselfWhenHidden) {
     EXPECT_EQ(qobject_cast<Hud *>(hud.data())->mode(), Hud::Mode::Spinner);
 
     // A tap routed through the window lands on the HUD, not on the button under it.
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(150, 184));
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(150, 184));
     EXPECT_EQ(clicks.count(), 0);
 
     // It never hides itself: it outlives a tip's second.
@@ -50,20 +50,20 @@ TEST_F(HudTest, SpinnerCoversTheViewSwallowsInputAndRemovesItselfWhenHidden) {
     }));
     EXPECT_TRUE(Hud::hudsIn(screen).isEmpty());
 
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(150, 184));
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(150, 184));
     EXPECT_EQ(clicks.count(), 1);
 }
 
 TEST_F(HudTest, SpinnerWithoutAViewGoesOnTheKeyWindow) {
     QPointer<QWidget> hud = showHUDAtView(nullptr);
-    EXPECT_EQ(hud->parentWidget(), window.get());
-    EXPECT_EQ(hud->geometry(), window->rect());
+    EXPECT_EQ(hud->parentWidget(), m_window.get());
+    EXPECT_EQ(hud->geometry(), m_window->rect());
     hideHUD(hud);
 }
 
 TEST_F(HudTest, TipUsesBoldFifteenPointDetailLineAndTenPointMargin) {
     showHudTipStr(QStringLiteral("请输入密码"));
-    const auto huds = Hud::hudsIn(window.get());
+    const auto huds = Hud::hudsIn(m_window.get());
     ASSERT_EQ(huds.size(), 1);
     Hud *tip = huds.first();
     EXPECT_EQ(tip->mode(), Hud::Mode::Text);
@@ -80,14 +80,14 @@ TEST_F(HudTest, TipsDoNotQueueASecondLiesOverTheFirstAndBothGoAfterASecond) {
     test::Clock clock;
     showHudTipStr(QStringLiteral("first"));
     // The second comes while the first is still fully shown.
-    ASSERT_TRUE(test::waitUntil([this] { return firstHudFullyShown(window.get()); }));
+    ASSERT_TRUE(test::waitUntil([this] { return firstHudFullyShown(m_window.get()); }));
     const qint64 second = clock.elapsed();
     showHudTipStr(QStringLiteral("second"));
     EXPECT_EQ(visibleHudTips(), (QStringList{"first", "second"}));
-    const auto huds = Hud::hudsIn(window.get());
+    const auto huds = Hud::hudsIn(m_window.get());
     ASSERT_EQ(huds.size(), 2);
     // Later children lie above earlier ones.
-    EXPECT_LT(window->children().indexOf(huds[0]), window->children().indexOf(huds[1]));
+    EXPECT_LT(m_window->children().indexOf(huds[0]), m_window->children().indexOf(huds[1]));
 
     // Each goes after its own second.
     const qint64 firstGone =
@@ -97,26 +97,26 @@ TEST_F(HudTest, TipsDoNotQueueASecondLiesOverTheFirstAndBothGoAfterASecond) {
     EXPECT_GE(secondGone, second + 1000);
     EXPECT_TRUE(test::waitUntil([this] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return Hud::hudsIn(window.get()).isEmpty();
+        return Hud::hudsIn(m_window.get()).isEmpty();
     }));
 }
 
 TEST_F(HudTest, EmptyTipShowsNothing) {
     showHudTipStr(QString());
     showHudTipStr(QStringLiteral(""));
-    EXPECT_TRUE(Hud::hudsIn(window.get()).isEmpty());
+    EXPECT_TRUE(Hud::hudsIn(m_window.get()).isEmpty());
 }
 
 TEST_F(HudTest, FindResignFirstResponderEndsEditingInTheTree) {
-    auto *screen = new QWidget(window.get());
-    screen->setGeometry(window->rect());
+    auto *screen = new QWidget(m_window.get());
+    screen->setGeometry(m_window->rect());
     auto *box = new QWidget(screen);
     auto *edit = new QLineEdit(box);
     auto *other = new QLineEdit(screen);
     other->move(0, 100);
     screen->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("abc"));
     ASSERT_TRUE(edit->hasFocus());
@@ -129,22 +129,22 @@ TEST_F(HudTest, FindResignFirstResponderEndsEditingInTheTree) {
 }
 
 TEST_F(HudTest, ScreenshotOfATipAndASpinner) {
-    auto *screen = new QWidget(window.get());
-    screen->setGeometry(window->rect());
+    auto *screen = new QWidget(m_window.get());
+    screen->setGeometry(m_window->rect());
     screen->setAutoFillBackground(true);
     screen->setPalette(QPalette(Qt::white));
     screen->setStyleSheet(QStringLiteral("background: white;"));
     screen->show();
     showHudTipStr(QStringLiteral("手机号码格式不正确"));
-    ASSERT_TRUE(test::waitUntil([this] { return firstHudFullyShown(window.get()); }));
-    window->snapshot().save(test::artifactPath("platform/hud_tip.png"));
+    ASSERT_TRUE(test::waitUntil([this] { return firstHudFullyShown(m_window.get()); }));
+    m_window->snapshot().save(test::artifactPath("platform/hud_tip.png"));
     resetUserFeedback();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QPointer<Hud> spinner = qobject_cast<Hud *>(showHUDAtView(screen));
     ASSERT_TRUE(spinner);
     ASSERT_TRUE(test::waitUntil([&spinner] { return spinner->opacity() == 1.0; }));
-    window->snapshot().save(test::artifactPath("platform/hud_spinner.png"));
+    m_window->snapshot().save(test::artifactPath("platform/hud_spinner.png"));
     hideHUD(spinner);
 }
 

@@ -57,32 +57,34 @@ void flushDeletes() {
 class NavigationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = std::make_unique<AppWindow>(DeviceProfile::defaultProfile());
-        root = new Screen(QStringLiteral("Kestrune"), &rootDestroyed);
-        nav = new NavigationController(root);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        m_window = std::make_unique<AppWindow>(DeviceProfile::defaultProfile());
+        m_root = new Screen(QStringLiteral("Kestrune"), &m_rootDestroyed);
+        m_nav = new NavigationController(m_root);
+        m_window->setRootViewController(m_nav);
+        m_window->makeKeyAndVisible();
     }
     void TearDown() override {
-        window.reset();
+        m_window.reset();
         flushDeletes();
     }
 
-    QString barTitle() const { return nav->navigationBar()->titleLabel()->text(); }
-    bool backShown() const { return nav->navigationBar()->backButton()->isVisibleTo(window.get()); }
+    QString barTitle() const { return m_nav->navigationBar()->titleLabel()->text(); }
+    bool backShown() const {
+        return m_nav->navigationBar()->backButton()->isVisibleTo(m_window.get());
+    }
     // The push or pop slide has ended.
     bool slideEnds() {
-        return test::waitUntil([this] { return !nav->isTransitioning(); });
+        return test::waitUntil([this] { return !m_nav->isTransitioning(); });
     }
 
-    std::unique_ptr<AppWindow> window;
-    NavigationController *nav = nullptr;
-    Screen *root = nullptr;
-    int rootDestroyed = 0;
+    std::unique_ptr<AppWindow> m_window;
+    NavigationController *m_nav = nullptr;
+    Screen *m_root = nullptr;
+    int m_rootDestroyed = 0;
 };
 
 TEST_F(NavigationTest, BarLooksAndSitsUnderTheStatusBar) {
-    NavigationBar *bar = nav->navigationBar();
+    NavigationBar *bar = m_nav->navigationBar();
     EXPECT_EQ(bar->geometry(), QRect(0, 0, 375, 64)); // theme colour behind the status strip
     EXPECT_EQ(bar->titleLabel()->geometry().top(), 20);
     EXPECT_EQ(bar->titleLabel()->geometry().height(), 44);
@@ -93,62 +95,62 @@ TEST_F(NavigationTest, BarLooksAndSitsUnderTheStatusBar) {
     EXPECT_TRUE(bar->backButton()->text().isEmpty());
     EXPECT_EQ(barTitle(), QStringLiteral("Kestrune"));
     EXPECT_FALSE(backShown());
-    EXPECT_EQ(root->view()->geometry(), QRect(0, 64, 375, 603));
-    EXPECT_EQ(root->log, (QStringList{"willAppear", "didAppear"}));
+    EXPECT_EQ(m_root->view()->geometry(), QRect(0, 64, 375, 603));
+    EXPECT_EQ(m_root->log, (QStringList{"willAppear", "didAppear"}));
 }
 
 TEST_F(NavigationTest, PushAndPopSlideAndReleaseThePoppedScreen) {
     int destroyed = 0;
     auto *second = new Screen(QStringLiteral("第二页"), &destroyed);
-    nav->pushViewController(second, true);
-    EXPECT_EQ(nav->topViewController(), second);
-    EXPECT_EQ(second->navigationController(), nav);
+    m_nav->pushViewController(second, true);
+    EXPECT_EQ(m_nav->topViewController(), second);
+    EXPECT_EQ(second->navigationController(), m_nav);
     EXPECT_EQ(barTitle(), QStringLiteral("第二页"));
     EXPECT_TRUE(backShown());
-    EXPECT_TRUE(nav->isTransitioning());
+    EXPECT_TRUE(m_nav->isTransitioning());
     EXPECT_EQ(second->log, QStringList{"willAppear"});
     ASSERT_TRUE(slideEnds());
     EXPECT_EQ(second->log, (QStringList{"willAppear", "didAppear"}));
-    EXPECT_EQ(root->log.mid(2), (QStringList{"willDisappear", "didDisappear"}));
+    EXPECT_EQ(m_root->log.mid(2), (QStringList{"willDisappear", "didDisappear"}));
     EXPECT_EQ(second->view()->geometry(), QRect(0, 64, 375, 603));
-    EXPECT_FALSE(root->view()->isVisible());
+    EXPECT_FALSE(m_root->view()->isVisible());
 
     // The back button pops.
-    QTest::mouseClick(nav->navigationBar()->backButton(), Qt::LeftButton);
-    EXPECT_EQ(nav->topViewController(), root);
+    QTest::mouseClick(m_nav->navigationBar()->backButton(), Qt::LeftButton);
+    EXPECT_EQ(m_nav->topViewController(), m_root);
     EXPECT_EQ(barTitle(), QStringLiteral("Kestrune"));
     EXPECT_FALSE(backShown());
     ASSERT_TRUE(slideEnds());
     flushDeletes();
     EXPECT_EQ(destroyed, 1);
-    EXPECT_TRUE(root->view()->isVisible());
-    EXPECT_EQ(root->log.mid(4), (QStringList{"willAppear", "didAppear"}));
+    EXPECT_TRUE(m_root->view()->isVisible());
+    EXPECT_EQ(m_root->log.mid(4), (QStringList{"willAppear", "didAppear"}));
 
-    EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr); // the root stays
-    EXPECT_EQ(nav->viewControllers(), QVector<ViewController *>{root});
+    EXPECT_EQ(m_nav->popViewControllerAnimated(true), nullptr); // the root stays
+    EXPECT_EQ(m_nav->viewControllers(), QVector<ViewController *>{m_root});
 }
 
 TEST_F(NavigationTest, PushDuringASlideFinishesTheSlideFirst) {
     int destroyed = 0;
     auto *a = new Screen(QStringLiteral("a"), &destroyed);
     auto *b = new Screen(QStringLiteral("b"), &destroyed);
-    nav->pushViewController(a, true);
-    nav->pushViewController(b, true);
+    m_nav->pushViewController(a, true);
+    m_nav->pushViewController(b, true);
     EXPECT_EQ(a->log, (QStringList{"willAppear", "didAppear", "willDisappear"}));
-    nav->popToRootViewControllerAnimated(false);
+    m_nav->popToRootViewControllerAnimated(false);
     flushDeletes();
     EXPECT_EQ(destroyed, 2);
-    EXPECT_EQ(nav->topViewController(), root);
-    EXPECT_TRUE(root->view()->isVisible());
+    EXPECT_EQ(m_nav->topViewController(), m_root);
+    EXPECT_TRUE(m_root->view()->isVisible());
 }
 
 TEST_F(NavigationTest, BarButtonsAndTitleFollowTheTopScreen) {
     auto *second = new Screen(QStringLiteral("资料"));
     QPushButton *save = NavigationItem::makeTextButton(QStringLiteral("保存"));
     second->navigationItem()->setRightBarButton(save);
-    nav->pushViewController(second, false);
-    EXPECT_EQ(save->parentWidget(), nav->navigationBar());
-    EXPECT_TRUE(save->isVisibleTo(window.get()));
+    m_nav->pushViewController(second, false);
+    EXPECT_EQ(save->parentWidget(), m_nav->navigationBar());
+    EXPECT_TRUE(save->isVisibleTo(m_window.get()));
     EXPECT_EQ(save->geometry().right(), 375 - 8 - 1);
     EXPECT_TRUE(backShown());
 
@@ -160,25 +162,25 @@ TEST_F(NavigationTest, BarButtonsAndTitleFollowTheTopScreen) {
     EXPECT_FALSE(backShown());
 
     QPointer<QPushButton> saveP(save);
-    nav->popViewControllerAnimated(false);
-    EXPECT_FALSE(saveP->isVisibleTo(window.get()));
+    m_nav->popViewControllerAnimated(false);
+    EXPECT_FALSE(saveP->isVisibleTo(m_window.get()));
     flushDeletes();
     EXPECT_TRUE(saveP.isNull()); // gone with its screen
 }
 
 TEST_F(NavigationTest, BarHidesAndShowsAnimated) {
-    nav->setNavigationBarHidden(true, true);
-    EXPECT_TRUE(nav->isNavigationBarHidden());
-    EXPECT_EQ(nav->contentRect(), window->rect());
-    EXPECT_TRUE(test::waitUntil([this] { return !nav->navigationBar()->isVisible(); }));
-    EXPECT_EQ(root->view()->geometry(), window->rect());
+    m_nav->setNavigationBarHidden(true, true);
+    EXPECT_TRUE(m_nav->isNavigationBarHidden());
+    EXPECT_EQ(m_nav->contentRect(), m_window->rect());
+    EXPECT_TRUE(test::waitUntil([this] { return !m_nav->navigationBar()->isVisible(); }));
+    EXPECT_EQ(m_root->view()->geometry(), m_window->rect());
 
-    nav->setNavigationBarHidden(false, true);
+    m_nav->setNavigationBarHidden(false, true);
     EXPECT_TRUE(test::waitUntil(
-        [this] { return nav->navigationBar()->geometry() == QRect(0, 0, 375, 64); }));
+        [this] { return m_nav->navigationBar()->geometry() == QRect(0, 0, 375, 64); }));
     EXPECT_TRUE(
-        test::waitUntil([this] { return root->view()->geometry() == QRect(0, 64, 375, 603); }));
-    EXPECT_TRUE(nav->navigationBar()->isVisible());
+        test::waitUntil([this] { return m_root->view()->geometry() == QRect(0, 64, 375, 603); }));
+    EXPECT_TRUE(m_nav->navigationBar()->isVisible());
 }
 
 // A screen that hides the bar each time it appears, and one that shows it again.
@@ -199,9 +201,9 @@ private:
 TEST_F(NavigationTest, ScreensHideAndShowTheBarAsTheyAppear) {
     auto *login = new BarScreen(QStringLiteral("登录"), true);
     auto *loginNav = new NavigationController(login);
-    window->setRootViewController(loginNav);
+    m_window->setRootViewController(loginNav);
     EXPECT_TRUE(loginNav->isNavigationBarHidden());
-    EXPECT_TRUE(test::waitUntil([&] { return login->view()->geometry() == window->rect(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return login->view()->geometry() == m_window->rect(); }));
 
     auto *registration = new BarScreen(QStringLiteral("注册"), false);
     loginNav->pushViewController(registration, true);
@@ -217,7 +219,7 @@ TEST_F(NavigationTest, ScreensHideAndShowTheBarAsTheyAppear) {
     EXPECT_TRUE(loginNav->isNavigationBarHidden());
     EXPECT_TRUE(test::waitUntil(
         [&] { return !loginNav->isTransitioning() && !loginNav->navigationBar()->isVisible(); }));
-    EXPECT_TRUE(test::waitUntil([&] { return login->view()->geometry() == window->rect(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return login->view()->geometry() == m_window->rect(); }));
 }
 
 TEST_F(NavigationTest, PresentsOneOtherStackAtATime) {
@@ -225,21 +227,21 @@ TEST_F(NavigationTest, PresentsOneOtherStackAtATime) {
     auto *messages = new Screen(QStringLiteral("消息"), &destroyed);
     auto *modal = new NavigationController(messages);
     bool presentedDone = false;
-    ASSERT_TRUE(nav->presentViewController(modal, true, [&] { presentedDone = true; }));
-    EXPECT_EQ(nav->presentedViewController(), modal);
-    EXPECT_EQ(modal->presentingViewController(), nav);
+    ASSERT_TRUE(m_nav->presentViewController(modal, true, [&] { presentedDone = true; }));
+    EXPECT_EQ(m_nav->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), m_nav);
     ASSERT_TRUE(test::waitUntil([&presentedDone] { return presentedDone; }));
-    EXPECT_EQ(modal->view()->geometry(), window->rect());
+    EXPECT_EQ(modal->view()->geometry(), m_window->rect());
     EXPECT_EQ(messages->log, (QStringList{"willAppear", "didAppear"}));
-    EXPECT_EQ(root->log.mid(2), (QStringList{"willDisappear", "didDisappear"}));
+    EXPECT_EQ(m_root->log.mid(2), (QStringList{"willDisappear", "didDisappear"}));
     // The status bar stays above the presented stack.
-    EXPECT_LT(window->children().indexOf(modal->view()),
-              window->children().indexOf(window->statusBar()));
+    EXPECT_LT(m_window->children().indexOf(modal->view()),
+              m_window->children().indexOf(m_window->statusBar()));
 
     int refusedDestroyed = 0;
     QPointer<Screen> refused(new Screen(QStringLiteral("x"), &refusedDestroyed));
-    EXPECT_FALSE(nav->presentViewController(refused, false));
-    EXPECT_EQ(nav->presentedViewController(), modal);
+    EXPECT_FALSE(m_nav->presentViewController(refused, false));
+    EXPECT_EQ(m_nav->presentedViewController(), modal);
     flushDeletes();
     EXPECT_EQ(refusedDestroyed, 1);
 
@@ -249,11 +251,11 @@ TEST_F(NavigationTest, PresentsOneOtherStackAtATime) {
     ASSERT_TRUE(test::waitUntil([&dismissed] { return dismissed; }));
     flushDeletes();
     EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(nav->presentedViewController(), nullptr);
-    EXPECT_EQ(root->log.mid(4), (QStringList{"willAppear", "didAppear"}));
+    EXPECT_EQ(m_nav->presentedViewController(), nullptr);
+    EXPECT_EQ(m_root->log.mid(4), (QStringList{"willAppear", "didAppear"}));
 
     // Free again for the next presentation.
-    EXPECT_TRUE(nav->presentViewController(new Screen(QStringLiteral("y")), false));
+    EXPECT_TRUE(m_nav->presentViewController(new Screen(QStringLiteral("y")), false));
 }
 
 // The kept-screen slot: owned by the slot while off the stack, never destroyed by a pop,
@@ -261,28 +263,28 @@ TEST_F(NavigationTest, PresentsOneOtherStackAtATime) {
 TEST_F(NavigationTest, KeptScreenSurvivesPopsAndKeepsItsState) {
     int destroyed = 0;
     auto *cache = new Screen(QStringLiteral("缓存"), &destroyed);
-    nav->setHangViewController(cache);
-    nav->pushViewController(nav->hangViewController(), true);
+    m_nav->setHangViewController(cache);
+    m_nav->pushViewController(m_nav->hangViewController(), true);
     ASSERT_TRUE(slideEnds());
     cache->state = 42;
-    nav->popViewControllerAnimated(true);
+    m_nav->popViewControllerAnimated(true);
     ASSERT_TRUE(slideEnds());
     flushDeletes();
     ASSERT_EQ(destroyed, 0);
-    EXPECT_EQ(nav->hangViewController(), cache);
-    EXPECT_FALSE(nav->contains(cache));
+    EXPECT_EQ(m_nav->hangViewController(), cache);
+    EXPECT_FALSE(m_nav->contains(cache));
 
-    nav->pushViewController(nav->hangViewController(), false);
-    EXPECT_EQ(nav->topViewController(), cache);
+    m_nav->pushViewController(m_nav->hangViewController(), false);
+    EXPECT_EQ(m_nav->topViewController(), cache);
     EXPECT_EQ(cache->state, 42);
     EXPECT_EQ(cache->log.count("willAppear"), 2);
 
     // Emptying the slot while the screen is on the stack leaves it to the stack...
-    nav->setHangViewController(nullptr);
+    m_nav->setHangViewController(nullptr);
     flushDeletes();
     EXPECT_EQ(destroyed, 0);
     // ...which releases it when popped.
-    nav->popViewControllerAnimated(false);
+    m_nav->popViewControllerAnimated(false);
     flushDeletes();
     EXPECT_EQ(destroyed, 1);
 }
@@ -290,20 +292,20 @@ TEST_F(NavigationTest, KeptScreenSurvivesPopsAndKeepsItsState) {
 TEST_F(NavigationTest, EmptyingTheSlotOffTheStackDestroysTheScreenOnce) {
     int destroyed = 0;
     auto *cache = new Screen(QStringLiteral("缓存"), &destroyed);
-    nav->setHangViewController(cache);
+    m_nav->setHangViewController(cache);
     // Left with nothing more to do, the screen empties the slot as it disappears.
-    cache->onDidDisappear = [this](Screen *) { nav->setHangViewController(nullptr); };
-    nav->pushViewController(cache, false);
-    nav->popViewControllerAnimated(true);
+    cache->onDidDisappear = [this](Screen *) { m_nav->setHangViewController(nullptr); };
+    m_nav->pushViewController(cache, false);
+    m_nav->popViewControllerAnimated(true);
     ASSERT_TRUE(slideEnds());
     flushDeletes();
     EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(nav->hangViewController(), nullptr);
+    EXPECT_EQ(m_nav->hangViewController(), nullptr);
 
     // Replacing a kept screen that is off the stack destroys the old one.
     int destroyedOld = 0;
-    nav->setHangViewController(new Screen(QStringLiteral("old"), &destroyedOld));
-    nav->setHangViewController(new Screen(QStringLiteral("new")));
+    m_nav->setHangViewController(new Screen(QStringLiteral("old"), &destroyedOld));
+    m_nav->setHangViewController(new Screen(QStringLiteral("new")));
     flushDeletes();
     EXPECT_EQ(destroyedOld, 1);
 }
@@ -312,30 +314,30 @@ TEST_F(NavigationTest, ReplacingTheRootDestroysTheStackAndTheKeptScreenOnce) {
     int destroyed = 0;
     auto *cache = new Screen(QStringLiteral("缓存"), &destroyed);
     auto *pushed = new Screen(QStringLiteral("另一页"), &destroyed);
-    nav->setHangViewController(cache);
-    nav->pushViewController(cache, false);
-    nav->pushViewController(pushed, false);
-    QPointer<NavigationController> oldNav(nav);
+    m_nav->setHangViewController(cache);
+    m_nav->pushViewController(cache, false);
+    m_nav->pushViewController(pushed, false);
+    QPointer<NavigationController> oldNav(m_nav);
 
     auto *login = new Screen(QStringLiteral("登录"));
-    window->setRootViewController(new NavigationController(login));
+    m_window->setRootViewController(new NavigationController(login));
     ASSERT_TRUE(oldNav); // may still be on the caller's stack
     flushDeletes();
     EXPECT_TRUE(oldNav.isNull());
     EXPECT_EQ(destroyed, 2);
-    EXPECT_EQ(rootDestroyed, 1);
+    EXPECT_EQ(m_rootDestroyed, 1);
     EXPECT_TRUE(login->view()->isVisible());
 }
 
 TEST_F(NavigationTest, AScreenTakenOverByAnotherStackHasOneOwner) {
     int destroyed = 0;
     auto *cache = new Screen(QStringLiteral("缓存"), &destroyed);
-    nav->setHangViewController(cache);
+    m_nav->setHangViewController(cache);
     EXPECT_FALSE(cache->isViewLoaded()); // loads when first pushed
     {
         NavigationController other(new Screen(QStringLiteral("其他")));
         other.pushViewController(cache, false);
-        EXPECT_EQ(nav->hangViewController(), nullptr);
+        EXPECT_EQ(m_nav->hangViewController(), nullptr);
         EXPECT_EQ(cache->navigationController(), &other);
     }
     EXPECT_EQ(destroyed, 1);
@@ -345,7 +347,7 @@ TEST_F(NavigationTest, AScreenTakenOverByAnotherStackHasOneOwner) {
 
 TEST_F(NavigationTest, LateCallbacksLeaveAGoneScreenAlone) {
     auto *detail = new Screen(QStringLiteral("详情"));
-    nav->pushViewController(detail, false);
+    m_nav->pushViewController(detail, false);
     QPointer<Screen> guard(detail);
     bool touched = false;
     bool ran = false;
@@ -356,7 +358,7 @@ TEST_F(NavigationTest, LateCallbacksLeaveAGoneScreenAlone) {
             touched = true;
         }
     });
-    nav->popViewControllerAnimated(false);
+    m_nav->popViewControllerAnimated(false);
     ASSERT_TRUE(test::waitUntil([&ran] { return ran; }));
     EXPECT_TRUE(guard.isNull());
     EXPECT_FALSE(touched);
@@ -365,8 +367,8 @@ TEST_F(NavigationTest, LateCallbacksLeaveAGoneScreenAlone) {
 TEST_F(NavigationTest, ScreenshotOfTheBar) {
     auto *second = new Screen(QStringLiteral("车辆采集"));
     second->navigationItem()->setRightBarButton(NavigationItem::makeTextButton("列表"));
-    nav->pushViewController(second, false);
-    window->snapshot().save(test::artifactPath("platform/navigation_bar.png"));
+    m_nav->pushViewController(second, false);
+    m_window->snapshot().save(test::artifactPath("platform/navigation_bar.png"));
 }
 
 } // namespace

@@ -214,22 +214,24 @@ TEST_F(FeedbackTest, BannerFollowsANewKeyWindow) {
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->geometry(), QRect(0, 0, 375, 20));
     EXPECT_EQ(currentStatusBar().progress, 0.5f);
-    window->makeKey();
+    m_window->makeKey();
 }
 
 TEST_F(FeedbackTest, ScreenshotsOfTheBannerStyles) {
     showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
     showStatusBarProgress(0.6f);
-    ASSERT_TRUE(test::waitUntil([this] { return test::bannerInPlace(*window); }));
-    window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_query.png"));
+    ASSERT_TRUE(test::waitUntil([this] { return test::bannerInPlace(*m_window); }));
+    m_window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_query.png"));
     resetUserFeedback();
     showStatusBarSuccessStr(QStringLiteral("上传成功"));
-    ASSERT_TRUE(test::waitUntil([this] { return test::bannerInPlace(*window); }));
-    window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_success.png"));
+    ASSERT_TRUE(test::waitUntil([this] { return test::bannerInPlace(*m_window); }));
+    m_window->snapshot()
+        .copy(0, 0, 750, 80)
+        .save(test::artifactPath("platform/banner_success.png"));
     resetUserFeedback();
     showStatusBarError(NetError::transport("net", 1, "Connection refused"));
-    ASSERT_TRUE(test::waitUntil([this] { return test::bannerInPlace(*window); }));
-    window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_error.png"));
+    ASSERT_TRUE(test::waitUntil([this] { return test::bannerInPlace(*m_window); }));
+    m_window->snapshot().copy(0, 0, 750, 80).save(test::artifactPath("platform/banner_error.png"));
 }
 
 } // namespace
