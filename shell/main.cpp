@@ -6,6 +6,7 @@
 #include "net/app_settings.h"
 #include "platform/app_window.h"
 #include "platform/device_profile.h"
+#include "platform/safe_settings_format.h"
 #include "platform/single_instance.h"
 #include "shell/app_delegate.h"
 #include "shell/launch_options.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrune"));
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
+    useSafeSettingsFormat();
 
     LaunchOptions options;
     QString message;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/safe_settings_format.h"
+
 int main(int argc, char **argv) {
     QTemporaryDir home;
     const QByteArray root = home.path().toUtf8();
@@ -22,6 +24,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrune"));
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
+    kestrune::useSafeSettingsFormat();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
