@@ -79,12 +79,13 @@ void DrawPlate(QImage *photo, const Plate_Drawing &plate) {
                                                                       : plate.characters;
     };
     if (!plate.twoRow) {
-        // 45 mm characters, 12 mm gaps, 34 mm after the second (the dot's place).
+        // 45 mm characters, 12 mm gaps, 34 mm where the dot stands (after the second
+        // character, after the first on police plates).
         double x = r.left() + 15.5 * mm;
         for (int i = 0; i < chars.size(); ++i) {
             DrawCharacter(painter, character(i), QRectF(x, r.top() + 25 * mm, 45 * mm, 90 * mm),
                           colourOf(i));
-            x += 45 * mm + (i == 1 ? 34 * mm : 12 * mm);
+            x += 45 * mm + (i == plate.dotAfter ? 34 * mm : 12 * mm);
         }
         return;
     }

@@ -15,7 +15,8 @@ struct Plate_Drawing {
     QColor characters;               // character colour
     QColor lastCharacter = QColor(); // colour of the last character when it differs (警)
     bool twoRow = false;
-    QRect rect; // where the plate lies in the photo (its width sets the scale)
+    QRect rect;       // where the plate lies in the photo (its width sets the scale)
+    int dotAfter = 1; // one-row plates: the character the separator dot follows (police: 0)
 };
 
 // A photo of the given size: a car-body grey with soft shading and some clutter.

@@ -4,12 +4,17 @@
 #include <QImage>
 
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "engine/candidate_recognition.h"
+#include "engine/engine_handle.h"
 #include "engine/lpr.h"
 #include "engine/result_assembly.h"
 #include "platform/packed_rgb_image.h"
 #include "tests/engine_e2e/drawn_plate.h"
+#include "tests/support/engine_probe/front_end_probe.h"
 #include "tests/support/test_environment.h"
 #include "tools/lpr-read/plate_reading.h"
 #include "tools/plate-labels/plate_labels.h"
@@ -70,6 +75,7 @@ const QColor kBlue(16, 56, 190);
 const QColor kYellow(236, 186, 24);
 const QColor kWhite(236, 236, 236);
 const QColor kBlack(16, 16, 16);
+const QColor kRed(200, 24, 32);
 
 TEST(RecognizePhoto, BlueOneRowPlateIsReadExactly) {
     QImage photo = DrawScene(1000, 750);
@@ -117,6 +123,15 @@ TEST(RecognizePhoto, PlateTypesOfDrawnPlates) {
          4,
          "京A12345",
          10},
+        // A police plate: the dot after the province, the last character 警 in red.
+        {"white police",
+         {QStringLiteral("京A1234警"), kWhite, kBlack, kRed, false, OneRowPlateRect(420, 480, 150),
+          0},
+         1000,
+         750,
+         5,
+         "京A1234警",
+         12},
         {"360-pixel plate read at half size",
          {QStringLiteral("京A12345"), kBlue, kWhite, QColor(), false,
           OneRowPlateRect(400, 500, 360)},
@@ -138,16 +153,47 @@ TEST(RecognizePhoto, PlateTypesOfDrawnPlates) {
     }
 }
 
-TEST(RecognizePhoto, SixPlatesGiveTheFourOfMaxPlates) {
+QImage SixPlatesPhoto() {
     QImage photo = DrawScene(1400, 1000);
     const char *texts[] = {"京A12345", "京B23456", "京C34567", "京D45678", "京E56789", "京F67890"};
     for (int i = 0; i < 6; ++i) {
         DrawPlate(&photo, {QString::fromUtf8(texts[i]), kBlue, kWhite, QColor(), false,
                            OneRowPlateRect(150 + 400 * (i % 3), 250 + 450 * (i / 3), 140)});
     }
+    return photo;
+}
+
+TEST(RecognizePhoto, SixPlatesGiveTheFourOfMaxPlates) {
+    const QImage photo = SixPlatesPhoto();
     SaveArtifact(photo, QStringLiteral("e2e_six_plates"));
     const Recognition r = Recognize(photo);
     EXPECT_EQ(r.count, 4);
+}
+
+// One pass of candidate recognition over the six plates stops reading once its capacity
+// is reached: the recognise call's capacity of 5 leaves the sixth plate unread, where room
+// for six reads it too.
+TEST(RecognizeCandidates, CapacityStopsBeforeTheNextCandidate) {
+    const see::Packed_Image packed = see::PackRgb(SixPlatesPhoto());
+    for (const int32_t capacity : {lpr::kRecognizeCapacity, 6}) {
+        lpr::probe::Front_End front(70, 400);
+        ASSERT_TRUE(front.ok());
+        front.MakeGrey(packed.rgb.data(), packed.width, packed.height, 1);
+        lpr::VX_RECT region = lpr::probe::WholeImage(front.greyWidth(), front.greyHeight());
+        front.BuildEdges(region);
+        lpr::Plate_Record records[lpr::kMaxPlateRecords] = {};
+        int32_t count = capacity;
+        lpr::Pipeline_State &pipeline = front.pipeline();
+        pipeline.records = records;
+        pipeline.recordCount = &count;
+        pipeline.pass = 0;
+        lpr::RecognizeCandidates(70, 200, &region, 0, &front.settings());
+        EXPECT_EQ(count, capacity);
+        std::set<std::string> texts;
+        for (int32_t i = 0; i < count; ++i)
+            texts.insert(records[i].text);
+        EXPECT_EQ(texts.size(), size_t(capacity)) << "each result is another plate";
+    }
 }
 
 TEST(RecognizePhoto, EmptySceneGivesNoPlateButVehicleColours) {
