@@ -1,4 +1,6 @@
-// lpr-eval DIR: the engine's figures on a folder of photos labelled in DIR/labels.tsv.
+// lpr-eval [--held-out] DIR: the engine's figures on a folder of photos labelled in
+// DIR/labels.tsv; --held-out reads only the photos the classifier's trainer holds out
+// (DIR being a folder of the shared data, such as ../shared/data/scenes/ccpd).
 #include <QCoreApplication>
 #include <QDir>
 #include <QMap>
@@ -8,12 +10,16 @@
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool heldOutOnly = args.removeAll(QStringLiteral("--held-out")) > 0;
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: lpr-eval DIR (a folder with labels.tsv)\n");
+        std::fprintf(stderr, "usage: lpr-eval [--held-out] DIR (a folder with labels.tsv)\n");
         return 2;
     }
     const QDir folder(args.front());
+    // The trainer's name of a photo: the folder's parent and name, then the file.
+    const QString dataPrefix =
+        QDir::cleanPath(folder.absolutePath()).section(QLatin1Char('/'), -2) + QLatin1Char('/');
     const std::vector<kestrune::labels::Labelled_Plate> labels =
         kestrune::labels::ReadLabels(folder.filePath(QStringLiteral("labels.tsv")));
     if (labels.empty()) {
@@ -24,7 +30,9 @@ int main(int argc, char **argv) {
     // Photos in file order, each with its labels.
     QMap<QString, std::vector<const kestrune::labels::Labelled_Plate *>> byFile;
     for (const kestrune::labels::Labelled_Plate &label : labels)
-        byFile[label.file].push_back(&label);
+        if (!heldOutOnly || kestrune::labels::HoldOutBucket(dataPrefix + label.file) <
+                                kestrune::labels::kHeldOutBuckets)
+            byFile[label.file].push_back(&label);
 
     kestrune::read::Plate_Reader reader;
     if (!reader.isValid()) {

@@ -3,11 +3,9 @@
 // stage and prints how often the layout fit finds the labelled number of characters, how
 // often the text read equals the label, and the accuracy per character position.
 //   lpr-text-eval [--data DIR] [--all]
-#include "tools/lpr-text-eval/crop_reading.h"
 #include "tools/lpr-text-eval/text_figures.h"
+#include "tools/lpr-train/plate_crop_reading.h"
 #include "tools/lpr-train/real_data.h"
-
-#include "engine/lpr.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -55,13 +53,9 @@ int main(int argc, char **argv) {
     parser.addOption(all);
     parser.process(app);
 
-    LPR_Config config{};
-    config.pixelFormat = 1;
-    config.maxPlates = 4;
-    config.minPlateWidth = 70; // as the application's engine bridge, without its province
-    config.maxPlateWidth = 400;
-    LPR_Handle *engine = LPR_CreateEngine(&config);
-    if (engine == nullptr) {
+    // The application engine bridge's plate widths, without its province.
+    kestrune::train::CropReadingEngine engine;
+    if (!engine.ok()) {
         std::fprintf(stderr, "the engine refused its configuration\n");
         return 1;
     }
@@ -90,10 +84,9 @@ int main(int argc, char **argv) {
             const QImage image(dir + QLatin1Char('/') + fields[0]);
             if (image.isNull())
                 continue;
-            sets[set].add(fields[1].trimmed(), readPlateCrop(image, engine));
+            sets[set].add(fields[1].trimmed(), kestrune::train::readPlateCrop(image, engine));
         }
     }
-    LPR_FreeEngine(engine);
     std::printf("%s", qPrintable(figuresTable(sets)));
     return 0;
 }

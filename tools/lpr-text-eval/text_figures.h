@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/lpr-text-eval/crop_reading.h"
+#include "tools/lpr-train/plate_crop_reading.h"
 
 #include <QString>
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace kestrune::texteval {
+
+using train::AttemptReading;
 
 constexpr int kPositions = 8;
 

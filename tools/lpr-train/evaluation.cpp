@@ -108,8 +108,9 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
             return 3;
         return 4;
     };
-    const Origin origins[] = {Origin::BinaryCrop, Origin::GreyCrop, Origin::CcpdPlate,
-                              Origin::EasyprPlate, Origin::Rendered};
+    const Origin origins[] = {Origin::BinaryCrop,    Origin::GreyCrop,     Origin::CcpdPlate,
+                              Origin::EasyprPlate,   Origin::CcpdCropCut,  Origin::EasyprCropCut,
+                              Origin::LprnetCropCut, Origin::CcpdSceneCut, Origin::Rendered};
     out << "\nRead as on a plate (provinces with any class `*`, letters and digits with `&`, "
            "plate positions with `*@&&&&&`):\n\n";
     out << "| source | provinces | 港 学 警 消 边 通 森 金 电 挂 | military regions | letters | "
@@ -210,7 +211,7 @@ std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const Train
                                        int positions, int threads) {
     std::vector<const CharItem *> items;
     for (const CharItem &item : set.items)
-        if (item.plate >= 0 && !item.augmented)
+        if (item.plate >= 0 && item.reading < 0 && !item.augmented)
             items.push_back(&item);
     std::vector<uint8_t> wrong(items.size(), 0);
     parallelForWith<ClassifyScratch>(items.size(), threads, [&](ClassifyScratch &s, size_t i) {
@@ -225,6 +226,28 @@ std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const Train
     for (const auto &[plate, count] : perPlate)
         if (count >= positions)
             out.push_back(plate);
+    return out;
+}
+
+std::vector<int> findMiscutReadings(const lpr::Char_Model &model, const TrainingSet &set,
+                                    int positions, int threads) {
+    std::vector<const CharItem *> items;
+    for (const CharItem &item : set.items)
+        if (item.reading >= 0 && (item.split == Split::Train || item.split == Split::Validation))
+            items.push_back(&item);
+    std::vector<uint8_t> wrong(items.size(), 0);
+    parallelForWith<ClassifyScratch>(items.size(), threads, [&](ClassifyScratch &s, size_t i) {
+        const PositionType type = plateTypeForPosition(items[i]->position);
+        s.engine.classify(items[i]->features, type.first, type.last, model, s.ranking);
+        wrong[i] = s.ranking[0].classIndex != items[i]->classIndex;
+    });
+    std::map<int, int> perReading;
+    for (size_t i = 0; i < items.size(); ++i)
+        perReading[items[i]->reading] += wrong[i];
+    std::vector<int> out;
+    for (const auto &[reading, count] : perReading)
+        if (count >= positions)
+            out.push_back(reading);
     return out;
 }
 

@@ -38,6 +38,13 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
 std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const TrainingSet &set,
                                        int positions, int threads);
 
+// Training and tuning readings of plate pictures whose characters disagree with their
+// label in at least `positions` places: the engine's cut put the boxes elsewhere than the
+// label's characters (a merged or split character shifts every label after it). Returns
+// reading numbers.
+std::vector<int> findMiscutReadings(const lpr::Char_Model &model, const TrainingSet &set,
+                                    int positions, int threads);
+
 // Key = value lines, as the regression test reads them back.
 QString figuresToText(const AccuracyFigures &figures);
 bool figuresFromText(const QString &text, AccuracyFigures &figures);

@@ -27,6 +27,7 @@ void say(const QString &text) {
 }
 
 constexpr int kMislabelledPositions = 4;
+constexpr int kMiscutPositions = 3;
 
 // The list of left-out plates sits beside the expectations, for the regression test.
 QString excludedListPath(const QString &expectations) {
@@ -107,11 +108,14 @@ int main(int argc, char **argv) {
     }
 
     TrainingSet set = buildTrainingSet(setOptions);
-    say(QStringLiteral("%1 characters in %2 s; plates fitted %3, refused %4; fonts: %5; %6")
+    say(QStringLiteral("%1 characters in %2 s; plates fitted %3, refused %4; plate pictures: "
+                       "%5 readings of the labelled count from %6 candidates; fonts: %7; %8")
             .arg(set.items.size())
             .arg(clock.elapsed() / 1000.0, 0, 'f', 1)
             .arg(set.platesFitted)
             .arg(set.platesRefused)
+            .arg(set.pictureReadings)
+            .arg(set.pictureCandidates)
             .arg(set.chineseFaces.join(QStringLiteral(", ")))
             .arg(set.latinFaces.join(QStringLiteral(", "))));
     TrainerOptions trainerOptions;
@@ -134,10 +138,20 @@ int main(int argc, char **argv) {
         if (item.plate >= 0 &&
             std::binary_search(mislabelled.begin(), mislabelled.end(), item.plate))
             item.split = Split::Excluded;
+    const std::vector<int> miscut =
+        findMiscutReadings(*trained.model, set, kMiscutPositions, setOptions.threads);
+    for (CharItem &item : set.items)
+        if (item.reading >= 0 && item.split != Split::HeldOut &&
+            std::binary_search(miscut.begin(), miscut.end(), item.reading))
+            item.split = Split::Excluded;
     say(QStringLiteral("first pass: %1 plates disagree with their labels in %2 or more places and "
-                       "are left out")
+                       "are left out, and %3 of %4 engine readings of plate pictures in %5 or "
+                       "more places (not held out)")
             .arg(excluded.size())
-            .arg(kMislabelledPositions));
+            .arg(kMislabelledPositions)
+            .arg(miscut.size())
+            .arg(set.pictureReadings)
+            .arg(kMiscutPositions));
     trained = trainModel(set, trainerOptions);
     for (const QString &line : trained.log)
         say(line);

@@ -1,14 +1,14 @@
-#include "tools/lpr-text-eval/crop_reading.h"
+#include "tools/lpr-train/plate_crop_reading.h"
 
 #include "engine/binarize.h"
 #include "engine/char_classes.h"
+#include "engine/char_region.h"
 #include "engine/char_segmentation.h"
-#include "engine/engine_handle.h"
 #include "engine/plate_colour.h"
 
 #include <cstring>
 
-namespace kestrune::texteval {
+namespace kestrune::train {
 
 namespace {
 
@@ -58,7 +58,23 @@ int32_t cropColourClass(const QImage &rgb, const std::vector<uint8_t> &grey) {
 
 } // namespace
 
-std::vector<AttemptReading> readPlateCrop(const QImage &image, LPR_Handle *engine) {
+CropReadingEngine::CropReadingEngine() {
+    // Room for the largest crop the character stage reads, its buffers and the reader's.
+    constexpr int32_t kArenaB = 16 * 1024 * 1024;
+    m_ok = lpr::SetUpEngineSettings(&m_settings, 70, 400, lpr::kPixelLayoutRGB, kArenaB) &&
+           lpr::InitEngineContext(&m_settings) == 0;
+}
+
+CropReadingEngine::~CropReadingEngine() {
+    if (m_ok)
+        lpr::ReleaseEngineContext(&m_settings);
+    lpr::FreeEngineArenas(&m_settings);
+}
+
+std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine &engine,
+                                          bool withFeatures) {
+    if (!engine.ok() || image.isNull())
+        return {};
     // Plates wider than the full-size search allows are found in the half-size image.
     const int scale = image.width() > kFullSizeMaxPlateWidth ? 2 : 1;
     const QImage source = image.convertToFormat(QImage::Format_RGB888);
@@ -75,7 +91,7 @@ std::vector<AttemptReading> readPlateCrop(const QImage &image, LPR_Handle *engin
         for (int x = 0; x < w; ++x)
             grey[size_t(y) * w + x] = uint8_t((line[3 * x] + line[3 * x + 1]) / 2);
     }
-    lpr::Engine_Settings *settings = engine->settings;
+    lpr::Engine_Settings *settings = engine.settings();
     lpr::Pipeline_State &pipeline = *settings->pipeline;
     lpr::Plate_Area candidate{};
     candidate.right = w;
@@ -108,6 +124,24 @@ std::vector<AttemptReading> readPlateCrop(const QImage &image, LPR_Handle *engin
         reading.layout = count > 0 ? detail.layout : -1;
         reading.fitScore = detail.fitScore;
         reading.meanConfidence = detail.meanConfidence;
+        if (withFeatures && count > 0) {
+            int16_t cut[lpr::kMaxCharBoxes][4];
+            for (int k = 0; k < count; ++k) {
+                cut[k][0] = boxes[k].left;
+                cut[k][1] = boxes[k].top;
+                cut[k][2] = boxes[k].right;
+                cut[k][3] = boxes[k].bottom;
+            }
+            std::vector<uint8_t> bytes(size_t(count) * lpr::kCharFeatureSize);
+            if (lpr::PlateCharFeatures(cropGrey.data(), w, h, cut, count, bytes.data(),
+                                       &settings->arena) == 0) {
+                reading.features.resize(size_t(count));
+                for (int k = 0; k < count; ++k)
+                    std::copy_n(bytes.begin() + ptrdiff_t(k) * lpr::kCharFeatureSize,
+                                lpr::kCharFeatureSize, reading.features[size_t(k)].begin());
+            }
+            settings->arena.exhausted = 0;
+        }
         out.push_back(reading);
     }
     pipeline.currentCandidate = nullptr;
@@ -115,4 +149,4 @@ std::vector<AttemptReading> readPlateCrop(const QImage &image, LPR_Handle *engin
     return out;
 }
 
-} // namespace kestrune::texteval
+} // namespace kestrune::train

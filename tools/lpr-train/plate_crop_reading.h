@@ -1,13 +1,15 @@
 #pragma once
 
+#include "tools/lpr-train/engine_features.h"
+
+#include "engine/context.h"
+
 #include <QImage>
 #include <QString>
 
 #include <vector>
 
-struct LPR_Handle;
-
-namespace kestrune::texteval {
+namespace kestrune::train {
 
 // What one binarisation attempt of the character stage made of a plate crop.
 struct AttemptReading {
@@ -17,6 +19,26 @@ struct AttemptReading {
     int layout = -1;
     float fitScore = 0;
     float meanConfidence = 0;
+    // The classifier's features of each fitted box, exactly as the text rules read them
+    // (filled only when asked for).
+    std::vector<FeatureVector> features;
+};
+
+// An engine context of its own (plate widths 70 to 400, R,G,B pixels, no preferred
+// province) for reading plate crops on one thread.
+class CropReadingEngine {
+public:
+    CropReadingEngine();
+    ~CropReadingEngine();
+    CropReadingEngine(const CropReadingEngine &) = delete;
+    CropReadingEngine &operator=(const CropReadingEngine &) = delete;
+
+    bool ok() const { return m_ok; }
+    lpr::Engine_Settings *settings() { return &m_settings; }
+
+private:
+    lpr::Engine_Settings m_settings{};
+    bool m_ok = false;
 };
 
 // Reads a whole image as one plate candidate, the way candidate recognition reads a
@@ -24,6 +46,7 @@ struct AttemptReading {
 // (R + G) / 2, colour class from the crop's two grey halves (blue or
 // yellow by chroma, else the engine's plate colour prototypes), then each binarisation attempt (two
 // for a known colour, four for an undetermined one) through the character stage.
-std::vector<AttemptReading> readPlateCrop(const QImage &image, LPR_Handle *engine);
+std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine &engine,
+                                          bool withFeatures = false);
 
-} // namespace kestrune::texteval
+} // namespace kestrune::train

@@ -2,6 +2,7 @@
 
 #include "platform/packed_rgb_image.h"
 #include "tools/lpr-train/char_classes.h"
+#include "tools/plate-labels/plate_labels.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,15 +16,6 @@ namespace kestrune::train {
 namespace {
 
 constexpr int kPad = 6;
-
-uint32_t fnv1a(const QByteArray &bytes) {
-    uint32_t h = 2166136261u;
-    for (char c : bytes) {
-        h ^= uint8_t(c);
-        h *= 16777619u;
-    }
-    return h;
-}
 
 FloatImage greyFloat(const QImage &image, int pad, bool replicate) {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
@@ -55,13 +47,21 @@ const char *originName(Origin origin) {
         return "easypr plates";
     case Origin::Rendered:
         return "rendered";
+    case Origin::CcpdCropCut:
+        return "ccpd crops, engine cuts";
+    case Origin::EasyprCropCut:
+        return "easypr crops, engine cuts";
+    case Origin::LprnetCropCut:
+        return "lprnet crops, engine cuts";
+    case Origin::CcpdSceneCut:
+        return "ccpd photos, engine cuts";
     }
     return "?";
 }
 
 Split splitOf(const QString &groupKey) {
-    const uint32_t bucket = fnv1a(groupKey.toUtf8()) % 100;
-    if (bucket < 20)
+    const int bucket = labels::HoldOutBucket(groupKey);
+    if (bucket < labels::kHeldOutBuckets)
         return Split::HeldOut;
     if (bucket < 28)
         return Split::Validation;

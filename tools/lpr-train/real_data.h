@@ -8,8 +8,19 @@
 
 namespace kestrune::train {
 
-// Where a character comes from, for hold-out and the report.
-enum class Origin { BinaryCrop, GreyCrop, CcpdPlate, EasyprPlate, Rendered };
+// Where a character comes from, for hold-out and the report. The *Cut origins are
+// characters cut by the engine's own segmentation from a labelled plate picture.
+enum class Origin {
+    BinaryCrop,
+    GreyCrop,
+    CcpdPlate,
+    EasyprPlate,
+    Rendered,
+    CcpdCropCut,
+    EasyprCropCut,
+    LprnetCropCut,
+    CcpdSceneCut
+};
 const char *originName(Origin origin);
 
 // Which part of the data a picture belongs to: never the same plate or file in two.

@@ -2,8 +2,11 @@
 
 #include "tools/lpr-train/char_classes.h"
 #include "tools/lpr-train/parallel_for.h"
+#include "tools/lpr-train/plate_crop_reading.h"
+#include "tools/lpr-train/plate_pictures.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +16,7 @@ namespace kestrune::train {
 
 namespace {
 
-enum class JobKind { RealCrop, Plate, Rendered };
+enum class JobKind { RealCrop, Plate, Rendered, Picture };
 
 struct Job {
     JobKind kind;
@@ -70,6 +73,7 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
     TrainingSet set;
     const std::vector<RealChar> crops = loadCharCrops(options.dataDir);
     const std::vector<RealPlate> plates = loadPlates(options.dataDir);
+    const std::vector<PlatePicture> pictures = loadPlatePictures(options.dataDir, heldOutOnly);
     GlyphRenderer renderer;
     set.chineseFaces = renderer.chineseFaces();
     set.latinFaces = renderer.latinFaces();
@@ -77,6 +81,14 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
     for (int c = 0; c < kClassCount; ++c)
         glyphs[size_t(c)] = renderer.render(c);
 
+    // A picture of a labelled plate crop shares the crop's plate, so that a plate whose
+    // label belongs to another picture is left out of both.
+    QHash<QString, int> plateOfKey;
+    for (size_t k = 0; k < plates.size(); ++k)
+        plateOfKey.insert(plates[k].key, int(k));
+    std::vector<int> pictureKeyPlate(pictures.size(), -1);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        pictureKeyPlate[i] = plateOfKey.value(pictures[i].key, -1);
     std::vector<Job> jobs;
     const uint32_t s = options.seed;
     for (size_t i = 0; i < crops.size(); ++i) {
@@ -104,6 +116,16 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
             jobs.push_back(
                 {JobKind::Plate, int(i), v, split, mixSeed(s, 2, uint32_t(i), uint32_t(v))});
     }
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Split split = pictures[i].split;
+        if (options.excludedPlates.contains(pictures[i].key) ||
+            (heldOutOnly && split != Split::HeldOut))
+            continue;
+        const int variants = split == Split::Train ? 1 + options.pictureVariants : 1;
+        for (int v = 0; v < variants; ++v)
+            jobs.push_back(
+                {JobKind::Picture, int(i), v, split, mixSeed(s, 5, uint32_t(i), uint32_t(v))});
+    }
     for (int c = 0; c < kClassCount; ++c) {
         if (!heldOutOnly)
             for (int v = 0; v < renderedCount(c, options); ++v)
@@ -119,6 +141,7 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
     // Each worker keeps its own engine scratch.
     struct Scratch {
         EngineFeatures engine;
+        CropReadingEngine reader;
         std::vector<FeatureVector> features;
     };
     parallelForWith<Scratch>(jobs.size(), options.threads, [&](Scratch &scratch, size_t j) {
@@ -127,6 +150,43 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
         const Job &job = jobs[j];
         std::mt19937 rng(job.seed);
         std::vector<CharItem> &out = results[j];
+        if (job.kind == JobKind::Picture) {
+            const PlatePicture &picture = pictures[size_t(job.index)];
+            const QImage candidate = plateCandidate(picture, job.variant > 0 ? &rng : nullptr);
+            const std::vector<AttemptReading> attempts =
+                readPlateCrop(candidate, scratch.reader, true);
+            const std::vector<FeatureVector> *previous = nullptr;
+            int attemptIndex = 0;
+            for (const AttemptReading &attempt : attempts) {
+                ++attemptIndex;
+                // One row of the labelled number of characters, each box a character; an
+                // attempt that cut exactly as the one before teaches nothing new.
+                if (attempt.layout != 0 || attempt.features.size() != picture.classes.size() ||
+                    (previous != nullptr && *previous == attempt.features))
+                    continue;
+                previous = &attempt.features;
+                // The first box is left out: where the plate's frame, bolts or a dark
+                // border meet the first character, the engine's first box takes some of
+                // them, and teaching those cuts as provinces blurred the province classes
+                // (held-out provinces of the ccpd plate cuts fell from 92 to 51 %). The
+                // provinces learn from the other sources, cut by the plate's geometry.
+                for (size_t k = 1; k < attempt.features.size(); ++k) {
+                    CharItem item;
+                    item.classIndex = picture.classes[k];
+                    item.origin = picture.origin;
+                    item.split = job.split;
+                    item.position = int(k);
+                    // Readings are numbered by job and attempt, so the same options number
+                    // them alike.
+                    item.reading = int(j) * 4 + attemptIndex - 1;
+                    item.plate = pictureKeyPlate[size_t(job.index)];
+                    item.augmented = job.variant > 0;
+                    item.features = attempt.features[k];
+                    out.push_back(item);
+                }
+            }
+            return;
+        }
         if (job.kind == JobKind::Plate) {
             const RealPlate &plate = plates[size_t(job.index)];
             GreyImage image = plate.grey;
@@ -181,9 +241,18 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
     });
     for (const RealPlate &plate : plates)
         set.plateKeys.push_back(plate.key);
-    for (auto &r : results)
-        for (CharItem &item : r)
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        if (jobs[j].kind == JobKind::Picture) {
+            ++set.pictureCandidates;
+            std::vector<int> seen;
+            for (const CharItem &item : results[j])
+                if (std::find(seen.begin(), seen.end(), item.reading) == seen.end())
+                    seen.push_back(item.reading);
+            set.pictureReadings += int(seen.size());
+        }
+        for (CharItem &item : results[j])
             set.items.push_back(item);
+    }
     return set;
 }
 

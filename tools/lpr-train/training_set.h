@@ -18,6 +18,7 @@ struct CharItem {
     Split split = Split::Train;
     int position = -1; // place on its plate, -1 for a single crop
     int plate = -1;    // index into TrainingSet::plateKeys, -1 for a single crop
+    int reading = -1;  // one engine reading of a plate picture, -1 for other sources
     bool augmented = false;
     FeatureVector features{};
 };
@@ -26,10 +27,11 @@ struct TrainingSetOptions {
     QString dataDir;
     uint32_t seed = 20261214;
     int threads = 8;
-    int realVariants = 3;   // augmented copies of each training crop
-    int plateVariants = 4;  // jittered copies of each training plate
-    int renderedRare = 500; // rendered pictures of a class with no real data
-    int renderedProvince = 120;
+    int realVariants = 1;    // augmented copies of each training crop
+    int plateVariants = 4;   // jittered copies of each training plate
+    int pictureVariants = 8; // varied candidates of each training plate picture
+    int renderedRare = 500;  // rendered pictures of a class with no real data
+    int renderedProvince = 60;
     int renderedLatin = 40;
     int renderedHeldOut = 30;   // rendered pictures per class kept for evaluation
     QStringList excludedPlates; // plates (data-relative paths) left out entirely
@@ -39,6 +41,8 @@ struct TrainingSet {
     std::vector<CharItem> items;
     int platesFitted = 0;
     int platesRefused = 0;
+    int pictureReadings = 0; // engine readings of plate pictures that fit the labelled count
+    int pictureCandidates = 0;
     std::vector<QString> plateKeys;
     QStringList chineseFaces;
     QStringList latinFaces;

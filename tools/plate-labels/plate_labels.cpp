@@ -52,4 +52,14 @@ double IntersectionOverUnion(const QRect &a, const QRect &b) {
     return inter / uni;
 }
 
+int HoldOutBucket(const QString &dataRelativePath) {
+    // FNV-1a over the UTF-8 path.
+    uint32_t h = 2166136261u;
+    for (char c : dataRelativePath.toUtf8()) {
+        h ^= uint8_t(c);
+        h *= 16777619u;
+    }
+    return int(h % 100);
+}
+
 } // namespace kestrune::labels

@@ -23,4 +23,10 @@ std::vector<Labelled_Plate> ReadLabels(const QString &tsvPath);
 
 double IntersectionOverUnion(const QRect &a, const QRect &b);
 
+// The hold-out bucket (0..99) of a labelled picture, from its path relative to the shared
+// data folder ("scenes/ccpd/0000.jpg"): the classifier's trainer holds buckets below
+// kHeldOutBuckets out of training and tuning, so the tools can score on those alone.
+int HoldOutBucket(const QString &dataRelativePath);
+constexpr int kHeldOutBuckets = 20;
+
 } // namespace kestrune::labels
