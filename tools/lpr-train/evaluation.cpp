@@ -108,9 +108,10 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
             return 3;
         return 4;
     };
-    const Origin origins[] = {Origin::BinaryCrop,    Origin::GreyCrop,     Origin::CcpdPlate,
-                              Origin::EasyprPlate,   Origin::CcpdCropCut,  Origin::EasyprCropCut,
-                              Origin::LprnetCropCut, Origin::CcpdSceneCut, Origin::Rendered};
+    const Origin origins[] = {Origin::BinaryCrop,    Origin::GreyCrop,      Origin::CcpdPlate,
+                              Origin::EasyprPlate,   Origin::LprnetPlate,   Origin::CcpdCropCut,
+                              Origin::EasyprCropCut, Origin::LprnetCropCut, Origin::CcpdSceneCut,
+                              Origin::Rendered};
     out << "\nRead as on a plate (provinces with any class `*`, letters and digits with `&`, "
            "plate positions with `*@&&&&&`):\n\n";
     out << "| source | provinces | 港 学 警 消 边 通 森 金 电 挂 | military regions | letters | "

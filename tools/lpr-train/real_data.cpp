@@ -45,6 +45,8 @@ const char *originName(Origin origin) {
         return "ccpd plates";
     case Origin::EasyprPlate:
         return "easypr plates";
+    case Origin::LprnetPlate:
+        return "lprnet plates";
     case Origin::Rendered:
         return "rendered";
     case Origin::CcpdCropCut:
@@ -105,7 +107,8 @@ std::vector<RealPlate> loadPlates(const QString &dataDir) {
     std::vector<RealPlate> out;
     const std::pair<QString, Origin> sets[] = {
         {QStringLiteral("ccpd-crops"), Origin::CcpdPlate},
-        {QStringLiteral("easypr-crops"), Origin::EasyprPlate}};
+        {QStringLiteral("easypr-crops"), Origin::EasyprPlate},
+        {QStringLiteral("lprnet-crops"), Origin::LprnetPlate}};
     for (const auto &[set, origin] : sets) {
         const QString dir = dataDir + QStringLiteral("/plates/") + set;
         QFile labels(dir + QStringLiteral("/labels.tsv"));

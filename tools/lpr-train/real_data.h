@@ -15,6 +15,7 @@ enum class Origin {
     GreyCrop,
     CcpdPlate,
     EasyprPlate,
+    LprnetPlate,
     Rendered,
     CcpdCropCut,
     EasyprCropCut,
@@ -48,8 +49,8 @@ struct RealPlate {
 // chars/<character>/ crops under the shared data folder.
 std::vector<RealChar> loadCharCrops(const QString &dataDir);
 
-// plates/ccpd-crops and plates/easypr-crops with their labels; plates whose text is
-// not seven known characters are left out, fitted or not.
+// plates/ccpd-crops, plates/easypr-crops and plates/lprnet-crops with their labels; plates whose
+// text is not seven known characters are left out, fitted or not.
 std::vector<RealPlate> loadPlates(const QString &dataDir);
 
 // A real crop as the plate reader would get it (no variation).

@@ -27,12 +27,12 @@ struct TrainingSetOptions {
     QString dataDir;
     uint32_t seed = 20261214;
     int threads = 8;
-    int realVariants = 1;    // augmented copies of each training crop
+    int realVariants = 3;    // augmented copies of each training crop
     int plateVariants = 4;   // jittered copies of each training plate
     int pictureVariants = 8; // varied candidates of each training plate picture
     int renderedRare = 500;  // rendered pictures of a class with no real data
     int renderedProvince = 60;
-    int renderedLatin = 40;
+    int renderedLatin = 150;
     int renderedHeldOut = 30;   // rendered pictures per class kept for evaluation
     QStringList excludedPlates; // plates (data-relative paths) left out entirely
 };
