@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 
 namespace kestrune::train {
 
@@ -208,11 +209,17 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
     return eval;
 }
 
-std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const TrainingSet &set,
-                                       int positions, int threads) {
+namespace {
+
+// Reads the chosen items as on their plates and returns the groups (plates or readings)
+// with at least `positions` characters read wrong.
+std::vector<int> groupsReadWrong(const lpr::Char_Model &model, const TrainingSet &set,
+                                 const std::function<bool(const CharItem &)> &chosen,
+                                 const std::function<int(const CharItem &)> &groupOf, int positions,
+                                 int threads) {
     std::vector<const CharItem *> items;
     for (const CharItem &item : set.items)
-        if (item.plate >= 0 && item.reading < 0 && !item.augmented)
+        if (chosen(item))
             items.push_back(&item);
     std::vector<uint8_t> wrong(items.size(), 0);
     parallelForWith<ClassifyScratch>(items.size(), threads, [&](ClassifyScratch &s, size_t i) {
@@ -220,36 +227,35 @@ std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const Train
         s.engine.classify(items[i]->features, type.first, type.last, model, s.ranking);
         wrong[i] = s.ranking[0].classIndex != items[i]->classIndex;
     });
-    std::map<int, int> perPlate;
+    std::map<int, int> perGroup;
     for (size_t i = 0; i < items.size(); ++i)
-        perPlate[items[i]->plate] += wrong[i];
+        perGroup[groupOf(*items[i])] += wrong[i];
     std::vector<int> out;
-    for (const auto &[plate, count] : perPlate)
+    for (const auto &[group, count] : perGroup)
         if (count >= positions)
-            out.push_back(plate);
+            out.push_back(group);
     return out;
+}
+
+} // namespace
+
+std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const TrainingSet &set,
+                                       int positions, int threads) {
+    return groupsReadWrong(
+        model, set,
+        [](const CharItem &item) { return item.plate >= 0 && item.reading < 0 && !item.augmented; },
+        [](const CharItem &item) { return item.plate; }, positions, threads);
 }
 
 std::vector<int> findMiscutReadings(const lpr::Char_Model &model, const TrainingSet &set,
                                     int positions, int threads) {
-    std::vector<const CharItem *> items;
-    for (const CharItem &item : set.items)
-        if (item.reading >= 0 && (item.split == Split::Train || item.split == Split::Validation))
-            items.push_back(&item);
-    std::vector<uint8_t> wrong(items.size(), 0);
-    parallelForWith<ClassifyScratch>(items.size(), threads, [&](ClassifyScratch &s, size_t i) {
-        const PositionType type = plateTypeForPosition(items[i]->position);
-        s.engine.classify(items[i]->features, type.first, type.last, model, s.ranking);
-        wrong[i] = s.ranking[0].classIndex != items[i]->classIndex;
-    });
-    std::map<int, int> perReading;
-    for (size_t i = 0; i < items.size(); ++i)
-        perReading[items[i]->reading] += wrong[i];
-    std::vector<int> out;
-    for (const auto &[reading, count] : perReading)
-        if (count >= positions)
-            out.push_back(reading);
-    return out;
+    return groupsReadWrong(
+        model, set,
+        [](const CharItem &item) {
+            return item.reading >= 0 &&
+                   (item.split == Split::Train || item.split == Split::Validation);
+        },
+        [](const CharItem &item) { return item.reading; }, positions, threads);
 }
 
 QString figuresToText(const AccuracyFigures &f) {
