@@ -174,11 +174,11 @@ TEST(RecognizePhoto, SixPlatesGiveTheFourOfMaxPlates) {
 // is reached: the recognise call's capacity of 5 leaves the sixth plate unread, where room
 // for six reads it too.
 TEST(RecognizeCandidates, CapacityStopsBeforeTheNextCandidate) {
-    const see::Packed_Image packed = see::PackRgb(SixPlatesPhoto());
+    const PackedRgbImage packed = packRgbImage(SixPlatesPhoto());
     for (const int32_t capacity : {lpr::kRecognizeCapacity, 6}) {
         lpr::probe::Front_End front(70, 400);
         ASSERT_TRUE(front.ok());
-        front.MakeGrey(packed.rgb.data(), packed.width, packed.height, 1);
+        front.MakeGrey(packed.pixels(), packed.width, packed.height, 1);
         lpr::VX_RECT region = lpr::probe::WholeImage(front.greyWidth(), front.greyHeight());
         front.BuildEdges(region);
         lpr::Plate_Record records[lpr::kMaxPlateRecords] = {};
