@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "account/dept_cascade.h"
 #include "platform/action_sheet.h"
 #include "platform/alert_view.h"
 #include "platform/button.h"
@@ -404,19 +405,7 @@ private:
             navigationController()->pushViewController(new TableDemo, true);
             break;
         case 4: {
-            QList<UserDept> items;
-            const QStringList names{QStringLiteral("群众"),
-                                    QStringLiteral("巡防员"),
-                                    QStringLiteral("企事业单位保（治）安员"),
-                                    QStringLiteral("校卫队员"),
-                                    QStringLiteral("特保队员"),
-                                    QStringLiteral("综管员"),
-                                    QStringLiteral("楼管员"),
-                                    QStringLiteral("辅警"),
-                                    QStringLiteral("民警")};
-            for (int i = 0; i < names.size(); ++i)
-                items << UserDept{QString::number(i + 1), names[i], QString()};
-            m_picker->setDataArray(items);
+            m_picker->setDataArray(personTypes());
             m_picker->setAccountViewHandler([self, this](const IndexPath &chosen) {
                 if (self)
                     tip(self, m_picker->dataArray().value(chosen.row).name);
