@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/char_segmentation.h"
 #include "engine/context.h"
 #include "engine/records.h"
 
@@ -14,11 +15,14 @@ namespace lpr {
 constexpr int32_t kSlotTextBytes = 20;
 // Character boxes a slot keeps for its best reading.
 constexpr int32_t kSlotBoxes = 20;
-// Red character spans handed to the character stage per candidate.
-constexpr int32_t kMaxRedSpans = 16;
 // A red run counts as a character span when it is this many columns wide.
 constexpr int32_t kRedSpanMinColumns = 9;
 constexpr int32_t kRedSpanMaxColumns = 24;
+// Red character spans handed to the character stage per candidate: every span of a crop
+// the character stage reads. A span opens after a column below the threshold and ends at
+// column width - 1 at the latest, so span k (from 1) ends at k * (kRedSpanMinColumns + 1)
+// or later.
+constexpr int32_t kMaxRedSpans = (kMaxCharStageWidth - 1) / (kRedSpanMinColumns + 1);
 // Weight of the character line width when two readings are compared.
 constexpr float kTextWidthWeight = 1.2f;
 

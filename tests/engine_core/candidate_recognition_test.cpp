@@ -42,6 +42,23 @@ TEST(RedColumnSpans, LeadingRedColumnsAndAnOpenRunGiveNoSpan) {
     EXPECT_EQ(RedColumnSpans(profile.data(), 60, 50.0f, spans, kMaxRedSpans), 0);
 }
 
+TEST(RedColumnSpans, EverySpanOfTheWidestReadCropIsKept) {
+    // Red runs of 9 columns after every column below the threshold, as densely as spans
+    // can lie, across a crop as wide as the character stage reads.
+    std::vector<int32_t> profile(kMaxCharStageWidth, 5);
+    for (int32_t x = 0; x < kMaxCharStageWidth; ++x)
+        if (x % 10 != 0)
+            profile[x] = 100;
+    int32_t spans[kMaxRedSpans][2];
+    const int32_t n =
+        RedColumnSpans(profile.data(), kMaxCharStageWidth, 50.0f, spans, kMaxRedSpans);
+    ASSERT_EQ(n, 39);
+    EXPECT_EQ(spans[0][0], 1);
+    EXPECT_EQ(spans[0][1], 10);
+    EXPECT_EQ(spans[38][0], 381);
+    EXPECT_EQ(spans[38][1], 390);
+}
+
 TEST(RedColumnProfile, NoRedPixelMeansNoSpan) {
     EngineFixture engine;
     Pipeline_State *p = engine.settings.pipeline;
