@@ -36,8 +36,8 @@ uint32_t mixSeed(uint32_t seed, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 // A plate with jittered boxes and mild camera variation.
-void varyPlate(const RealPlate &plate, std::mt19937 &rng, GreyImage &image,
-               std::vector<PixelBox> &boxes) {
+void varyPlate(const RealPlate &plate, const TrainingSetOptions &options, std::mt19937 &rng,
+               GreyImage &image, std::vector<PixelBox> &boxes) {
     std::uniform_real_distribution<float> unit(0, 1);
     FloatImage f = toFloat(plate.grey);
     gaussianBlur(f, unit(rng) * 0.7f);
@@ -48,6 +48,20 @@ void varyPlate(const RealPlate &plate, std::mt19937 &rng, GreyImage &image,
         p = p * gain + offset + noise(rng);
     image = toGrey(f);
     boxes = plate.fit.boxes;
+    // The engine places the end boxes from a straight template through the middle
+    // characters; on a plate seen at an angle the first box lands to the right of the
+    // province (its left part cut off) and the last one off its character, so the end
+    // characters are taught in those places too.
+    if (options.firstBoxShift > 0 && !boxes.empty()) {
+        const float u = unit(rng) * 2 - 0.6f; // mostly to the right
+        boxes.front().x =
+            int(std::lround(boxes.front().x + u * options.firstBoxShift * float(boxes.front().w)));
+    }
+    if (options.lastBoxShift > 0 && boxes.size() > 1) {
+        const float u = unit(rng) * 2 - 1;
+        boxes.back().x =
+            int(std::lround(boxes.back().x + u * options.lastBoxShift * float(boxes.back().w)));
+    }
     for (PixelBox &b : boxes) {
         const float j = 0.06f * b.h;
         auto move = [&](int v) { return int(std::lround(v + (unit(rng) * 2 - 1) * j)); };
@@ -192,7 +206,7 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
             GreyImage image = plate.grey;
             std::vector<PixelBox> boxes = plate.fit.boxes;
             if (job.variant > 0)
-                varyPlate(plate, rng, image, boxes);
+                varyPlate(plate, options, rng, image, boxes);
             if (!engine.plateFeatures(image, boxes, features))
                 return;
             for (size_t k = 0; k < boxes.size(); ++k) {

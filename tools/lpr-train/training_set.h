@@ -27,8 +27,12 @@ struct TrainingSetOptions {
     QString dataDir;
     uint32_t seed = 20261214;
     int threads = 8;
-    int realVariants = 3;    // augmented copies of each training crop
-    int plateVariants = 4;   // jittered copies of each training plate
+    int realVariants = 3;  // augmented copies of each training crop
+    int plateVariants = 4; // jittered copies of each training plate
+    // Largest shift of a jittered plate's first and last box, in box widths (the first
+    // box moves from -0.6 to 1.4 times this, the last from -1 to 1 times).
+    float firstBoxShift = 0.5f;
+    float lastBoxShift = 0.5f;
     int pictureVariants = 8; // varied candidates of each training plate picture
     int renderedRare = 500;  // rendered pictures of a class with no real data
     int renderedProvince = 60;
