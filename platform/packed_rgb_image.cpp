@@ -12,22 +12,26 @@ QByteArray packRgbRows(const QImage &image) {
     const qsizetype rowBytes = qsizetype(width) * 3;
     QByteArray packed(rowBytes * height, Qt::Uninitialized);
     char *out = packed.data();
-    if (!image.hasAlphaChannel()) {
-        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(out + rowBytes * y, rgb.constScanLine(y), size_t(rowBytes));
+    if (image.format() == QImage::Format_RGB32 || image.hasAlphaChannel()) {
+        // 32-bit rows, what the photo decoders give, are read as they stand, so that no
+        // converted copy of the whole photo is held beside the packed one.
+        const QImage source = image.format() == QImage::Format_RGB32
+                                  ? image
+                                  : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+            char *dst = out + rowBytes * y;
+            for (int x = 0; x < width; ++x) {
+                dst[3 * x] = char(qRed(row[x]));
+                dst[3 * x + 1] = char(qGreen(row[x]));
+                dst[3 * x + 2] = char(qBlue(row[x]));
+            }
+        }
         return packed;
     }
-    const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(premultiplied.constScanLine(y));
-        char *dst = out + rowBytes * y;
-        for (int x = 0; x < width; ++x) {
-            dst[3 * x] = char(qRed(row[x]));
-            dst[3 * x + 1] = char(qGreen(row[x]));
-            dst[3 * x + 2] = char(qBlue(row[x]));
-        }
-    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out + rowBytes * y, rgb.constScanLine(y), size_t(rowBytes));
     return packed;
 }
 
