@@ -7,7 +7,6 @@ namespace kestrune::train {
 // The classifier's 85 classes in table order (provinces, marks marks, military
 // regions, letters, digits); the index is what the model tables are indexed by.
 constexpr int kClassCount = 85;
-constexpr int kProvinceCount = 31; // classes 0..30
 constexpr int kFirstLetterClass = 51;
 constexpr int kFirstDigitClass = 75;
 constexpr int kFirstMilitaryClass = 33;

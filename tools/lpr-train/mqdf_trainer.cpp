@@ -452,8 +452,8 @@ TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &o) {
         const int shift = chooseShift(reads, minDistance, log);
         const int32_t offset = -minConstant + shift * (1 << lpr::kDistanceShift);
         fillSecondStage(*model, stats, delta, offset);
-        for (int c = 0; c < kProvinceCount; ++c)
-            model->weights[c][kAxes] -= o.provinceDistanceOffset * (1 << lpr::kDistanceShift);
+        for (int c = 0; c <= kLastChineseClass; ++c)
+            model->weights[c][kAxes] -= o.chineseDistanceOffset * (1 << lpr::kDistanceShift);
 
         result.margins = checkMargins(*model, checked, o.threads);
         log << QStringLiteral("scale %1: minor eigenvalue %2, delta %3; %4")

@@ -17,11 +17,12 @@ struct TrainerOptions {
     std::vector<double> deltaFactors = {0.6, 0.8, 1.0, 1.3, 1.7};
     int threads = 8;
     uint32_t revision = 1;
-    // Distance taken off every province class. A province is read among 31 alike classes
+    // Distance taken off every Chinese class. A province is read among 31 alike classes
     // from the plate's most distorted box, so its best and second distances lie closer than
     // a letter's; without this a right province often stays below the confidence at which
-    // the text rules put the preferred province in its place.
-    int32_t provinceDistanceOffset = 40;
+    // the text rules put the preferred province in its place. The other Chinese classes
+    // move with the provinces, so that a first or last character weighs them as before.
+    int32_t chineseDistanceOffset = 40;
 };
 
 // Largest intermediate values of the fixed-point classifier over a set of features, as
