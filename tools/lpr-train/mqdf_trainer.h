@@ -16,7 +16,7 @@ struct TrainerOptions {
     double targetDelta = 4.0e6; // pooled minor eigenvalue in projection units
     std::vector<double> deltaFactors = {0.6, 0.8, 1.0, 1.3, 1.7};
     int threads = 8;
-    uint32_t revision = 1;
+    uint32_t revision = 2;
     // Distance taken off every Chinese class. A province is read among 31 alike classes
     // from the plate's most distorted box, so its best and second distances lie closer than
     // a letter's; without this a right province often stays below the confidence at which
