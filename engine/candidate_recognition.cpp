@@ -294,13 +294,7 @@ int32_t RecognizeCandidates(int32_t minWidth, int32_t maxWidth, VX_RECT *region,
             ArenaReleaseB(cropGrey, arena);
             break;
         }
-        p->cropGrey = cropGrey;
-        p->cropTwoLevel = cropTwoLevel;
-        p->cropCleaned = cropCleaned;
-        p->cropWork = cropWork;
-        p->currentCandidate = candidate;
-        p->cropWidth = cw;
-        p->cropHeight = ch;
+        AttachCandidateCrop(p, candidate, {cropGrey, cropTwoLevel, cropCleaned, cropWork}, cw, ch);
 
         int32_t spans[kMaxRedSpans][2];
         int32_t spanCount = 0;
@@ -337,8 +331,7 @@ int32_t RecognizeCandidates(int32_t minWidth, int32_t maxWidth, VX_RECT *region,
         if (produced)
             ++results;
         ArenaReleaseB(cropGrey, arena);
-        p->cropGrey = p->cropTwoLevel = p->cropCleaned = p->cropWork = nullptr;
-        p->currentCandidate = nullptr;
+        DetachCandidateCrop(p);
     }
 
     if (*p->plateFound != 0) {

@@ -220,4 +220,23 @@ int32_t ReleaseEngineContext(Engine_Settings *settings) {
     return 0;
 }
 
+void AttachCandidateCrop(Pipeline_State *pipeline, Plate_Area *candidate,
+                         const Crop_Buffers &buffers, int32_t width, int32_t height) {
+    pipeline->cropGrey = buffers.grey;
+    pipeline->cropTwoLevel = buffers.twoLevel;
+    pipeline->cropCleaned = buffers.cleaned;
+    pipeline->cropWork = buffers.work;
+    pipeline->currentCandidate = candidate;
+    pipeline->cropWidth = width;
+    pipeline->cropHeight = height;
+}
+
+void DetachCandidateCrop(Pipeline_State *pipeline) {
+    pipeline->cropGrey = nullptr;
+    pipeline->cropTwoLevel = nullptr;
+    pipeline->cropCleaned = nullptr;
+    pipeline->cropWork = nullptr;
+    pipeline->currentCandidate = nullptr;
+}
+
 } // namespace lpr

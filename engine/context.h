@@ -74,6 +74,20 @@ struct Pipeline_State {
     Plate_Detail attemptDetail;
 };
 
+// The four crop buffers of the candidate being read, each width x height bytes.
+struct Crop_Buffers {
+    uint8_t *grey;
+    uint8_t *twoLevel;
+    uint8_t *cleaned;
+    uint8_t *work;
+};
+
+// Points the pipeline at a candidate and its crop buffers, for binarisation and the
+// character stage; DetachCandidateCrop clears them again.
+void AttachCandidateCrop(Pipeline_State *pipeline, Plate_Area *candidate,
+                         const Crop_Buffers &buffers, int32_t width, int32_t height);
+void DetachCandidateCrop(Pipeline_State *pipeline);
+
 // State of the motion regions, from stack B; its planes come from the motion block.
 struct Motion_State {
     uint8_t *block; // frame width x frame height x 7 bytes

@@ -27,14 +27,8 @@ struct CropBench {
         candidate.right = w;
         candidate.bottom = h;
         candidate.colourClass = colourClass;
-        lpr::Pipeline_State &p = *engine.settings.pipeline;
-        p.cropGrey = grey.data();
-        p.cropTwoLevel = twoLevel.data();
-        p.cropCleaned = cleaned.data();
-        p.cropWork = work.data();
-        p.currentCandidate = &candidate;
-        p.cropWidth = w;
-        p.cropHeight = h;
+        lpr::AttachCandidateCrop(engine.settings.pipeline, &candidate,
+                                 {grey.data(), twoLevel.data(), cleaned.data(), work.data()}, w, h);
     }
 
     int32_t read() {

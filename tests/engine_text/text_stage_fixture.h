@@ -34,13 +34,9 @@ protected:
         m_candidate.colourClass = colourClass;
         m_candidate.twoRow = twoRow ? 1 : 0;
         lpr::Pipeline_State &p = pipeline();
-        p.cropGrey = m_grey.data();
-        p.cropTwoLevel = m_twoLevel.data();
-        p.cropCleaned = m_cleaned.data();
-        p.cropWork = m_work.data();
-        p.currentCandidate = &m_candidate;
-        p.cropWidth = w;
-        p.cropHeight = h;
+        lpr::AttachCandidateCrop(
+            &p, &m_candidate, {m_grey.data(), m_twoLevel.data(), m_cleaned.data(), m_work.data()},
+            w, h);
         // The blob buffers ExtractPlateChars takes from the arena, for the steps after it.
         m_blobBuffers.assign(size *
                                      (lpr::kBlobWorkBytesPerPixel + lpr::kKeptBlobBytesPerPixel +

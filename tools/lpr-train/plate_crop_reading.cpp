@@ -100,13 +100,8 @@ std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine
 
     std::vector<uint8_t> cropGrey(grey.size()), twoLevel(grey.size()), cleaned(grey.size()),
         work(grey.size());
-    pipeline.cropGrey = cropGrey.data();
-    pipeline.cropTwoLevel = twoLevel.data();
-    pipeline.cropCleaned = cleaned.data();
-    pipeline.cropWork = work.data();
-    pipeline.currentCandidate = &candidate;
-    pipeline.cropWidth = w;
-    pipeline.cropHeight = h;
+    lpr::AttachCandidateCrop(&pipeline, &candidate,
+                             {cropGrey.data(), twoLevel.data(), cleaned.data(), work.data()}, w, h);
 
     const int attempts = candidate.colourClass == lpr::kPlateColourUndetermined ? 4 : 2;
     std::vector<AttemptReading> out;
@@ -144,8 +139,7 @@ std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine
         }
         out.push_back(reading);
     }
-    pipeline.currentCandidate = nullptr;
-    pipeline.cropGrey = pipeline.cropTwoLevel = pipeline.cropCleaned = pipeline.cropWork = nullptr;
+    lpr::DetachCandidateCrop(&pipeline);
     return out;
 }
 
