@@ -1,7 +1,8 @@
 // lpr-text-eval: reads the held-out labelled plate crops of the shared data (the trainer's
-// hold-out split, less the plates it found mislabelled) through the engine's character
-// stage and prints how often the layout fit finds the labelled number of characters, how
-// often the text read equals the label, and the accuracy per character position.
+// hold-out split, less the plates it found mislabelled; labels as each folder's corrections
+// give them) through the engine's character stage and prints how often the layout fit
+// finds the labelled number of characters, how often the text read equals the label, and
+// the accuracy per character position.
 //   lpr-text-eval [--data DIR] [--all]
 #include "tools/lpr-text-eval/text_figures.h"
 #include "tools/lpr-train/plate_crop_reading.h"
@@ -64,27 +65,22 @@ int main(int argc, char **argv) {
     for (const QString &set : {QStringLiteral("ccpd-crops"), QStringLiteral("easypr-crops"),
                                QStringLiteral("lprnet-crops")}) {
         const QString dir = parser.value(data) + QStringLiteral("/plates/") + set;
-        QFile labels(dir + QStringLiteral("/labels.tsv"));
-        if (!labels.open(QIODevice::ReadOnly)) {
+        const std::vector<kestrune::train::CropLabel> labels = kestrune::train::readCropLabels(dir);
+        if (labels.empty()) {
             std::fprintf(stderr, "no labels in %s\n", qPrintable(dir));
             continue;
         }
-        QTextStream in(&labels);
-        in.readLine(); // header
-        while (!in.atEnd()) {
-            const QStringList fields = in.readLine().split(QLatin1Char('\t'));
-            if (fields.size() < 2)
-                continue;
-            const QString key = QStringLiteral("plates/%1/%2").arg(set, fields[0]);
+        for (const kestrune::train::CropLabel &label : labels) {
+            const QString key = QStringLiteral("plates/%1/%2").arg(set, label.file);
             if (excluded.contains(key))
                 continue;
             if (!parser.isSet(all) &&
                 kestrune::train::splitOf(key) != kestrune::train::Split::HeldOut)
                 continue;
-            const QImage image(dir + QLatin1Char('/') + fields[0]);
+            const QImage image(dir + QLatin1Char('/') + label.file);
             if (image.isNull())
                 continue;
-            sets[set].add(fields[1].trimmed(), kestrune::train::readPlateCrop(image, engine));
+            sets[set].add(label.plate, kestrune::train::readPlateCrop(image, engine));
         }
     }
     std::printf("%s", qPrintable(figuresTable(sets)));

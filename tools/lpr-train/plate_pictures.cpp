@@ -40,22 +40,15 @@ bool plateClasses(const QString &text, std::vector<int> &classes) {
 void loadCropSet(const QString &dataDir, const QString &set, Origin origin, bool heldOutOnly,
                  std::vector<PlatePicture> &out) {
     const QString dir = dataDir + QStringLiteral("/plates/") + set;
-    QFile labels(dir + QStringLiteral("/labels.tsv"));
-    if (!labels.open(QIODevice::ReadOnly))
-        return;
-    QTextStream in(&labels);
-    in.setEncoding(QStringConverter::Utf8);
-    in.readLine(); // header
-    while (!in.atEnd()) {
-        const QStringList fields = in.readLine().split(QLatin1Char('\t'));
+    for (const CropLabel &label : readCropLabels(dir)) {
         PlatePicture picture;
-        if (fields.size() < 2 || !plateClasses(fields[1].trimmed(), picture.classes))
+        if (!plateClasses(label.plate, picture.classes))
             continue;
-        picture.key = QStringLiteral("plates/%1/%2").arg(set, fields[0]);
+        picture.key = QStringLiteral("plates/%1/%2").arg(set, label.file);
         picture.split = splitOf(picture.key);
         if (heldOutOnly && picture.split != Split::HeldOut)
             continue;
-        picture.image = QImage(dir + QLatin1Char('/') + fields[0]);
+        picture.image = QImage(dir + QLatin1Char('/') + label.file);
         if (picture.image.isNull())
             continue;
         picture.image = picture.image.convertToFormat(QImage::Format_RGB888);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QTextStream>
 
@@ -33,7 +34,37 @@ FloatImage greyFloat(const QImage &image, int pad, bool replicate) {
     return out;
 }
 
+// Rows of a tab-separated file after its header, split into fields.
+std::vector<QStringList> tsvRows(const QString &path) {
+    std::vector<QStringList> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    in.readLine(); // header
+    while (!in.atEnd())
+        rows.push_back(in.readLine().split(QLatin1Char('\t')));
+    return rows;
+}
+
 } // namespace
+
+std::vector<CropLabel> readCropLabels(const QString &setDir) {
+    // file, label in labels.tsv, true plate, colour
+    QHash<QString, QString> corrected;
+    for (const QStringList &fields : tsvRows(setDir + QStringLiteral("/label-corrections.tsv")))
+        if (fields.size() >= 3 && !fields[2].trimmed().isEmpty())
+            corrected.insert(fields[0].trimmed(), fields[2].trimmed());
+    std::vector<CropLabel> out;
+    for (const QStringList &fields : tsvRows(setDir + QStringLiteral("/labels.tsv"))) {
+        if (fields.size() < 2)
+            continue;
+        const QString file = fields[0].trimmed();
+        out.push_back({file, corrected.value(file, fields[1].trimmed())});
+    }
+    return out;
+}
 
 const char *originName(Origin origin) {
     switch (origin) {
@@ -111,28 +142,19 @@ std::vector<RealPlate> loadPlates(const QString &dataDir) {
         {QStringLiteral("lprnet-crops"), Origin::LprnetPlate}};
     for (const auto &[set, origin] : sets) {
         const QString dir = dataDir + QStringLiteral("/plates/") + set;
-        QFile labels(dir + QStringLiteral("/labels.tsv"));
-        if (!labels.open(QIODevice::ReadOnly))
-            continue;
-        QTextStream in(&labels);
-        in.setEncoding(QStringConverter::Utf8);
-        in.readLine(); // header
-        while (!in.atEnd()) {
-            const QStringList fields = in.readLine().split(QLatin1Char('\t'));
-            if (fields.size() < 2)
-                continue;
+        for (const CropLabel &label : readCropLabels(dir)) {
             RealPlate plate;
             plate.origin = origin;
-            plate.key = QStringLiteral("plates/%1/%2").arg(set, fields[0]);
+            plate.key = QStringLiteral("plates/%1/%2").arg(set, label.file);
             plate.split = splitOf(plate.key);
-            const QString text = fields[1].trimmed();
+            const QString &text = label.plate;
             if (text.size() != 7)
                 continue;
             for (const QChar c : text)
                 plate.classes.push_back(classOfText(QString(c)));
             if (std::count(plate.classes.begin(), plate.classes.end(), -1) > 0)
                 continue;
-            QImage image(dir + QLatin1Char('/') + fields[0]);
+            QImage image(dir + QLatin1Char('/') + label.file);
             if (image.isNull())
                 continue;
             const QByteArray rows = packRgbRows(image);

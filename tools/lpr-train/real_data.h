@@ -46,6 +46,17 @@ struct RealPlate {
     PlateFit fit;
 };
 
+// One labelled picture of a plate crop folder.
+struct CropLabel {
+    QString file;
+    QString plate;
+};
+
+// The labels of a plate crop folder (plates/<set>/labels.tsv), each replaced by the true
+// plate where the folder's label-corrections.tsv names one (some crops carry another
+// plate's label).
+std::vector<CropLabel> readCropLabels(const QString &setDir);
+
 // chars/<character>/ crops under the shared data folder.
 std::vector<RealChar> loadCharCrops(const QString &dataDir);
 
