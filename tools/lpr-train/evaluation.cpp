@@ -16,10 +16,6 @@ namespace kestrune::train {
 
 namespace {
 
-bool isReal(Origin origin) {
-    return origin != Origin::Rendered;
-}
-
 struct ItemRead {
     const CharItem *item;
     char type;
@@ -28,6 +24,8 @@ struct ItemRead {
     int32_t minDistance;
     bool readAmongMilitary; // a military item read with only the military classes allowed
 };
+
+constexpr int kSichuanClass = 16; // 川
 
 QString percent(size_t right, size_t total) {
     if (total == 0)
@@ -78,7 +76,7 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
         for (const auto &reads : perItem)
             for (const ItemRead &r : reads) {
                 minDistance = std::min(minDistance, r.minDistance);
-                if (r.type != type.code || !isReal(r.item->origin))
+                if (r.type != type.code || !isRealOrigin(r.item->origin))
                     continue;
                 ++n;
                 right += r.best == r.item->classIndex;
@@ -112,7 +110,7 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
     const Origin origins[] = {Origin::BinaryCrop,    Origin::GreyCrop,      Origin::CcpdPlate,
                               Origin::EasyprPlate,   Origin::LprnetPlate,   Origin::CcpdCropCut,
                               Origin::EasyprCropCut, Origin::LprnetCropCut, Origin::CcpdSceneCut,
-                              Origin::Rendered};
+                              Origin::Rendered,      Origin::PlateFontCut};
     out << "\nRead as on a plate (provinces with any class `*`, letters and digits with `&`, "
            "plate positions with `*@&&&&&`):\n\n";
     out << "| source | provinces | 港 学 警 消 边 通 森 金 电 挂 | military regions | letters | "
@@ -129,14 +127,14 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
             Group &g = groups[group];
             ++g.n;
             g.right += r->best == r->item->classIndex;
-            if (group == 2 && !isReal(origin))
+            if (group == 2 && !isRealOrigin(origin))
                 militaryAmongThemselves += r->readAmongMilitary;
         }
         out << "| " << originName(origin);
         for (const Group &g : groups)
             out << " | " << percent(g.right, g.n) << " (" << g.n << ")";
         out << " |\n";
-        if (isReal(origin)) {
+        if (isRealOrigin(origin)) {
             realLD += groups[3].n + groups[4].n;
             realLDRight += groups[3].right + groups[4].right;
             realProv += groups[0].n;
@@ -155,7 +153,7 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
     // Confusions among natural reads of real characters.
     std::map<std::pair<int, int>, int> confusions;
     for (const ItemRead *r : natural)
-        if (isReal(r->item->origin) && r->best != r->item->classIndex)
+        if (isRealOrigin(r->item->origin) && r->best != r->item->classIndex)
             ++confusions[{r->item->classIndex, r->best}];
     std::vector<std::pair<int, std::pair<int, int>>> sorted;
     for (const auto &[pair, count] : confusions)
@@ -173,7 +171,7 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
     size_t rightN = 0, wrongN = 0, rightHigh = 0, wrongLow = 0;
     int rightBins[11] = {}, wrongBins[11] = {};
     for (const ItemRead *r : natural) {
-        if (!isReal(r->item->origin))
+        if (!isRealOrigin(r->item->origin))
             continue;
         const int bin = std::min(10, r->confidence / 10);
         if (r->best == r->item->classIndex) {
@@ -196,6 +194,29 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
     out << "| **at or above 56** | " << percent(rightHigh, rightN) << " % | "
         << percent(wrongN - wrongLow, wrongN) << " % |\n";
 
+    // A province read below 45 (川 below 70) gives way to the preferred province.
+    out << "\nProvinces (held-out, read with `*`): how many keep their place against a "
+           "preferred province (confidence 45, 川 70):\n\n"
+           "| source | right | right kept | wrong | wrong kept |\n|---|---|---|---|---|\n";
+    for (const bool real : {true, false}) {
+        size_t right = 0, rightKept = 0, wrong = 0, wrongKept = 0;
+        for (const ItemRead *r : natural) {
+            if (isRealOrigin(r->item->origin) != real || r->item->classIndex > 30)
+                continue;
+            const bool kept = r->confidence >= (r->best == kSichuanClass ? 70 : 45);
+            if (r->best == r->item->classIndex) {
+                ++right;
+                rightKept += kept;
+            } else {
+                ++wrong;
+                wrongKept += kept;
+            }
+        }
+        out << "| " << (real ? "real" : "rendered and drawn") << " | " << right << " | "
+            << percent(rightKept, right) << " % | " << wrong << " | " << percent(wrongKept, wrong)
+            << " % |\n";
+    }
+
     eval.figures.realLettersDigits = realLD ? double(realLDRight) / double(realLD) : 0;
     eval.figures.realProvinces = realProv ? double(realProvRight) / double(realProv) : 0;
     eval.figures.renderedMarks = marks ? double(marksRight) / double(marks) : 0;
@@ -211,12 +232,11 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
 
 namespace {
 
-// Reads the chosen items as on their plates and returns the groups (plates or readings)
-// with at least `positions` characters read wrong.
-std::vector<int> groupsReadWrong(const lpr::Char_Model &model, const TrainingSet &set,
+// Reads the chosen items as on their plates and returns how many characters of each group
+// (plate or reading) were read wrong.
+std::map<int, int> wrongPerGroup(const lpr::Char_Model &model, const TrainingSet &set,
                                  const std::function<bool(const CharItem &)> &chosen,
-                                 const std::function<int(const CharItem &)> &groupOf, int positions,
-                                 int threads) {
+                                 const std::function<int(const CharItem &)> &groupOf, int threads) {
     std::vector<const CharItem *> items;
     for (const CharItem &item : set.items)
         if (chosen(item))
@@ -230,8 +250,15 @@ std::vector<int> groupsReadWrong(const lpr::Char_Model &model, const TrainingSet
     std::map<int, int> perGroup;
     for (size_t i = 0; i < items.size(); ++i)
         perGroup[groupOf(*items[i])] += wrong[i];
+    return perGroup;
+}
+
+std::vector<int> groupsReadWrong(const lpr::Char_Model &model, const TrainingSet &set,
+                                 const std::function<bool(const CharItem &)> &chosen,
+                                 const std::function<int(const CharItem &)> &groupOf, int positions,
+                                 int threads) {
     std::vector<int> out;
-    for (const auto &[group, count] : perGroup)
+    for (const auto &[group, count] : wrongPerGroup(model, set, chosen, groupOf, threads))
         if (count >= positions)
             out.push_back(group);
     return out;
@@ -245,6 +272,26 @@ std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const Train
         model, set,
         [](const CharItem &item) { return item.plate >= 0 && item.reading < 0 && !item.augmented; },
         [](const CharItem &item) { return item.plate; }, positions, threads);
+}
+
+std::vector<int> findPlatesReadByEngineCut(const lpr::Char_Model &model, const TrainingSet &set,
+                                           int positions, int threads) {
+    const auto chosen = [](const CharItem &item) {
+        return item.plate >= 0 && item.reading >= 0 && !item.augmented;
+    };
+    // Each reading belongs to one plate; a plate counts when one of its readings agrees.
+    std::map<int, int> plateOfReading;
+    for (const CharItem &item : set.items)
+        if (chosen(item))
+            plateOfReading[item.reading] = item.plate;
+    std::vector<int> out;
+    for (const auto &[reading, count] : wrongPerGroup(
+             model, set, chosen, [](const CharItem &item) { return item.reading; }, threads))
+        if (count < positions)
+            out.push_back(plateOfReading[reading]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::vector<int> findMiscutReadings(const lpr::Char_Model &model, const TrainingSet &set,

@@ -38,6 +38,13 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
 std::vector<int> findMislabelledPlates(const lpr::Char_Model &model, const TrainingSet &set,
                                        int positions, int threads);
 
+// Plates of which an unvaried engine reading of the plate's picture agrees with the label
+// in all but fewer than `positions` of the places it read: the label does belong to the
+// picture (where the plate's geometric cut disagrees, the geometric fit missed the
+// characters). Returns plate indices.
+std::vector<int> findPlatesReadByEngineCut(const lpr::Char_Model &model, const TrainingSet &set,
+                                           int positions, int threads);
+
 // Training and tuning readings of plate pictures whose characters disagree with their
 // label in at least `positions` places: the engine's cut put the boxes elsewhere than the
 // label's characters (a merged or split character shifts every label after it). Returns

@@ -2,7 +2,9 @@
 // checks their fixed-point margins and writes the model file the engine embeds.
 //   lpr-train                  train, evaluate, write engine/model/char_model.bin
 //   lpr-train --eval FILE      evaluate a model file on the held-out characters
+//   lpr-train --font-plate-samples DIR   write plate-font plates as the trainer cuts them
 #include "tools/lpr-train/evaluation.h"
+#include "tools/lpr-train/font_plate_samples.h"
 #include "tools/lpr-train/mqdf_trainer.h"
 #include "tools/lpr-train/training_set.h"
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 using namespace kestrune::train;
 
@@ -72,19 +75,45 @@ int main(int argc, char **argv) {
     QCommandLineOption eval({QStringLiteral("eval")},
                             QStringLiteral("Only evaluate this model file on the held-out set."),
                             QStringLiteral("file"));
-    parser.addOptions({data, out, expect, report, seed, threads, eval});
+    QCommandLineOption samples(
+        {QStringLiteral("font-plate-samples")},
+        QStringLiteral("Only write 40 plate-font plates, drawn and cut, into this folder."),
+        QStringLiteral("dir"));
+    // Experiment settings (defaults as shipped).
+    const TrainingSetOptions setDefaults;
+    const TrainerOptions trainerDefaults;
+    QCommandLineOption fontPlates({QStringLiteral("font-plates")},
+                                  QStringLiteral("Training plates drawn from the plate font."),
+                                  QStringLiteral("n"), QString::number(setDefaults.fontPlates));
+    QCommandLineOption fontLatin(
+        {QStringLiteral("font-latin-share")},
+        QStringLiteral("Share of drawn plates' letters and digits that are taught."),
+        QStringLiteral("f"), QString::number(double(setDefaults.fontLatinShare)));
+    QCommandLineOption chineseOffset(
+        {QStringLiteral("chinese-offset")},
+        QStringLiteral("Distance taken off every Chinese class after calibration."),
+        QStringLiteral("n"), QString::number(trainerDefaults.chineseDistanceOffset));
+    parser.addOptions({data, out, expect, report, seed, threads, eval, samples, fontPlates,
+                       fontLatin, chineseOffset});
     parser.process(app);
 
     TrainingSetOptions setOptions;
     setOptions.dataDir = parser.value(data);
     setOptions.seed = parser.value(seed).toUInt();
     setOptions.threads = parser.value(threads).toInt();
+    setOptions.fontPlates = parser.value(fontPlates).toInt();
+    setOptions.fontLatinShare = parser.value(fontLatin).toFloat();
     if (!QFileInfo::exists(setOptions.dataDir + QStringLiteral("/chars"))) {
         say(QStringLiteral("no shared data at %1 (use --data)").arg(setOptions.dataDir));
         return 2;
     }
     QElapsedTimer clock;
     clock.start();
+
+    if (parser.isSet(samples))
+        return writeFontPlateSamples(setOptions.dataDir, parser.value(samples), 40, setOptions.seed)
+                   ? 0
+                   : 1;
 
     if (parser.isSet(eval)) {
         QFile file(parser.value(eval));
@@ -108,8 +137,18 @@ int main(int argc, char **argv) {
     }
 
     TrainingSet set = buildTrainingSet(setOptions);
+    if (!set.fontProblem.isEmpty())
+        say(QStringLiteral("no plates drawn from the plate font: %1").arg(set.fontProblem));
+    int realTraining = 0, fontTraining = 0;
+    for (const CharItem &item : set.items) {
+        if (item.split != Split::Train)
+            continue;
+        realTraining += isRealOrigin(item.origin);
+        fontTraining += item.origin == Origin::PlateFontCut;
+    }
     say(QStringLiteral("%1 characters in %2 s; plates fitted %3, refused %4; plate pictures: "
-                       "%5 readings of the labelled count from %6 candidates; fonts: %7; %8")
+                       "%5 readings of the labelled count from %6 candidates; fonts: %7; %8; "
+                       "training characters: %9 real, %10 cut from plate-font plates")
             .arg(set.items.size())
             .arg(clock.elapsed() / 1000.0, 0, 'f', 1)
             .arg(set.platesFitted)
@@ -117,10 +156,13 @@ int main(int argc, char **argv) {
             .arg(set.pictureReadings)
             .arg(set.pictureCandidates)
             .arg(set.chineseFaces.join(QStringLiteral(", ")))
-            .arg(set.latinFaces.join(QStringLiteral(", "))));
+            .arg(set.latinFaces.join(QStringLiteral(", ")))
+            .arg(realTraining)
+            .arg(fontTraining));
     TrainerOptions trainerOptions;
     trainerOptions.seed = setOptions.seed;
     trainerOptions.threads = setOptions.threads;
+    trainerOptions.chineseDistanceOffset = parser.value(chineseOffset).toInt();
     // First pass on every plate, to find the plates whose labels do not belong to them.
     TrainedModel trained = trainModel(set, trainerOptions);
     if (!trained.model) {
@@ -129,14 +171,26 @@ int main(int argc, char **argv) {
         say(QStringLiteral("model refused: the fixed-point margins are not met; nothing written"));
         return 1;
     }
-    const std::vector<int> mislabelled =
+    // A plate whose geometric cut disagrees with its label is left out entirely unless an
+    // engine cut of its picture reads the label: then the label is right, and only the
+    // geometric cut, which missed the characters, is left out.
+    const std::vector<int> geometricWrong =
         findMislabelledPlates(*trained.model, set, kMislabelledPositions, setOptions.threads);
+    const std::vector<int> readByEngine =
+        findPlatesReadByEngineCut(*trained.model, set, kMiscutPositions, setOptions.threads);
+    std::vector<int> mislabelled;
+    std::set_difference(geometricWrong.begin(), geometricWrong.end(), readByEngine.begin(),
+                        readByEngine.end(), std::back_inserter(mislabelled));
     QStringList excluded;
-    for (int plate : mislabelled)
-        excluded << set.plateKeys[size_t(plate)];
+    for (int plate : geometricWrong)
+        excluded << (std::binary_search(mislabelled.begin(), mislabelled.end(), plate)
+                         ? set.plateKeys[size_t(plate)]
+                         : geometricCutOnlyEntry(set.plateKeys[size_t(plate)]));
     for (CharItem &item : set.items)
         if (item.plate >= 0 &&
-            std::binary_search(mislabelled.begin(), mislabelled.end(), item.plate))
+            std::binary_search(geometricWrong.begin(), geometricWrong.end(), item.plate) &&
+            (item.reading < 0 ||
+             std::binary_search(mislabelled.begin(), mislabelled.end(), item.plate)))
             item.split = Split::Excluded;
     const std::vector<int> miscut =
         findMiscutReadings(*trained.model, set, kMiscutPositions, setOptions.threads);
@@ -145,13 +199,15 @@ int main(int argc, char **argv) {
             std::binary_search(miscut.begin(), miscut.end(), item.reading))
             item.split = Split::Excluded;
     say(QStringLiteral("first pass: %1 plates disagree with their labels in %2 or more places and "
-                       "are left out, and %3 of %4 engine readings of plate pictures in %5 or "
+                       "are left out (%6 more whose engine cut reads the label lose only their "
+                       "geometric cut), and %3 of %4 engine readings of plate pictures in %5 or "
                        "more places (not held out)")
-            .arg(excluded.size())
+            .arg(mislabelled.size())
             .arg(kMislabelledPositions)
             .arg(miscut.size())
             .arg(set.pictureReadings)
-            .arg(kMiscutPositions));
+            .arg(kMiscutPositions)
+            .arg(geometricWrong.size() - mislabelled.size()));
     trained = trainModel(set, trainerOptions);
     for (const QString &line : trained.log)
         say(line);

@@ -232,12 +232,15 @@ double accuracy(const std::vector<Read> &reads) {
     return double(right) / double(reads.size());
 }
 
+// Smallest distance a calibration leaves on the margin-checked characters.
+constexpr int32_t kLowestDistance = 8;
+
 // Shift (in whole distance units) that best separates right reads (confidence at or
 // above 56) from wrong ones (below), keeping every distance above 0.
 int chooseShift(const std::vector<Read> &reads, int32_t minDistance, QStringList &log) {
     int bestShift = 0;
     double bestScore = -1;
-    const int lowest = -(minDistance - 8);
+    const int lowest = -(minDistance - kLowestDistance);
     for (int shift = lowest; shift <= lowest + 4000; shift += 1) {
         size_t right = 0, rightHigh = 0, wrong = 0, wrongLow = 0;
         for (const Read &r : reads) {

@@ -16,13 +16,17 @@ struct TrainerOptions {
     double targetDelta = 4.0e6; // pooled minor eigenvalue in projection units
     std::vector<double> deltaFactors = {0.6, 0.8, 1.0, 1.3, 1.7};
     int threads = 8;
-    uint32_t revision = 2;
-    // Distance taken off every Chinese class. A province is read among 31 alike classes
-    // from the plate's most distorted box, so its best and second distances lie closer than
-    // a letter's; without this a right province often stays below the confidence at which
-    // the text rules put the preferred province in its place. The other Chinese classes
-    // move with the provinces, so that a first or last character weighs them as before.
-    int32_t chineseDistanceOffset = 40;
+    uint32_t revision = 3;
+    // Distance taken off every Chinese class after the calibration. A province is read
+    // among 31 alike classes from the plate's most distorted box, so its best and second
+    // distances lie closer than a letter's, and a right province below confidence 45 (川
+    // below 70) gives way to the preferred province. Lowering the Chinese distances raises
+    // the provinces' confidence but also draws a letter or digit read with any class
+    // allowed (the last character of a two-row plate) towards the Chinese classes. The
+    // held-out and tuning characters are read at higher confidence than the provinces of
+    // street photos, so the value was chosen on the scenes/ccpd photos the trainer learns
+    // from (first plate right: 75.3 % at 40, 75.8 % at 80, 77.1 % at 100).
+    int32_t chineseDistanceOffset = 100;
 };
 
 // Largest intermediate values of the fixed-point classifier over a set of features, as

@@ -131,9 +131,12 @@ std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine
             if (lpr::PlateCharFeatures(cropGrey.data(), w, h, cut, count, bytes.data(),
                                        &settings->arena) == 0) {
                 reading.features.resize(size_t(count));
-                for (int k = 0; k < count; ++k)
+                for (int k = 0; k < count; ++k) {
                     std::copy_n(bytes.begin() + ptrdiff_t(k) * lpr::kCharFeatureSize,
                                 lpr::kCharFeatureSize, reading.features[size_t(k)].begin());
+                    reading.cuts.push_back(QRect(QPoint(boxes[k].left, boxes[k].top) * scale,
+                                                 QPoint(boxes[k].right, boxes[k].bottom) * scale));
+                }
             }
             settings->arena.exhausted = 0;
         }

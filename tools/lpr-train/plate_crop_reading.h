@@ -5,6 +5,7 @@
 #include "engine/context.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <vector>
@@ -19,9 +20,10 @@ struct AttemptReading {
     int layout = -1;
     float fitScore = 0;
     float meanConfidence = 0;
-    // The classifier's features of each fitted box, exactly as the text rules read them
-    // (filled only when asked for).
+    // The classifier's features of each fitted box, exactly as the text rules read them,
+    // and their boxes in the given image's pixels (filled only when asked for).
     std::vector<FeatureVector> features;
+    std::vector<QRect> cuts;
 };
 
 // An engine context of its own (plate widths 70 to 400, R,G,B pixels, no preferred

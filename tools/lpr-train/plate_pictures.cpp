@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QTextStream>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -170,13 +169,16 @@ std::vector<PlatePicture> loadPlatePictures(const QString &dataDir, bool heldOut
     return out;
 }
 
-QImage plateCandidate(const PlatePicture &picture, std::mt19937 *rng) {
+QImage plateCandidate(const PlatePicture &picture, std::mt19937 *rng, QTransform *placement) {
     const QRectF plate = picture.plate;
     if (rng == nullptr) {
         // A small margin, as the locator leaves around the characters' edges.
         const QRectF room = plate.adjusted(-0.03 * plate.width(), -0.08 * plate.height(),
                                            0.03 * plate.width(), 0.08 * plate.height());
-        return picture.image.copy(room.toAlignedRect().intersected(picture.image.rect()));
+        const QRect cut = room.toAlignedRect().intersected(picture.image.rect());
+        if (placement != nullptr)
+            *placement = QTransform::fromTranslate(-cut.left(), -cut.top());
+        return picture.image.copy(cut);
     }
     std::uniform_real_distribution<double> unit(0, 1);
     auto between = [&](double a, double b) { return a + (b - a) * unit(*rng); };
@@ -198,6 +200,8 @@ QImage plateCandidate(const PlatePicture &picture, std::mt19937 *rng) {
     t.shear(between(-0.12, 0.12), between(-0.04, 0.04));
     t.scale(scale, scale * squeeze);
     t.translate(-plate.center().x(), -plate.center().y());
+    if (placement != nullptr)
+        *placement = t;
     {
         QPainter painter(&out);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <random>
 #include <vector>
@@ -32,7 +33,8 @@ std::vector<PlatePicture> loadPlatePictures(const QString &dataDir, bool heldOut
 // with a small margin at its own size; with rng, varied as street photos vary (plate width
 // 70 to 230 pixels, so characters about 10 to 30 pixels high; rough margins, a few degrees
 // of rotation, slant and perspective squeeze, uneven light, dirt, blur, noise and JPEG
-// artefacts).
-QImage plateCandidate(const PlatePicture &picture, std::mt19937 *rng);
+// artefacts). placement, when given, receives the map from picture to candidate pixels.
+QImage plateCandidate(const PlatePicture &picture, std::mt19937 *rng,
+                      QTransform *placement = nullptr);
 
 } // namespace kestrune::train

@@ -88,8 +88,14 @@ const char *originName(Origin origin) {
         return "lprnet crops, engine cuts";
     case Origin::CcpdSceneCut:
         return "ccpd photos, engine cuts";
+    case Origin::PlateFontCut:
+        return "plate-font plates, engine cuts";
     }
     return "?";
+}
+
+bool isRealOrigin(Origin origin) {
+    return origin != Origin::Rendered && origin != Origin::PlateFontCut;
 }
 
 Split splitOf(const QString &groupKey) {

@@ -20,9 +20,12 @@ enum class Origin {
     CcpdCropCut,
     EasyprCropCut,
     LprnetCropCut,
-    CcpdSceneCut
+    CcpdSceneCut,
+    PlateFontCut // plates drawn from the plate font's glyphs, cut by the engine
 };
 const char *originName(Origin origin);
+// Real pictures, as against characters rendered from fonts or drawn plates.
+bool isRealOrigin(Origin origin);
 
 // Which part of the data a picture belongs to: never the same plate or file in two.
 // Excluded: a plate whose label does not belong to its picture (found by the trainer).

@@ -1,6 +1,7 @@
 #include "tools/lpr-train/training_set.h"
 
 #include "tools/lpr-train/char_classes.h"
+#include "tools/lpr-train/font_plates.h"
 #include "tools/lpr-train/parallel_for.h"
 #include "tools/lpr-train/plate_crop_reading.h"
 #include "tools/lpr-train/plate_pictures.h"
@@ -16,7 +17,19 @@ namespace kestrune::train {
 
 namespace {
 
-enum class JobKind { RealCrop, Plate, Rendered, Picture };
+enum class JobKind { RealCrop, Plate, Rendered, Picture, FontPlate };
+
+// A box the engine cut from a drawn plate teaches the character whose cell it overlaps by
+// at least this much (intersection over union); other boxes took a neighbour's part, the
+// board's edge or the separator.
+constexpr double kFontCellOverlap = 0.5;
+
+double overlap(const QRectF &a, const QRectF &b) {
+    const QRectF both = a.intersected(b);
+    const double inter = both.width() * both.height();
+    const double uni = a.width() * a.height() + b.width() * b.height() - inter;
+    return uni > 0 ? inter / uni : 0;
+}
 
 struct Job {
     JobKind kind;
@@ -88,6 +101,8 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
     const std::vector<RealChar> crops = loadCharCrops(options.dataDir);
     const std::vector<RealPlate> plates = loadPlates(options.dataDir);
     const std::vector<PlatePicture> pictures = loadPlatePictures(options.dataDir, heldOutOnly);
+    const PlateFont plateFont(options.dataDir);
+    set.fontProblem = plateFont.problem();
     GlyphRenderer renderer;
     set.chineseFaces = renderer.chineseFaces();
     set.latinFaces = renderer.latinFaces();
@@ -119,7 +134,8 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
             ++set.platesRefused;
             continue;
         }
-        if (options.excludedPlates.contains(plates[i].key))
+        if (options.excludedPlates.contains(plates[i].key) ||
+            options.excludedPlates.contains(geometricCutOnlyEntry(plates[i].key)))
             continue;
         ++set.platesFitted;
         const Split split = plates[i].split;
@@ -149,6 +165,16 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
         for (int v = 0; v < options.renderedHeldOut; ++v)
             jobs.push_back({JobKind::Rendered, c, v + 1, Split::HeldOut,
                             mixSeed(s ^ 0x5A5A5A5Au, 4, uint32_t(c), uint32_t(v))});
+    }
+
+    if (plateFont.ok()) {
+        if (!heldOutOnly)
+            for (int i = 0; i < options.fontPlates; ++i)
+                jobs.push_back(
+                    {JobKind::FontPlate, i, 1, Split::Train, mixSeed(s, 6, uint32_t(i), 0)});
+        for (int i = 0; i < options.fontPlatesHeldOut; ++i)
+            jobs.push_back({JobKind::FontPlate, i, 1, Split::HeldOut,
+                            mixSeed(s ^ 0x5A5A5A5Au, 7, uint32_t(i), 0)});
     }
 
     std::vector<std::vector<CharItem>> results(jobs.size());
@@ -182,8 +208,11 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
                 // The first box is left out: where the plate's frame, bolts or a dark
                 // border meet the first character, the engine's first box takes some of
                 // them, and teaching those cuts as provinces blurred the province classes
-                // (held-out provinces of the ccpd plate cuts fell from 92 to 51 %). The
-                // provinces learn from the other sources, cut by the plate's geometry.
+                // (held-out provinces of the ccpd plate cuts fell from 92 to 51 %; taught
+                // only where the first box overlaps the plate's geometric province box,
+                // the ccpd photos read right fell from 76 to 66 %). The provinces learn
+                // from the other sources, cut by the plate's geometry, and from the
+                // plate-font plates.
                 for (size_t k = 1; k < attempt.features.size(); ++k) {
                     CharItem item;
                     item.classIndex = picture.classes[k];
@@ -195,6 +224,53 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
                     item.reading = int(j) * 4 + attemptIndex - 1;
                     item.plate = pictureKeyPlate[size_t(job.index)];
                     item.augmented = job.variant > 0;
+                    item.features = attempt.features[k];
+                    out.push_back(item);
+                }
+            }
+            return;
+        }
+        if (job.kind == JobKind::FontPlate) {
+            const FontPlate drawn = plateFont.draw(rng);
+            PlatePicture picture;
+            picture.origin = Origin::PlateFontCut;
+            picture.image = drawn.image;
+            picture.plate = QRectF(drawn.image.rect());
+            QTransform placement;
+            const QImage candidate = plateCandidate(picture, &rng, &placement);
+            std::vector<QRectF> cells;
+            for (const QRectF &cell : drawn.cells)
+                cells.push_back(placement.mapRect(cell));
+            const std::vector<FeatureVector> *previous = nullptr;
+            std::uniform_real_distribution<float> unit(0, 1);
+            for (const AttemptReading &attempt : readPlateCrop(candidate, scratch.reader, true)) {
+                if (attempt.features.empty() ||
+                    (previous != nullptr && *previous == attempt.features))
+                    continue;
+                previous = &attempt.features;
+                std::vector<bool> taken(cells.size(), false);
+                for (size_t k = 0; k < attempt.features.size(); ++k) {
+                    size_t best = cells.size();
+                    double bestOverlap = kFontCellOverlap;
+                    for (size_t c = 0; c < cells.size(); ++c) {
+                        const double o = overlap(QRectF(attempt.cuts[k]), cells[c]);
+                        if (!taken[c] && o >= bestOverlap) {
+                            bestOverlap = o;
+                            best = c;
+                        }
+                    }
+                    if (best == cells.size())
+                        continue;
+                    taken[best] = true;
+                    const int classIndex = drawn.classes[best];
+                    if (classIndex >= kFirstLetterClass && job.split == Split::Train &&
+                        unit(rng) >= options.fontLatinShare)
+                        continue;
+                    CharItem item;
+                    item.classIndex = classIndex;
+                    item.origin = Origin::PlateFontCut;
+                    item.split = job.split;
+                    item.augmented = true;
                     item.features = attempt.features[k];
                     out.push_back(item);
                 }
@@ -274,6 +350,10 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
 
 TrainingSet buildTrainingSet(const TrainingSetOptions &options) {
     return build(options, false);
+}
+
+QString geometricCutOnlyEntry(const QString &plateKey) {
+    return QStringLiteral("geometric-cut-only ") + plateKey;
 }
 
 QStringList readExcludedPlates(const QString &path) {

@@ -37,8 +37,17 @@ struct TrainingSetOptions {
     int renderedRare = 500;  // rendered pictures of a class with no real data
     int renderedProvince = 60;
     int renderedLatin = 150;
-    int renderedHeldOut = 30;   // rendered pictures per class kept for evaluation
-    QStringList excludedPlates; // plates (data-relative paths) left out entirely
+    int renderedHeldOut = 30; // rendered pictures per class kept for evaluation
+    // Plates drawn from the plate font (each varied as street photos vary and cut by the
+    // engine), for training and kept for evaluation; a letter or digit of a drawn plate is
+    // taught with this probability, so that the drawn plates add provinces and marks
+    // without crowding out the real letters and digits.
+    int fontPlates = 6000;
+    int fontPlatesHeldOut = 600;
+    float fontLatinShare = 0.15f;
+    // Plates (data-relative paths) left out entirely, and entries made by
+    // geometricCutOnlyEntry: plates whose geometric cut alone is left out.
+    QStringList excludedPlates;
 };
 
 struct TrainingSet {
@@ -47,6 +56,7 @@ struct TrainingSet {
     int platesRefused = 0;
     int pictureReadings = 0; // engine readings of plate pictures that fit the labelled count
     int pictureCandidates = 0;
+    QString fontProblem; // why no plates were drawn from the plate font, empty when they were
     std::vector<QString> plateKeys;
     QStringList chineseFaces;
     QStringList latinFaces;
@@ -59,6 +69,9 @@ TrainingSet buildTrainingSet(const TrainingSetOptions &options);
 // The held-out part only (real characters without variation and the rendered held-out
 // pictures), as the model regression check reads it.
 TrainingSet buildHeldOutSet(const TrainingSetOptions &options);
+
+// The entry of excludedPlates that leaves out only a plate's geometric cut.
+QString geometricCutOnlyEntry(const QString &plateKey);
 
 // Plate keys, one a line (the trainer's list of plates whose labels are wrong).
 QStringList readExcludedPlates(const QString &path);
