@@ -123,6 +123,16 @@ TEST(RecognizePhoto, PlateTypesOfDrawnPlates) {
          4,
          "京A12345",
          10},
+        // A learner plate: its 学 reaches the caller as 学, not as GBK bytes that happen to
+        // be another letter in UTF-8.
+        {"yellow learner",
+         {QStringLiteral("渝B3587学"), kYellow, kBlack, QColor(), false,
+          OneRowPlateRect(400, 480, 150)},
+         1000,
+         750,
+         3,
+         "渝B3587学",
+         12},
         // A police plate: the dot after the province, the last character 警 in red.
         {"white police",
          {QStringLiteral("京A1234警"), kWhite, kBlack, kRed, false, OneRowPlateRect(420, 480, 150),

@@ -9,6 +9,7 @@
 
 #include "engine/gbk_table.h"
 #include "platform/packed_rgb_image.h"
+#include "platform/plate_result_text.h"
 
 namespace kestrune::read {
 
@@ -18,25 +19,6 @@ constexpr int32_t kPhoneMaxPlates = 4;
 constexpr int32_t kMaxTextBytes = sizeof(LPR_Result::text);
 // The engine refuses images this wide or tall.
 constexpr int32_t kEngineMaxSide = 3000;
-
-// Length of a well-formed UTF-8 sequence at text, or 0.
-int Utf8SequenceLength(const uint8_t *text, int32_t left) {
-    const uint8_t lead = text[0];
-    int length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    if (length == 0 || length > left)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
 
 } // namespace
 
@@ -49,35 +31,7 @@ LPR_Config PhoneConfig() {
 }
 
 QString DecodeResultText(const char *text, int32_t size) {
-    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text);
-    QString out;
-    int32_t i = 0;
-    while (i < size && bytes[i] != 0) {
-        if (bytes[i] < 0x80) {
-            out += QLatin1Char(static_cast<char>(bytes[i]));
-            ++i;
-            continue;
-        }
-        const int utf8 = Utf8SequenceLength(bytes + i, size - i);
-        if (utf8 > 0) {
-            out += QString::fromUtf8(text + i, utf8);
-            i += utf8;
-            continue;
-        }
-        bool found = false;
-        if (i + 1 < size) {
-            for (const lpr::Gbk_Char &c : lpr::kChineseClasses) {
-                if (c.gbk[0] == bytes[i] && c.gbk[1] == bytes[i + 1]) {
-                    out += QString::fromUtf8(reinterpret_cast<const char *>(c.utf8));
-                    found = true;
-                    break;
-                }
-            }
-        }
-        out += found ? QString() : QString(QChar(0xFFFD));
-        i += found ? 2 : 1;
-    }
-    return out;
+    return plateResultText(text, size);
 }
 
 QString PlateColourName(int32_t plateType) {

@@ -17,7 +17,7 @@ namespace kestrune::read {
 LPR_Config PhoneConfig();
 
 struct Read_Plate {
-    QString text; // decoded from the engine's mixed UTF-8 and GBK
+    QString text; // the engine's UTF-8 text; empty when it is not UTF-8
     int32_t plateType = 0;
     float confidence = 0.0f;
     QRect rect; // inclusive edges as the engine reports them
@@ -32,8 +32,8 @@ struct Photo_Reading {
     double ms = 0.0; // the recognise call alone
 };
 
-// The engine's result text as Unicode: UTF-8 where it is UTF-8, the engine's Chinese
-// characters where they stayed GBK, U+FFFD for anything else.
+// The engine's result text (NUL-terminated within size bytes) as Unicode; empty when it is
+// not valid UTF-8, so a text is shown right or not at all.
 QString DecodeResultText(const char *text, int32_t size);
 
 // Plate colour named by a result plate type.
