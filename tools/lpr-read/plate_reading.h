@@ -2,6 +2,7 @@
 // the phone configures it, for the command-line tools.
 #pragma once
 
+#include <QImage>
 #include <QJsonObject>
 #include <QRect>
 #include <QString>
@@ -30,7 +31,20 @@ struct Photo_Reading {
     QString error; // empty when the photo was read
     std::vector<Read_Plate> plates;
     double ms = 0.0; // the recognise call alone
+    int shrink = 1;  // the photo was read at 1 / shrink of its size
 };
+
+// The smallest whole factor that brings both sides of a photo of this size under the
+// engine's limit of 3000 pixels (1 when they already are).
+int ShrinkFactor(const QSize &size);
+
+// Decodes a photo file upright (its orientation applied); with shrink, shrunk by
+// ShrinkFactor of its size, which shrink receives; without, whole. A null image and the
+// error when it cannot be decoded.
+QImage ReadPhoto(const QString &path, int *shrink, QString *error);
+
+// The line to tell on stderr that a photo was read shrunk; empty when it was not.
+QString ShrinkNote(const Photo_Reading &reading);
 
 // The engine's result text (NUL-terminated within size bytes) as Unicode; empty when it is
 // not valid UTF-8, so a text is shown right or not at all.
@@ -48,7 +62,11 @@ public:
     Plate_Reader &operator=(const Plate_Reader &) = delete;
 
     bool isValid() const { return m_engine != nullptr; }
+    // Reads a photo file, shrunk when it is 3000 pixels or more; the rectangles are in the
+    // photo's own pixels.
     Photo_Reading readFile(const QString &path);
+    // Reads an image as it is; the reading's file is left to the caller.
+    void readImage(const QImage &image, Photo_Reading *reading);
 
 private:
     LPR_Handle *m_engine = nullptr;
