@@ -97,6 +97,45 @@ TEST(RedColumnProfile, NoRedPixelMeansNoSpan) {
     EXPECT_EQ(spans[0][1], 42);
 }
 
+// A pixel counts as red when red stands more than 14 above the mean of green and blue.
+TEST(RedColumnProfile, RedMustExceedTheMeanOfGreenAndBlueByMoreThan14) {
+    const struct {
+        uint8_t red;
+        bool counted;
+    } cases[] = {{86, false}, {87, true}};
+    for (const auto &c : cases) {
+        EngineFixture engine;
+        Pipeline_State *p = engine.settings.pipeline;
+        std::vector<uint8_t> source(100 * 40 * 3, 0);
+        for (size_t i = 0; i < source.size(); i += 3) {
+            source[i] = c.red; // 86 - (72 + 72) / 2 = 14
+            source[i + 1] = 72;
+            source[i + 2] = 72;
+        }
+        p->sourcePixels = source.data();
+        p->sourceWidth = 100;
+        p->sourceHeight = 40;
+        p->sourceStride = 300;
+        p->sourceScale = 1;
+        p->greyWidth = 100;
+        p->greyHeight = 40;
+        Plate_Area candidate{};
+        candidate.left = 10;
+        candidate.top = 5;
+        candidate.right = 90;
+        candidate.bottom = 35;
+        std::vector<int32_t> profile(80, -1);
+        float threshold = -1.0f;
+        EXPECT_EQ(
+            RedColumnProfile(&candidate, 80, 30, &engine.settings, profile.data(), &threshold),
+            c.counted)
+            << int(c.red);
+        // Every pixel counted adds its excess (15) to its column: 30 rows.
+        EXPECT_EQ(profile[0], c.counted ? 15 * 30 : 0) << int(c.red);
+        EXPECT_FLOAT_EQ(threshold, c.counted ? 30 / 7.0f * 15 : 0.0f) << int(c.red);
+    }
+}
+
 TEST(AppendCharCode, LettersTakeOneByteChineseTwo) {
     char out[2] = {0, 0};
     EXPECT_EQ(AppendCharCode('A', out), 1);
