@@ -59,22 +59,39 @@ TEST(RedColumnSpans, EverySpanOfTheWidestReadCropIsKept) {
     EXPECT_EQ(spans[38][1], 390);
 }
 
-TEST(RedColumnProfile, NoRedPixelMeansNoSpan) {
+// A 100 x 40 R,G,B source of the given pixel as the pipeline's image (grey the same
+// size), and an 80 x 30 candidate at (10, 5) in it.
+struct Red_Profile_Scene {
     EngineFixture engine;
-    Pipeline_State *p = engine.settings.pipeline;
-    std::vector<uint8_t> source(100 * 40 * 3, 128); // grey: nothing red
-    p->sourcePixels = source.data();
-    p->sourceWidth = 100;
-    p->sourceHeight = 40;
-    p->sourceStride = 300;
-    p->sourceScale = 1;
-    p->greyWidth = 100;
-    p->greyHeight = 40;
+    std::vector<uint8_t> source;
     Plate_Area candidate{};
-    candidate.left = 10;
-    candidate.top = 5;
-    candidate.right = 90;
-    candidate.bottom = 35;
+
+    Red_Profile_Scene(uint8_t red, uint8_t green, uint8_t blue) : source(100 * 40 * 3) {
+        for (size_t i = 0; i < source.size(); i += 3) {
+            source[i] = red;
+            source[i + 1] = green;
+            source[i + 2] = blue;
+        }
+        Pipeline_State *p = engine.settings.pipeline;
+        p->sourcePixels = source.data();
+        p->sourceWidth = 100;
+        p->sourceHeight = 40;
+        p->sourceStride = 300;
+        p->sourceScale = 1;
+        p->greyWidth = 100;
+        p->greyHeight = 40;
+        candidate.left = 10;
+        candidate.top = 5;
+        candidate.right = 90;
+        candidate.bottom = 35;
+    }
+};
+
+TEST(RedColumnProfile, NoRedPixelMeansNoSpan) {
+    Red_Profile_Scene scene(128, 128, 128); // grey: nothing red
+    EngineFixture &engine = scene.engine;
+    std::vector<uint8_t> &source = scene.source;
+    Plate_Area &candidate = scene.candidate;
     std::vector<int32_t> profile(80, -1);
     float threshold = -1.0f;
     EXPECT_FALSE(
@@ -104,26 +121,9 @@ TEST(RedColumnProfile, RedMustExceedTheMeanOfGreenAndBlueByMoreThan14) {
         bool counted;
     } cases[] = {{86, false}, {87, true}};
     for (const auto &c : cases) {
-        EngineFixture engine;
-        Pipeline_State *p = engine.settings.pipeline;
-        std::vector<uint8_t> source(100 * 40 * 3, 0);
-        for (size_t i = 0; i < source.size(); i += 3) {
-            source[i] = c.red; // 86 - (72 + 72) / 2 = 14
-            source[i + 1] = 72;
-            source[i + 2] = 72;
-        }
-        p->sourcePixels = source.data();
-        p->sourceWidth = 100;
-        p->sourceHeight = 40;
-        p->sourceStride = 300;
-        p->sourceScale = 1;
-        p->greyWidth = 100;
-        p->greyHeight = 40;
-        Plate_Area candidate{};
-        candidate.left = 10;
-        candidate.top = 5;
-        candidate.right = 90;
-        candidate.bottom = 35;
+        Red_Profile_Scene scene(c.red, 72, 72); // 86 - (72 + 72) / 2 = 14
+        EngineFixture &engine = scene.engine;
+        Plate_Area &candidate = scene.candidate;
         std::vector<int32_t> profile(80, -1);
         float threshold = -1.0f;
         EXPECT_EQ(

@@ -184,25 +184,40 @@ TEST(RecognizePhoto, SixPlatesGiveTheFourOfMaxPlates) {
 // One pass of candidate recognition over the six plates stops reading once its capacity
 // is reached: the recognise call's capacity of 5 leaves the sixth plate unread, where room
 // for six reads it too.
-TEST(RecognizeCandidates, CapacityStopsBeforeTheNextCandidate) {
-    const PackedRgbImage packed = packRgbImage(SixPlatesPhoto());
-    for (const int32_t capacity : {lpr::kRecognizeCapacity, 6}) {
-        lpr::probe::Front_End front(70, 400);
-        ASSERT_TRUE(front.ok());
+// One pass of candidate recognition over a photo at full size with the phone's plate
+// widths: the records it fills (capacity on entry) and its slot details.
+struct Candidate_Pass {
+    lpr::probe::Front_End front{70, 400};
+    lpr::Plate_Record records[lpr::kMaxPlateRecords] = {};
+    int32_t count = 0;
+
+    Candidate_Pass(const PackedRgbImage &packed, uint8_t pass, int32_t capacity) : count(capacity) {
+        if (!front.ok())
+            return;
         front.MakeGrey(packed.pixels(), packed.width, packed.height, 1);
         lpr::VX_RECT region = lpr::probe::WholeImage(front.greyWidth(), front.greyHeight());
         front.BuildEdges(region);
-        lpr::Plate_Record records[lpr::kMaxPlateRecords] = {};
-        int32_t count = capacity;
         lpr::Pipeline_State &pipeline = front.pipeline();
         pipeline.records = records;
         pipeline.recordCount = &count;
-        pipeline.pass = 0;
+        pipeline.pass = pass;
         lpr::RecognizeCandidates(70, 200, &region, 0, &front.settings());
-        EXPECT_EQ(count, capacity);
+    }
+    const lpr::Plate_Detail &detail(int32_t i) { return front.pipeline().slotDetails[i]; }
+};
+
+// One pass of candidate recognition over the six plates stops reading once its capacity
+// is reached: the recognise call's capacity of 5 leaves the sixth plate unread, where room
+// for six reads it too.
+TEST(RecognizeCandidates, CapacityStopsBeforeTheNextCandidate) {
+    const PackedRgbImage packed = packRgbImage(SixPlatesPhoto());
+    for (const int32_t capacity : {lpr::kRecognizeCapacity, 6}) {
+        Candidate_Pass run(packed, 0, capacity);
+        ASSERT_TRUE(run.front.ok());
+        EXPECT_EQ(run.count, capacity);
         std::set<std::string> texts;
-        for (int32_t i = 0; i < count; ++i)
-            texts.insert(records[i].text);
+        for (int32_t i = 0; i < run.count; ++i)
+            texts.insert(run.records[i].text);
         EXPECT_EQ(texts.size(), size_t(capacity)) << "each result is another plate";
     }
 }
@@ -217,28 +232,19 @@ TEST(RecognizePhoto, ScoreAndConfidenceFromTheBestReading) {
     const PackedRgbImage packed = packRgbImage(photo);
     int32_t best = -1;
     for (const uint8_t pass : {0, 1}) {
-        lpr::probe::Front_End front(70, 400);
-        ASSERT_TRUE(front.ok());
-        front.MakeGrey(packed.pixels(), packed.width, packed.height, 1);
-        lpr::VX_RECT region = lpr::probe::WholeImage(front.greyWidth(), front.greyHeight());
-        front.BuildEdges(region);
-        lpr::Plate_Record records[lpr::kMaxPlateRecords] = {};
-        int32_t count = lpr::kRecognizeCapacity;
-        lpr::Pipeline_State &pipeline = front.pipeline();
-        pipeline.records = records;
-        pipeline.recordCount = &count;
-        pipeline.pass = pass;
-        lpr::RecognizeCandidates(70, 200, &region, 0, &front.settings());
-        for (int32_t i = 0; i < count; ++i) {
-            const lpr::Plate_Detail &d = pipeline.slotDetails[i];
+        Candidate_Pass run(packed, pass, lpr::kRecognizeCapacity);
+        ASSERT_TRUE(run.front.ok());
+        for (int32_t i = 0; i < run.count; ++i) {
+            const lpr::Plate_Detail &d = run.detail(i);
             // Halving is exact in single precision, so this is the engine's double-precision
             // mean truncated (fit 93.4 and low mean 80.0 would give 86).
             const auto expected = static_cast<int32_t>((d.fitScore + d.lowConfidenceMean) / 2);
-            EXPECT_EQ(records[i].score, expected) << "pass " << int(pass) << ": fit " << d.fitScore
-                                                  << ", low mean " << d.lowConfidenceMean;
-            if (std::string(records[i].text) == "\xBE\xA9"
-                                                "A12345")
-                best = std::max(best, records[i].score);
+            EXPECT_EQ(run.records[i].score, expected)
+                << "pass " << int(pass) << ": fit " << d.fitScore << ", low mean "
+                << d.lowConfidenceMean;
+            if (std::string(run.records[i].text) == "\xBE\xA9"
+                                                    "A12345")
+                best = std::max(best, run.records[i].score);
         }
     }
     ASSERT_GE(best, 0) << "the plate is read by a pass";

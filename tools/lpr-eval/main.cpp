@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMap>
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/lpr-eval/eval_figures.h"
@@ -17,7 +18,7 @@ using kestrune::read::Photo_Reading;
 using kestrune::read::Plate_Reader;
 
 // The photo cropped and scaled as the picker would hand it over, its labels' boxes moved
-// with it.
+// with it; labels of plates outside the square are left out.
 Photo_Reading ReadAsPhone(Plate_Reader &reader, const QString &path,
                           std::vector<Labelled_Plate> *photoLabels) {
     Photo_Reading reading;
@@ -30,6 +31,12 @@ Photo_Reading ReadAsPhone(Plate_Reader &reader, const QString &path,
     QImage picture = photo.copy(square);
     if (side != square.width())
         picture = picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Plates outside the square are not in the picture the user hands over.
+    const auto outside = [&square](const Labelled_Plate &label) {
+        return !label.box.isNull() && !square.contains(label.box.center());
+    };
+    photoLabels->erase(std::remove_if(photoLabels->begin() + 1, photoLabels->end(), outside),
+                       photoLabels->end());
     for (Labelled_Plate &label : *photoLabels)
         label.box = kestrune::eval::BoxInPhonePicture(label.box, square, side);
     reader.readImage(picture, &reading);
