@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include <QByteArrayView>
 #include <QDebug>
-#include <QStringDecoder>
 
 #include "platform/packed_rgb_image.h"
+#include "platform/plate_result_text.h"
 
 namespace kestrune {
 
@@ -59,14 +58,7 @@ LPR_Config OpenCart::engineConfig() {
 }
 
 QString OpenCart::textOfResult(const LPR_Result &result) {
-    const void *end = std::memchr(result.text, 0, sizeof result.text);
-    const qsizetype length =
-        end ? static_cast<const char *>(end) - result.text : qsizetype(sizeof result.text);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8(QByteArrayView(result.text, length));
-    if (utf8.hasError())
-        return QString();
-    return text;
+    return plateResultText(result.text, sizeof result.text);
 }
 
 QString OpenCart::recognise(const QImage &image) {

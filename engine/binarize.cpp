@@ -27,6 +27,10 @@ Binarize_Method BinarizeMethodFor(int32_t colourClass, int32_t attempt) {
     }
 }
 
+int32_t BinarizeAttempts(int32_t colourClass) {
+    return colourClass == kPlateColourUndetermined ? 4 : 2;
+}
+
 int32_t BinarizePlate(int32_t attempt, Engine_Settings *settings) {
     Pipeline_State *state = settings->pipeline;
     uint8_t *grey = state->cropGrey;

@@ -22,6 +22,10 @@ struct Binarize_Method {
 // The method of attempt k for a candidate of the given plate colour class.
 Binarize_Method BinarizeMethodFor(int32_t colourClass, int32_t attempt);
 
+// Binarisation attempts candidate recognition makes for a candidate of the given plate
+// colour class: each of its methods once (4 when the colour is undetermined, else 2).
+int32_t BinarizeAttempts(int32_t colourClass);
+
 // Writes the current candidate's two-level image (pipeline crop two-level buffer) from its
 // grey crop, which it may invert in place. Returns 0, or -1 when the arena refuses scratch.
 int32_t BinarizePlate(int32_t attempt, Engine_Settings *settings);

@@ -271,7 +271,7 @@ int32_t RecognizeCandidates(int32_t minWidth, int32_t maxWidth, VX_RECT *region,
         Plate_Detail &slotDetail = p->slotDetails[results];
         std::memset(&slotDetail, 0, sizeof(slotDetail));
         bool produced = false;
-        const int32_t attempts = candidate->colourClass == kPlateColourUndetermined ? 4 : 2;
+        const int32_t attempts = BinarizeAttempts(candidate->colourClass);
 
         const int32_t cw = candidate->right - candidate->left;
         const int32_t ch = candidate->bottom - candidate->top;

@@ -48,12 +48,6 @@ int32_t DropTallBlobs(Kept_Blob *blobs, int32_t n) {
     return n;
 }
 
-struct Line_Medians {
-    int32_t width;
-    int32_t height;
-    int32_t centre;
-};
-
 // Median width and height of the boxes of character shape, median centre of all; false
 // when no box has character shape. scratch holds 3 x count values.
 bool MeasureLine(const Kept_Blob_List &line, const Char_Ratio_Bounds &bounds, int32_t *scratch,
@@ -82,56 +76,6 @@ bool MeasureLine(const Kept_Blob_List &line, const Char_Ratio_Bounds &bounds, in
     std::sort(centres, centres + line.count);
     *medians = {widths[shaped / 2], heights[shaped / 2], centres[line.count / 2]};
     return true;
-}
-
-// Flags the boxes of median size on the median line; false when none is.
-bool FlagCharLike(const Kept_Blob_List &line, const Line_Medians &med, uint8_t *flags) {
-    bool any = false;
-    for (int32_t i = 0; i < line.count; ++i) {
-        const Kept_Blob &b = line.items[i];
-        const int32_t hi = b.bottom - b.top;
-        const int32_t mi = std::min(hi, med.height);
-        flags[i] = 5 * std::abs(hi - med.height) < mi &&
-                   5 * std::abs((b.top + b.bottom) / 2 - med.centre) < mi &&
-                   5 * ((b.right - b.left) - med.width) < med.width;
-        any = any || flags[i];
-    }
-    return any;
-}
-
-// Short boxes reach the median line's top and bottom; narrow ones get the median width.
-void ShapeBoxes(Kept_Blob_List *line, const Line_Medians &med, int32_t W, int32_t H, bool white) {
-    const int32_t lineBottom = std::min(med.centre + med.height / 2, H - 1);
-    const int32_t lineTop = std::max(med.centre - med.height / 2, 0);
-    for (int32_t i = 0; i < line->count; ++i) {
-        Kept_Blob &b = line->items[i];
-        if (b.bottom - b.top + 1 < kShortBoxShare * med.height) {
-            b.bottom = static_cast<int16_t>(std::max<int32_t>(b.bottom, lineBottom));
-            b.top = static_cast<int16_t>(std::min<int32_t>(b.top, lineTop));
-        }
-    }
-    const int32_t start = white ? std::max(line->count - 5, 0) : 0;
-    for (int32_t i = start; i < line->count; ++i) {
-        Kept_Blob &b = line->items[i];
-        if (2 * (b.right - b.left) < med.width) {
-            const int32_t c = (b.left + b.right) / 2;
-            b.right = static_cast<int16_t>(std::min(c + (med.width + 1) / 2, W - 1));
-            b.left = static_cast<int16_t>(std::max(c - (med.width - 1) / 2, 0));
-        }
-    }
-}
-
-// Consecutive one-row boxes that overlap by half a box or more spoil the fit.
-bool BoxesOverlapTooMuch(const PlateRECT *boxes, int32_t count) {
-    for (int32_t k = 1; k < count; ++k) {
-        const PlateRECT &a = boxes[k - 1];
-        const PlateRECT &b = boxes[k];
-        const int32_t ov = 2 * (std::min(b.right, a.right) - std::max(b.left, a.left));
-        if (b.right - b.left < ov || a.right - a.left < ov) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Buffers of one segmentation, all from stack B.
@@ -192,8 +136,7 @@ bool FitCharLine(Kept_Blob *blobs, int32_t n, bool noSplit, bool twoRow, const i
         return false;
     }
     GrowCharBoxes(fitted, *fittedCount, W, H);
-    const int32_t first = !twoRow ? 0 : detail.layout == 7 ? 3 : 2;
-    detail.textWidth = fitted[*fittedCount - 1].right - fitted[first].left;
+    detail.textWidth = TextWidth(fitted, *fittedCount, twoRow, detail.layout);
     const int32_t least = twoRow ? settings->minPlateWidth / 2 : settings->minPlateWidth;
     if (detail.textWidth < least) {
         pipeline.tooNarrow = 1;
@@ -203,6 +146,60 @@ bool FitCharLine(Kept_Blob *blobs, int32_t n, bool noSplit, bool twoRow, const i
 }
 
 } // namespace
+
+bool FlagCharLike(const Kept_Blob_List &line, const Line_Medians &med, uint8_t *flags) {
+    bool any = false;
+    for (int32_t i = 0; i < line.count; ++i) {
+        const Kept_Blob &b = line.items[i];
+        const int32_t hi = b.bottom - b.top;
+        const int32_t mi = std::min(hi, med.height);
+        flags[i] = 5 * std::abs(hi - med.height) < mi &&
+                   5 * std::abs((b.top + b.bottom) / 2 - med.centre) < mi &&
+                   5 * ((b.right - b.left) - med.width) < med.width;
+        any = any || flags[i];
+    }
+    return any;
+}
+
+void ShapeBoxes(Kept_Blob_List *line, const Line_Medians &med, int32_t W, int32_t H, bool white) {
+    const int32_t lineBottom = std::min(med.centre + med.height / 2, H - 1);
+    const int32_t lineTop = std::max(med.centre - med.height / 2, 0);
+    for (int32_t i = 0; i < line->count; ++i) {
+        Kept_Blob &b = line->items[i];
+        if (b.bottom - b.top + 1 < kShortBoxShare * med.height) {
+            b.bottom = static_cast<int16_t>(std::max<int32_t>(b.bottom, lineBottom));
+            b.top = static_cast<int16_t>(std::min<int32_t>(b.top, lineTop));
+        }
+    }
+    const int32_t start = white ? std::max(line->count - 5, 0) : 0;
+    for (int32_t i = start; i < line->count; ++i) {
+        Kept_Blob &b = line->items[i];
+        if (2 * (b.right - b.left) < med.width) {
+            const int32_t c = (b.left + b.right) / 2;
+            b.right = static_cast<int16_t>(std::min(c + (med.width + 1) / 2, W - 1));
+            b.left = static_cast<int16_t>(std::max(c - (med.width - 1) / 2, 0));
+        }
+    }
+}
+
+bool BoxesOverlapTooMuch(const PlateRECT *boxes, int32_t count) {
+    for (int32_t k = 1; k < count; ++k) {
+        const PlateRECT &a = boxes[k - 1];
+        const PlateRECT &b = boxes[k];
+        const int32_t ov = 2 * (std::min(b.right, a.right) - std::max(b.left, a.left));
+        if (b.right - b.left < ov || a.right - a.left < ov) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t TextWidth(const PlateRECT *fitted, int32_t count, bool twoRow, int32_t layout) {
+    // A two-row plate's width is its lower row's: from box 2 (box 3 under layout 7's three
+    // upper boxes).
+    const int32_t first = !twoRow ? 0 : layout == 7 ? 3 : 2;
+    return fitted[count - 1].right - fitted[first].left;
+}
 
 Char_Ratio_Bounds CharRatioBounds(int32_t rowStep, bool wideLower) {
     const float step = static_cast<float>(rowStep);

@@ -51,6 +51,29 @@ struct Char_Ratio_Bounds {
 // in (white plates with layout 6 enabled).
 Char_Ratio_Bounds CharRatioBounds(int32_t rowStep, bool wideLower);
 
+// Median character width and height of a line, and its median centre row.
+struct Line_Medians {
+    int32_t width;
+    int32_t height;
+    int32_t centre;
+};
+
+// Flags the boxes of median size on the median line: height and centre within a fifth of
+// the height, width at most a fifth over the median. False when none is flagged.
+bool FlagCharLike(const Kept_Blob_List &line, const Line_Medians &med, uint8_t *flags);
+
+// Short boxes (below 0.8 of the median height) reach the median line's top and bottom;
+// narrow ones (under half the median width) get the median width, on a white plate only
+// the last five.
+void ShapeBoxes(Kept_Blob_List *line, const Line_Medians &med, int32_t W, int32_t H, bool white);
+
+// Consecutive one-row boxes that overlap by half a box or more spoil the fit.
+bool BoxesOverlapTooMuch(const PlateRECT *boxes, int32_t count);
+
+// Width of the fitted line of characters, from the first box of its (lower) row to the
+// last box.
+int32_t TextWidth(const PlateRECT *fitted, int32_t count, bool twoRow, int32_t layout);
+
 // Two boxes belong to one line of characters: similar heights and centres, both narrower
 // than tall.
 bool CharsInLine(const Kept_Blob &p, const Kept_Blob &q);

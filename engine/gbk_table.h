@@ -26,14 +26,19 @@ inline uint16_t GbkCharCode(const Gbk_Char &c) {
     return static_cast<uint16_t>(c.gbk[0] | (c.gbk[1] << 8));
 }
 
-// Index in the province table of the two GBK bytes at text, or -1.
-inline int FindProvince(const uint8_t *text) {
-    for (int i = 0; i < kProvinceCount; ++i) {
+// Index among the first classCount Chinese classes of the two GBK bytes at text, or -1.
+inline int FindChineseClass(const uint8_t *text, int classCount = kChineseClassCount) {
+    for (int i = 0; i < classCount; ++i) {
         if (text[0] == kChineseClasses[i].gbk[0] && text[1] == kChineseClasses[i].gbk[1]) {
             return i;
         }
     }
     return -1;
+}
+
+// Index in the province table of the two GBK bytes at text, or -1.
+inline int FindProvince(const uint8_t *text) {
+    return FindChineseClass(text, kProvinceCount);
 }
 
 } // namespace lpr

@@ -27,7 +27,7 @@ typedef struct LPR_Handle LPR_Handle;
 
 /* One plate of a recognition, in an array supplied by the caller. */
 typedef struct LPR_Result {
-    char text[20]; /* NUL-terminated; UTF-8 for letters, digits, provinces and 警 */
+    char text[20]; /* NUL-terminated UTF-8; empty when a character could not be read */
     int32_t left;
     int32_t top;
     int32_t right;

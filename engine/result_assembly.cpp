@@ -84,29 +84,38 @@ int32_t ResultDirection(int32_t direction) {
 
 void ConvertResultText(LPR_Result *result, int32_t plateType) {
     uint8_t *text = reinterpret_cast<uint8_t *>(result->text);
-    const Gbk_Char &police = kChineseClasses[kClassPolice];
     size_t length = strnlen(result->text, kResultTextBytes);
-    if (length == kResultTextBytes)
-        return; // not a terminated text
-
-    // A police plate always ends in 警: whatever two-byte character the reading ended in
-    // at bytes 7 and 8, the three UTF-8 bytes of 警 take the place of those two and the
-    // terminator (the field is zero beyond it). Texts of another shape keep their bytes.
-    if (plateType == kResultTypePolice && length == 9 && LastCharacterAt(text, length) == 7) {
-        std::memcpy(text + 7, police.utf8, 3);
-        length = 10;
+    if (length == kResultTextBytes) {
+        std::memset(result->text, 0, kResultTextBytes); // not a terminated text
+        return;
     }
 
-    const size_t at = plateType == kResultTypeArmedPolice ? 2 : 0; // after W J
-    if (length < at + 2)
-        return;
-    const int province = FindProvince(text + at);
-    if (province < 0)
-        return;
-    if (length + 2 > kResultTextBytes)
-        return; // one byte longer, and its NUL
-    std::memmove(text + at + 3, text + at + 2, length - (at + 2) + 1);
-    std::memcpy(text + at, kChineseClasses[province].utf8, 3);
+    // A police plate always ends in 警: whatever two-byte character the reading ended in
+    // at bytes 7 and 8 becomes 警. Texts of another shape keep their characters.
+    const Gbk_Char &police = kChineseClasses[kClassPolice];
+    if (plateType == kResultTypePolice && length == 9 && LastCharacterAt(text, length) == 7) {
+        text[7] = police.gbk[0];
+        text[8] = police.gbk[1];
+    }
+
+    // Every character becomes UTF-8. A two-byte character outside the engine's classes, a
+    // lone lead byte or a text too long for the field cannot be shown right, so the whole
+    // text is emptied: a caller shows no plate rather than a wrong one.
+    char utf8[kResultTextBytes] = {};
+    size_t out = 0;
+    for (size_t at = 0; at < length;) {
+        const uint8_t *character = text + at;
+        const size_t bytes = *character < 0x80 ? 1 : 3;
+        const int chinese = bytes == 1 ? -1 : FindChineseClass(character);
+        if ((bytes == 3 && (at + 1 >= length || chinese < 0)) || out + bytes >= kResultTextBytes) {
+            std::memset(result->text, 0, kResultTextBytes);
+            return;
+        }
+        std::memcpy(utf8 + out, bytes == 1 ? character : kChineseClasses[chinese].utf8, bytes);
+        out += bytes;
+        at += bytes == 1 ? 1 : 2;
+    }
+    std::memcpy(result->text, utf8, kResultTextBytes);
 }
 
 void ExpandResultRect(int32_t imageHeight, int32_t imageWidth, VX_RECT *rect, int32_t plateType) {

@@ -12,7 +12,6 @@ namespace lpr {
 // Result plate types that change the text conversion and the rectangle.
 constexpr int32_t kResultTypeTwoRow = 4;
 constexpr int32_t kResultTypePolice = 5;
-constexpr int32_t kResultTypeArmedPolice = 6;
 
 // Result plate type of an internal plate type; type 0 falls back on the colour class.
 int32_t ResultPlateType(int32_t internalType, int32_t colourClass);
@@ -21,9 +20,9 @@ int32_t ResultVehicleColour(int32_t value);
 // 0 moving down the image, 1 up, -1 unknown.
 int32_t ResultDirection(int32_t direction);
 
-// Converts the province (and 警 of a police plate) of the result's GBK text to UTF-8 in
-// place. Nothing changes when the province is not in the table or the converted text
-// would not fit the text field.
+// Converts the result's GBK text to UTF-8 in place; a police plate's last character
+// becomes 警. The text is emptied when a character is not one the engine reads or the
+// converted text would not fit the text field.
 void ConvertResultText(LPR_Result *result, int32_t plateType);
 
 // Widens a plate rectangle (inclusive edges) to frame the whole plate, within the image.

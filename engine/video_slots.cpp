@@ -122,6 +122,7 @@ bool VoteSlotResult(LPR_Result *result, const Video_Slot *slot, int32_t frameHei
     result->plateType = VotedPlateType(reference.plateType);
     if (EndsWith(reference, kClassPolice))
         result->plateType = kResultTypePolice;
+    ConvertResultText(result, result->plateType);
     result->vehicleColour1 = ResultVehicleColour(reference.vehicleColour1);
     result->vehicleColour2 = ResultVehicleColour(reference.vehicleColour2);
 

@@ -1,13 +1,14 @@
 // Fuzz target: the recognise call on images built from the fuzzer's bytes.
 //
 // Input: byte 0 and 1 the width (little-endian, modulo 720), bytes 2 and 3 the height
-// (modulo 560), byte 4 the pixel format (its low 7 bits modulo 3), the run mode (those
-// bits / 3, modulo 3) and whether a search region follows, then, when it does, four 16-bit
-// region words; the rest is the pixel data, repeated to fill the image (zeros when there
-// is none). The video modes read a sequence of four frames: the pixel data moved along
-// by a few bytes per frame, the third frame 8 pixels narrower and 8 rows shorter (a size
-// change mid-sequence). Sizes stay small so that each run is quick; the refusals of tiny
-// images and of regions outside the image are reached too.
+// (modulo 560), byte 4 the pixel format (its low 7 bits v modulo 3), the run mode (v / 3,
+// modulo 3), the field mode (v / 9, modulo 2: the image holds one video field, searched
+// with a row step of 2) and whether a search region follows (its high bit), then, when it
+// does, four 16-bit region words; the rest is the pixel data, repeated to fill the image
+// (zeros when there is none). The video modes read a sequence of four frames: the pixel
+// data moved along by a few bytes per frame, the third frame 8 pixels narrower and 8 rows
+// shorter (a size change mid-sequence). Sizes stay small so that each run is quick; the
+// refusals of tiny images and of regions outside the image are reached too.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,21 +22,14 @@ constexpr int32_t kMaxFuzzWidth = 720;
 constexpr int32_t kMaxFuzzHeight = 560;
 constexpr int32_t kMaxPlates = 4;
 
-LPR_Handle *EngineFor(int32_t pixelFormat, int32_t runMode) {
-    static LPR_Handle *engines[3][3] = {};
-    LPR_Handle *&engine = engines[runMode][pixelFormat];
+LPR_Handle *EngineFor(int32_t fieldMode, int32_t pixelFormat, int32_t runMode) {
+    static LPR_Handle *engines[2][3][3] = {};
+    LPR_Handle *&engine = engines[fieldMode][runMode][pixelFormat];
     if (engine == nullptr) {
-        // The phone's configuration in each pixel format and run mode, video frames of
-        // the largest fuzzed size; 京 as the default province.
-        LPR_Config config{0,
-                          runMode,
-                          pixelFormat,
-                          kMaxPlates,
-                          70,
-                          400,
-                          kMaxFuzzWidth,
-                          kMaxFuzzHeight,
-                          {'\xBE', '\xA9', 0, 0}};
+        // The phone's configuration in each field mode, pixel format and run mode, video
+        // frames of the largest fuzzed size; 京 as the default province.
+        LPR_Config config{fieldMode,     runMode,        pixelFormat,           kMaxPlates, 70, 400,
+                          kMaxFuzzWidth, kMaxFuzzHeight, {'\xBE', '\xA9', 0, 0}};
         engine = LPR_CreateEngine(&config);
     }
     return engine;
@@ -80,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int32_t height = Word(data + 2) % kMaxFuzzHeight;
     const int32_t pixelFormat = (data[4] & 0x7F) % 3;
     const int32_t runMode = (data[4] & 0x7F) / 3 % 3;
+    const int32_t fieldMode = (data[4] & 0x7F) / 9 % 2;
     const bool withRegion = (data[4] & 0x80) != 0;
     size_t at = 5;
     int32_t region[4] = {0, 0, width, height};
@@ -91,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         at += 8;
     }
 
-    LPR_Handle *engine = EngineFor(pixelFormat, runMode);
+    LPR_Handle *engine = EngineFor(fieldMode, pixelFormat, runMode);
     if (engine == nullptr)
         __builtin_trap();
 

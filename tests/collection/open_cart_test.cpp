@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/result_assembly.h"
 #include "platform/packed_rgb_image.h"
+#include "tests/support/plate_text_table.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrune::test {
@@ -155,6 +157,32 @@ TEST_F(OpenCartTest, GbkFromTheEngineReachesTheCallerAsEmpty) {
     QImage photo(40, 30, QImage::Format_RGB32);
     photo.fill(Qt::white);
     EXPECT_EQ(OpenCart::recognise(photo), QStringLiteral(""));
+}
+
+// The engine's result assembly behind the bridge, fed one reading: every Chinese class of
+// the engine in every position a layout gives it reaches the capture screen as itself.
+TEST_F(OpenCartTest, EveryChineseClassReachesTheCallerAsItself) {
+    static const Plate_Text_Case *current = nullptr;
+    OpenCart::setEngineCallsForTesting(
+        {[](const LPR_Config *) { return reinterpret_cast<LPR_Handle *>(0x1); },
+         [](const unsigned char *, int32_t width, int32_t height, LPR_Result *results,
+            const int32_t *, LPR_Handle *) -> int32_t {
+             lpr::Plate_Record record{};
+             std::memcpy(record.text, current->gbk.data(), current->gbk.size());
+             record.plateType = current->plateType;
+             record.score = 70;
+             record.right = 30;
+             record.bottom = 10;
+             return lpr::AssembleResults(&record, 1, 4, 0, width, height, lpr::kPixelLayoutRGB,
+                                         results);
+         },
+         [](LPR_Handle *) {}});
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    for (const Plate_Text_Case &c : EveryChineseClassInEveryPosition()) {
+        current = &c;
+        EXPECT_EQ(OpenCart::recognise(photo), QString::fromStdString(c.utf8)) << c.name;
+    }
 }
 
 TEST_F(OpenCartTest, TheRealEngineRefusesPhotosOfThreeThousandPixels) {

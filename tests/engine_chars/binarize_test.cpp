@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "test_arena.h"
@@ -46,6 +47,27 @@ TEST(BinarizeMethod, AttemptTableByColourClass) {
         const lpr::Binarize_Method m = lpr::BinarizeMethodFor(c.colourClass, c.attempt);
         EXPECT_EQ(m.invert, c.invert) << "class " << c.colourClass << " attempt " << c.attempt;
         EXPECT_EQ(m.otsu, c.otsu) << "class " << c.colourClass << " attempt " << c.attempt;
+    }
+}
+
+// Candidate recognition tries each method of a colour class once: the attempts it makes
+// give distinct methods, and every method the class has is among them.
+TEST(BinarizeAttempts, EachMethodOfTheColourClassOnce) {
+    const int32_t classes[] = {lpr::kPlateColourUndetermined, lpr::kPlateColourBlue,
+                               lpr::kPlateColourYellow,       lpr::kPlateColourWhite,
+                               lpr::kPlateColourBlack,        lpr::kPlateColourGreen};
+    const auto key = [](const lpr::Binarize_Method &m) { return (m.invert ? 2 : 0) + m.otsu; };
+    for (const int32_t colourClass : classes) {
+        std::set<int> everyMethod;
+        for (int32_t attempt = 0; attempt < 16; ++attempt)
+            everyMethod.insert(key(lpr::BinarizeMethodFor(colourClass, attempt)));
+        std::set<int> tried;
+        const int32_t attempts = lpr::BinarizeAttempts(colourClass);
+        for (int32_t attempt = 0; attempt < attempts; ++attempt)
+            tried.insert(key(lpr::BinarizeMethodFor(colourClass, attempt)));
+        EXPECT_EQ(static_cast<size_t>(attempts), tried.size())
+            << "class " << colourClass << ": an attempt repeats a method";
+        EXPECT_EQ(tried, everyMethod) << "class " << colourClass << ": a method is never tried";
     }
 }
 

@@ -59,22 +59,39 @@ TEST(RedColumnSpans, EverySpanOfTheWidestReadCropIsKept) {
     EXPECT_EQ(spans[38][1], 390);
 }
 
-TEST(RedColumnProfile, NoRedPixelMeansNoSpan) {
+// A 100 x 40 R,G,B source of the given pixel as the pipeline's image (grey the same
+// size), and an 80 x 30 candidate at (10, 5) in it.
+struct Red_Profile_Scene {
     EngineFixture engine;
-    Pipeline_State *p = engine.settings.pipeline;
-    std::vector<uint8_t> source(100 * 40 * 3, 128); // grey: nothing red
-    p->sourcePixels = source.data();
-    p->sourceWidth = 100;
-    p->sourceHeight = 40;
-    p->sourceStride = 300;
-    p->sourceScale = 1;
-    p->greyWidth = 100;
-    p->greyHeight = 40;
+    std::vector<uint8_t> source;
     Plate_Area candidate{};
-    candidate.left = 10;
-    candidate.top = 5;
-    candidate.right = 90;
-    candidate.bottom = 35;
+
+    Red_Profile_Scene(uint8_t red, uint8_t green, uint8_t blue) : source(100 * 40 * 3) {
+        for (size_t i = 0; i < source.size(); i += 3) {
+            source[i] = red;
+            source[i + 1] = green;
+            source[i + 2] = blue;
+        }
+        Pipeline_State *p = engine.settings.pipeline;
+        p->sourcePixels = source.data();
+        p->sourceWidth = 100;
+        p->sourceHeight = 40;
+        p->sourceStride = 300;
+        p->sourceScale = 1;
+        p->greyWidth = 100;
+        p->greyHeight = 40;
+        candidate.left = 10;
+        candidate.top = 5;
+        candidate.right = 90;
+        candidate.bottom = 35;
+    }
+};
+
+TEST(RedColumnProfile, NoRedPixelMeansNoSpan) {
+    Red_Profile_Scene scene(128, 128, 128); // grey: nothing red
+    EngineFixture &engine = scene.engine;
+    std::vector<uint8_t> &source = scene.source;
+    Plate_Area &candidate = scene.candidate;
     std::vector<int32_t> profile(80, -1);
     float threshold = -1.0f;
     EXPECT_FALSE(
@@ -95,6 +112,28 @@ TEST(RedColumnProfile, NoRedPixelMeansNoSpan) {
     ASSERT_EQ(RedColumnSpans(profile.data(), 80, threshold, spans, kMaxRedSpans), 1);
     EXPECT_EQ(spans[0][0], 30);
     EXPECT_EQ(spans[0][1], 42);
+}
+
+// A pixel counts as red when red stands more than 14 above the mean of green and blue.
+TEST(RedColumnProfile, RedMustExceedTheMeanOfGreenAndBlueByMoreThan14) {
+    const struct {
+        uint8_t red;
+        bool counted;
+    } cases[] = {{86, false}, {87, true}};
+    for (const auto &c : cases) {
+        Red_Profile_Scene scene(c.red, 72, 72); // 86 - (72 + 72) / 2 = 14
+        EngineFixture &engine = scene.engine;
+        Plate_Area &candidate = scene.candidate;
+        std::vector<int32_t> profile(80, -1);
+        float threshold = -1.0f;
+        EXPECT_EQ(
+            RedColumnProfile(&candidate, 80, 30, &engine.settings, profile.data(), &threshold),
+            c.counted)
+            << int(c.red);
+        // Every pixel counted adds its excess (15) to its column: 30 rows.
+        EXPECT_EQ(profile[0], c.counted ? 15 * 30 : 0) << int(c.red);
+        EXPECT_FLOAT_EQ(threshold, c.counted ? 30 / 7.0f * 15 : 0.0f) << int(c.red);
+    }
 }
 
 TEST(AppendCharCode, LettersTakeOneByteChineseTwo) {

@@ -172,15 +172,18 @@ TEST_F(DriverTest, MergesPlatesOfTheTwoPassesByCentreDistance) {
         Plate_Record second;
         int32_t expectedCount;
         int32_t expectedFirstScore;
+        int32_t expectedFirstCentreX; // tells which pass's plate record 0 is
     };
     const Case cases[] = {
-        {"149 apart, second scores higher", PlateAt(300, 200, 50), PlateAt(449, 200, 60), 1, 60},
-        {"149 apart, first scores higher", PlateAt(300, 200, 70), PlateAt(449, 200, 60), 1, 70},
+        {"149 apart, second scores higher", PlateAt(300, 200, 50), PlateAt(449, 200, 60), 1, 60,
+         449},
+        {"149 apart, first scores higher", PlateAt(300, 200, 70), PlateAt(449, 200, 60), 1, 70,
+         300},
         {"149 apart, equal scores keep the first", PlateAt(300, 200, 60), PlateAt(449, 200, 60), 1,
-         60},
-        {"150 apart", PlateAt(300, 200, 50), PlateAt(450, 200, 60), 2, 50},
-        {"diagonal 149.2", PlateAt(300, 200, 50), PlateAt(405, 306, 60), 1, 60},
-        {"diagonal 150.0", PlateAt(300, 200, 50), PlateAt(390, 320, 60), 2, 50},
+         60, 300},
+        {"150 apart", PlateAt(300, 200, 50), PlateAt(450, 200, 60), 2, 50, 300},
+        {"diagonal 149.2", PlateAt(300, 200, 50), PlateAt(405, 306, 60), 1, 60, 405},
+        {"diagonal 150.0", PlateAt(300, 200, 50), PlateAt(390, 320, 60), 2, 50, 300},
     };
     for (const Case &c : cases) {
         EngineFixture engine;
@@ -192,6 +195,7 @@ TEST_F(DriverTest, MergesPlatesOfTheTwoPassesByCentreDistance) {
         ASSERT_EQ(Run(engine, 800, 600, &count, records, {0, 0, 800, 600}), 0);
         EXPECT_EQ(count, c.expectedCount) << c.name;
         EXPECT_EQ(records[0].score, c.expectedFirstScore) << c.name;
+        EXPECT_EQ((records[0].left + records[0].right) / 2, c.expectedFirstCentreX) << c.name;
         EXPECT_EQ(g_calls.size(), 2u) << c.name; // plates at full size: no half size
         for (int32_t i = 0; i < count; ++i) {
             EXPECT_EQ(records[i].frame, m_image.data());

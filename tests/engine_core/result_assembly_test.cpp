@@ -6,16 +6,20 @@
 
 #include "engine/records.h"
 #include "engine/result_assembly.h"
+#include "tests/support/plate_text_table.h"
 
 namespace lpr {
 namespace {
 
 // GBK bytes of the characters the cases use.
-#define GBK_JING "\xBE\xA9"   // 京
-#define GBK_YUE "\xD4\xC1"    // 粤
-#define GBK_GANG "\xB8\xDB"   // 港
-#define GBK_POLICE "\xBE\xAF" // 警
-#define GBK_FIRE "\xCF\xFB"   // 消
+#define GBK_JING "\xBE\xA9"        // 京
+#define GBK_YUE "\xD4\xC1"         // 粤
+#define GBK_GANG "\xB8\xDB"        // 港
+#define GBK_POLICE "\xBE\xAF"      // 警
+#define GBK_FIRE "\xCF\xFB"        // 消
+#define GBK_YU "\xD3\xE5"          // 渝
+#define GBK_LEARNER "\xD1\xA7"     // 学
+#define GBK_NOT_A_CLASS "\xB0\xA1" // 啊, no class of the engine
 
 LPR_Result ResultWithText(const std::string &text) {
     LPR_Result result{};
@@ -23,7 +27,22 @@ LPR_Result ResultWithText(const std::string &text) {
     return result;
 }
 
-TEST(ConvertResultText, ConvertsProvinceAndPoliceCharacter) {
+Plate_Record Record(const std::string &text, int32_t score, int32_t left) {
+    Plate_Record r{};
+    std::memcpy(r.text, text.data(), text.size() < 16 ? text.size() : 16);
+    r.colourClass = kPlateColourBlue;
+    r.plateType = kPlateTypeBlue;
+    r.score = score;
+    r.left = left;
+    r.top = 200;
+    r.right = left + 139;
+    r.bottom = 243;
+    r.vehicleColour1 = kVehicleColourRed;
+    r.vehicleColour2 = kVehicleColourBlack;
+    return r;
+}
+
+TEST(ConvertResultText, EveryCharacterBecomesUtf8OrTheTextIsEmptied) {
     struct Case {
         const char *name;
         std::string gbk;
@@ -37,19 +56,50 @@ TEST(ConvertResultText, ConvertsProvinceAndPoliceCharacter) {
         {"a police plate read ending in 消 still ends in 警", GBK_JING "A1234" GBK_FIRE, 5,
          "京A1234警"},
         {"a police plate read ending in a digit keeps it", GBK_JING "A12345", 5, "京A12345"},
-        {"a police text of another length keeps its bytes", GBK_JING "A123" GBK_FIRE, 5,
-         "京A123" GBK_FIRE},
-        {"province outside the table stays GBK", GBK_GANG "A12345", 1, GBK_GANG "A12345"},
-        {"other Chinese characters stay GBK", GBK_YUE "Z1234" GBK_GANG, 8, "粤Z1234" GBK_GANG},
-        {"armed police province read after W J only", GBK_JING "J12345", 6, GBK_JING "J12345"},
+        {"a police text of another length keeps its characters", GBK_JING "A123" GBK_FIRE, 5,
+         "京A123消"},
+        {"港 first", GBK_GANG "A12345", 1, "港A12345"},
+        {"粤Z plate ending in 港", GBK_YUE "Z1234" GBK_GANG, 8, "粤Z1234港"},
+        {"学 plate", GBK_YU "B3587" GBK_LEARNER, 3, "渝B3587学"},
+        {"province first on an armed police type", GBK_JING "J12345", 6, "京J12345"},
+        {"two-byte character the engine cannot read", GBK_JING "A1234" GBK_NOT_A_CLASS, 1, ""},
+        {"lone lead byte at the end", GBK_JING "A12345\xB8", 1, ""},
+        {"byte 0x80",
+         GBK_JING "A\x80"
+                  "12345",
+         1, ""},
         {"18 bytes still fit", GBK_JING "ABCDEFGHIJKLMNOP", 1, "京ABCDEFGHIJKLMNOP"},
-        {"19 bytes would not fit", GBK_JING "ABCDEFGHIJKLMNOPQ", 1, GBK_JING "ABCDEFGHIJKLMNOPQ"},
+        {"19 bytes would not fit", GBK_JING "ABCDEFGHIJKLMNOPQ", 1, ""},
+        {"seven Chinese characters would not fit",
+         GBK_JING GBK_JING GBK_JING GBK_JING GBK_JING GBK_JING GBK_JING, 1, ""},
+        {"six fit", GBK_JING GBK_JING GBK_JING GBK_JING GBK_JING GBK_JING, 1, "京京京京京京"},
         {"empty text", "", 1, ""},
     };
     for (const Case &c : cases) {
         LPR_Result result = ResultWithText(c.gbk);
         ConvertResultText(&result, c.plateType);
         EXPECT_EQ(std::string(result.text), c.expected) << c.name;
+        EXPECT_EQ(result.text[19], 0) << c.name;
+    }
+}
+
+TEST(ConvertResultText, AnUnterminatedFieldIsEmptied) {
+    LPR_Result result{};
+    std::memset(result.text, 'A', sizeof(result.text));
+    ConvertResultText(&result, 1);
+    EXPECT_EQ(std::string(result.text, sizeof(result.text)), std::string(20, '\0'));
+}
+
+// Through the C interface's result assembly: every Chinese class of the engine, in every
+// position a layout gives it, reaches the caller as UTF-8.
+TEST(AssembleResults, EveryChineseClassInEveryPositionIsUtf8) {
+    for (const kestrune::test::Plate_Text_Case &c :
+         kestrune::test::EveryChineseClassInEveryPosition()) {
+        Plate_Record records[1] = {Record(c.gbk, 70, 100)};
+        records[0].plateType = c.plateType;
+        LPR_Result results[1]{};
+        ASSERT_EQ(AssembleResults(records, 1, 4, 0, 1000, 750, kPixelLayoutRGB, results), 1);
+        EXPECT_EQ(std::string(results[0].text), c.utf8) << c.name;
     }
 }
 
@@ -117,21 +167,6 @@ TEST(ResultCodes, PlateTypeVehicleColourAndDirectionMaps) {
     EXPECT_EQ(ResultDirection(4), 0);
     EXPECT_EQ(ResultDirection(3), 1);
     EXPECT_EQ(ResultDirection(0), -1);
-}
-
-Plate_Record Record(const std::string &text, int32_t score, int32_t left) {
-    Plate_Record r{};
-    std::memcpy(r.text, text.data(), text.size() < 16 ? text.size() : 16);
-    r.colourClass = kPlateColourBlue;
-    r.plateType = kPlateTypeBlue;
-    r.score = score;
-    r.left = left;
-    r.top = 200;
-    r.right = left + 139;
-    r.bottom = 243;
-    r.vehicleColour1 = kVehicleColourRed;
-    r.vehicleColour2 = kVehicleColourBlack;
-    return r;
 }
 
 TEST(AssembleResults, CapsAtMaxPlates) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 
 #include <cstring>
 #include <set>
@@ -123,6 +124,16 @@ TEST(RecognizePhoto, PlateTypesOfDrawnPlates) {
          4,
          "京A12345",
          10},
+        // A learner plate: its 学 reaches the caller as 学, not as GBK bytes that happen to
+        // be another letter in UTF-8.
+        {"yellow learner",
+         {QStringLiteral("渝B3587学"), kYellow, kBlack, QColor(), false,
+          OneRowPlateRect(400, 480, 150)},
+         1000,
+         750,
+         3,
+         "渝B3587学",
+         12},
         // A police plate: the dot after the province, the last character 警 in red.
         {"white police",
          {QStringLiteral("京A1234警"), kWhite, kBlack, kRed, false, OneRowPlateRect(420, 480, 150),
@@ -173,36 +184,108 @@ TEST(RecognizePhoto, SixPlatesGiveTheFourOfMaxPlates) {
 // One pass of candidate recognition over the six plates stops reading once its capacity
 // is reached: the recognise call's capacity of 5 leaves the sixth plate unread, where room
 // for six reads it too.
-TEST(RecognizeCandidates, CapacityStopsBeforeTheNextCandidate) {
-    const PackedRgbImage packed = packRgbImage(SixPlatesPhoto());
-    for (const int32_t capacity : {lpr::kRecognizeCapacity, 6}) {
-        lpr::probe::Front_End front(70, 400);
-        ASSERT_TRUE(front.ok());
+// One pass of candidate recognition over a photo at full size with the phone's plate
+// widths: the records it fills (capacity on entry) and its slot details.
+struct Candidate_Pass {
+    lpr::probe::Front_End front{70, 400};
+    lpr::Plate_Record records[lpr::kMaxPlateRecords] = {};
+    int32_t count = 0;
+
+    Candidate_Pass(const PackedRgbImage &packed, uint8_t pass, int32_t capacity) : count(capacity) {
+        if (!front.ok())
+            return;
         front.MakeGrey(packed.pixels(), packed.width, packed.height, 1);
         lpr::VX_RECT region = lpr::probe::WholeImage(front.greyWidth(), front.greyHeight());
         front.BuildEdges(region);
-        lpr::Plate_Record records[lpr::kMaxPlateRecords] = {};
-        int32_t count = capacity;
         lpr::Pipeline_State &pipeline = front.pipeline();
         pipeline.records = records;
         pipeline.recordCount = &count;
-        pipeline.pass = 0;
+        pipeline.pass = pass;
         lpr::RecognizeCandidates(70, 200, &region, 0, &front.settings());
-        EXPECT_EQ(count, capacity);
+    }
+    const lpr::Plate_Detail &detail(int32_t i) { return front.pipeline().slotDetails[i]; }
+};
+
+// One pass of candidate recognition over the six plates stops reading once its capacity
+// is reached: the recognise call's capacity of 5 leaves the sixth plate unread, where room
+// for six reads it too.
+TEST(RecognizeCandidates, CapacityStopsBeforeTheNextCandidate) {
+    const PackedRgbImage packed = packRgbImage(SixPlatesPhoto());
+    for (const int32_t capacity : {lpr::kRecognizeCapacity, 6}) {
+        Candidate_Pass run(packed, 0, capacity);
+        ASSERT_TRUE(run.front.ok());
+        EXPECT_EQ(run.count, capacity);
         std::set<std::string> texts;
-        for (int32_t i = 0; i < count; ++i)
-            texts.insert(records[i].text);
+        for (int32_t i = 0; i < run.count; ++i)
+            texts.insert(run.records[i].text);
         EXPECT_EQ(texts.size(), size_t(capacity)) << "each result is another plate";
     }
 }
 
+// A plate record's score is the mean of its best reading's layout fit and the mean of its
+// three lowest character confidences, truncated; the caller's confidence is the score of
+// the plate the two passes keep, over 100.
+TEST(RecognizePhoto, ScoreAndConfidenceFromTheBestReading) {
+    QImage photo = DrawScene(1000, 750);
+    DrawPlate(&photo, {QStringLiteral("京A12345"), kBlue, kWhite, QColor(), false,
+                       OneRowPlateRect(430, 520, 140)});
+    const PackedRgbImage packed = packRgbImage(photo);
+    int32_t best = -1;
+    for (const uint8_t pass : {0, 1}) {
+        Candidate_Pass run(packed, pass, lpr::kRecognizeCapacity);
+        ASSERT_TRUE(run.front.ok());
+        for (int32_t i = 0; i < run.count; ++i) {
+            const lpr::Plate_Detail &d = run.detail(i);
+            // Halving is exact in single precision, so this is the engine's double-precision
+            // mean truncated (fit 93.4 and low mean 80.0 would give 86).
+            const auto expected = static_cast<int32_t>((d.fitScore + d.lowConfidenceMean) / 2);
+            EXPECT_EQ(run.records[i].score, expected)
+                << "pass " << int(pass) << ": fit " << d.fitScore << ", low mean "
+                << d.lowConfidenceMean;
+            if (std::string(run.records[i].text) == "\xBE\xA9"
+                                                    "A12345")
+                best = std::max(best, run.records[i].score);
+        }
+    }
+    ASSERT_GE(best, 0) << "the plate is read by a pass";
+    const Recognition r = Recognize(photo);
+    ASSERT_GE(r.count, 1);
+    EXPECT_FLOAT_EQ(r.results[0].confidence, static_cast<float>(best / 100.0));
+}
+
+// With no plate, the vehicle colours are measured above a plate-sized box placed in the
+// lower middle of the photo: the body's colour first, then the next most common one (black
+// when the body is all one colour: an empty class scan ends on black).
 TEST(RecognizePhoto, EmptySceneGivesNoPlateButVehicleColours) {
-    const Recognition r = Recognize(DrawScene(1000, 750));
-    EXPECT_EQ(r.count, 0);
-    EXPECT_GE(r.results[0].vehicleColour1, 0);
-    EXPECT_LE(r.results[0].vehicleColour1, 7);
-    EXPECT_GE(r.results[0].vehicleColour2, 0);
-    EXPECT_LE(r.results[0].vehicleColour2, 7);
+    struct Case {
+        const char *what;
+        QColor body;
+        QColor band; // a band over the upper part of the area above the box
+        int32_t colour1;
+        int32_t colour2;
+    };
+    const Case cases[] = {
+        {"red body", QColor(200, 30, 30), QColor(), 4, 7},
+        {"blue body", QColor(30, 60, 200), QColor(), 6, 7},
+        {"green body", QColor(30, 180, 60), QColor(), 5, 7},
+        {"yellow body", QColor(220, 190, 30), QColor(), 3, 7},
+        {"red body under a smaller blue band", QColor(200, 30, 30), QColor(30, 60, 200), 4, 6},
+    };
+    for (const Case &c : cases) {
+        QImage photo(1000, 750, QImage::Format_RGB32);
+        photo.fill(c.body);
+        if (c.band.isValid()) {
+            QPainter painter(&photo);
+            painter.fillRect(QRect(0, 0, 1000, 350), c.band);
+        }
+        const Recognition r = Recognize(photo);
+        EXPECT_EQ(r.count, 0) << c.what;
+        EXPECT_EQ(r.results[0].vehicleColour1, c.colour1) << c.what;
+        EXPECT_EQ(r.results[0].vehicleColour2, c.colour2) << c.what;
+    }
+    const Recognition grey = Recognize(DrawScene(1000, 750));
+    EXPECT_EQ(grey.count, 0);
+    EXPECT_EQ(grey.results[0].vehicleColour1, 2) << "the drawn scene's car-body grey";
 }
 
 TEST(RecognizePhoto, SamePhotoTwiceGivesIdenticalResults) {

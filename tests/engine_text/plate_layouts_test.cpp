@@ -158,6 +158,27 @@ TEST(SlotSearch, SpecialSlotsNeedBlobsOfTheirOwn) {
     EXPECT_TRUE(lpr::CheckSpecialSlots(nullptr, 0, slots, 0));
 }
 
+TEST(SlotSearch, SpecialSlotsNeedAVerticalOverlapOf35Percent) {
+    struct Case {
+        const char *what;
+        PlateRECT slot;
+        PlateRECT blob;
+        bool passes;
+    };
+    const Case cases[] = {
+        // Rows 7 .. 13 shared of the union's 0 .. 19: 700 / 20 = 35 %.
+        {"35 %", {10, 0, 20, 13}, {12, 7, 18, 19}, true},
+        // Rows 17 .. 33 shared of 0 .. 49: 1700 / 50 = 34 %.
+        {"34 %", {10, 0, 20, 33}, {12, 17, 18, 49}, false},
+    };
+    for (const Case &c : cases) {
+        // Layout 2: upper slots 0 and 1; slot 1 is well served.
+        PlateRECT slots[8] = {c.slot, {30, 0, 40, 10}};
+        const PlateRECT blobs[] = {c.blob, {31, 0, 39, 9}};
+        EXPECT_EQ(lpr::CheckSpecialSlots(blobs, 2, slots, 2), c.passes) << c.what;
+    }
+}
+
 TEST(SlotSearch, LineFitGivesTopsAndBottoms) {
     // Tops and bottoms rise a pixel every ten columns.
     PlateRECT boxes[7];

@@ -103,6 +103,12 @@ TEST_F(TextRulesTest, OnesInTheAverage) {
         {{{"京", 60}, {"A", 60}, {"1", 90}, {"1", 90}, {"1", 90}, {"2", 60}, {"3", 60}}, true, 60},
         // Four 1s: mean 0.
         {{{"京", 90}, {"A", 90}, {"1", 90}, {"1", 90}, {"1", 90}, {"1", 90}, {"3", 90}}, false, 0},
+        // A 1 read exactly at the threshold (56) is read well: left out.
+        {{{"京", 60}, {"A", 60}, {"1", 56}, {"2", 60}, {"3", 60}, {"4", 60}, {"5", 60}}, true, 60},
+        // One just below it enters the average.
+        {{{"京", 60}, {"A", 60}, {"1", 55}, {"2", 60}, {"3", 60}, {"4", 60}, {"5", 60}},
+         true,
+         (6 * 60 + 55) / 7.0f},
         // A 1 below the threshold enters the average like any character.
         {{{"京", 60}, {"A", 60}, {"1", 40}, {"2", 60}, {"3", 60}, {"4", 60}, {"5", 60}},
          true,
@@ -114,6 +120,40 @@ TEST_F(TextRulesTest, OnesInTheAverage) {
     for (const Case &c : cases) {
         EXPECT_EQ(apply(reading(c.chars), 0), c.accepted) << c.mean;
         EXPECT_FLOAT_EQ(m_detail.meanConfidence, c.mean);
+    }
+}
+
+// Two-row (layout 5) and W J (layout 3) plates average from their third character: the
+// first two are read apart from the rest; a two-row plate gains 5.
+TEST_F(TextRulesTest, AverageStartsAtTheThirdCharacterOfLayouts3And5) {
+    struct Case {
+        const char *what;
+        int32_t layout;
+        std::vector<Read> chars;
+        bool accepted;
+        float mean;
+    };
+    const Case cases[] = {
+        // From the third: (40 + 4 x 60) / 5 = 56, and 5 more.
+        {"two-row",
+         5,
+         {{"京", 10}, {"A", 20}, {"2", 40}, {"3", 60}, {"4", 60}, {"5", 60}, {"6", 60}},
+         true,
+         61},
+        {"W J",
+         3,
+         {{"W", 10}, {"J", 20}, {"京", 40}, {"3", 60}, {"4", 60}, {"5", 60}, {"6", 60}, {"7", 60}},
+         true,
+         (40 + 5 * 60) / 6.0f},
+        {"one-row from the first",
+         0,
+         {{"京", 10}, {"A", 20}, {"2", 40}, {"3", 90}, {"4", 90}, {"5", 90}, {"6", 90}},
+         true,
+         (10 + 20 + 40 + 4 * 90) / 7.0f},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(apply(reading(c.chars), c.layout), c.accepted) << c.what;
+        EXPECT_FLOAT_EQ(m_detail.meanConfidence, c.mean) << c.what;
     }
 }
 

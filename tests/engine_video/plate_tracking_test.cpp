@@ -207,6 +207,40 @@ TEST_F(TrackPlateTest, AnotherVehicleReportsTheOneBeforeWithItsOwnFrame) {
     EXPECT_STREQ(m_records[0].text, kPlateB);
 }
 
+TEST_F(TrackPlateTest, APlateThatStaysPutMovesDown) {
+    EXPECT_FALSE(seen(kPlateA, 100));
+    EXPECT_FALSE(seen(kPlateA, 100));
+    EXPECT_EQ(track().candidate.direction, kDirectionDown) << "equal centres";
+    EXPECT_FALSE(seen(kPlateA, 99));
+    EXPECT_EQ(track().candidate.direction, kDirectionUp);
+}
+
+// Frames of another size leave the tracked plate unreported and count as idle; another
+// vehicle then reports it while the idle count is at most 250.
+TEST_F(TrackPlateTest, AnotherVehicleAfter250IdleFramesStillReportsTheOneBefore) {
+    for (const int32_t idle : {250, 251}) {
+        SetUp();
+        Track_State &t = *m_engine.settings.track;
+        t.trackedWidth = 0;
+        t.trackedHeight = 0;
+        ClearPlateHistory(&t);
+        EXPECT_FALSE(seen(kPlateA, 100));
+        std::vector<uint8_t> small(static_cast<size_t>(kWidth / 2) * (kHeight / 2) * 3, 0);
+        for (int32_t i = 0; i < idle; ++i) {
+            m_engine.describeSource(small.data(), kWidth / 2, kHeight / 2);
+            m_plateFound = 0;
+            m_count = 0;
+            EXPECT_FALSE(TrackPlate(&m_region, &m_engine.settings)) << i;
+        }
+        EXPECT_EQ(t.idleCounter, idle);
+        const bool reported = seen(kPlateB, 100);
+        EXPECT_EQ(reported, idle == 250) << idle;
+        if (reported) {
+            EXPECT_STREQ(m_records[0].text, kPlateA);
+        }
+    }
+}
+
 TEST_F(TrackPlateTest, AVehicleWaitingLongerThan250FramesIsForgotten) {
     EXPECT_FALSE(seen(kPlateA, 100));
     EXPECT_FALSE(seen(kPlateA, 100));

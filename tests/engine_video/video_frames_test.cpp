@@ -195,9 +195,8 @@ TEST(VotingMode, TheReadingsOfAVehicleAreVotedIntoOneResult) {
     ASSERT_NE(engine.handle, nullptr);
     LPR_Result results[4];
     ASSERT_EQ(EmptyFramesUntilReport(engine, results), 8) << "the slot closes on its 8th miss";
-    // The voting mode keeps the text in GBK.
-    EXPECT_EQ(QByteArray(results[0].text), QByteArray("\xBE\xA9"
-                                                      "A12345"));
+    // The voted text reaches the caller in UTF-8, as in the other modes.
+    EXPECT_EQ(QByteArray(results[0].text), QByteArray("京A12345"));
     EXPECT_EQ(results[0].direction, 1);
     EXPECT_EQ(results[0].plateType, 1);
     EXPECT_GT(results[0].confidence, 0.5f);

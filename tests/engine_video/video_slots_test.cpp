@@ -125,7 +125,7 @@ TEST_F(VideoSlotsTest, ASlotClosesOnItsEighthMissedFrameWithTheVotedReading) {
     EXPECT_TRUE(slot(0).active);
     ASSERT_TRUE(frame({}));
     EXPECT_FALSE(slot(0).active);
-    EXPECT_STREQ(m_result.text, kPlate);
+    EXPECT_STREQ(m_result.text, "京A12345") << "voted, then in UTF-8";
     // The first reading's rectangle (widened) and confidence; its frame and time.
     EXPECT_FLOAT_EQ(m_result.confidence, 0.70f);
     EXPECT_EQ(m_result.left, 10 - 1);
@@ -158,10 +158,10 @@ TEST_F(VideoSlotsTest, TwoSlotsReadyTogetherCloseOnTwoSuccessiveCalls) {
     for (int32_t miss = 1; miss <= 7; ++miss)
         EXPECT_FALSE(frame({}));
     ASSERT_TRUE(frame({}));
-    EXPECT_STREQ(m_result.text, kPlate);
+    EXPECT_STREQ(m_result.text, "京A12345");
     EXPECT_TRUE(slot(1).active);
     ASSERT_TRUE(frame({}));
-    EXPECT_STREQ(m_result.text, other);
+    EXPECT_STREQ(m_result.text, "津B67890");
     EXPECT_EQ(m_result.direction, 0) << "it did not move up";
 }
 
@@ -176,17 +176,22 @@ TEST_F(VideoSlotsTest, SpecialSlotsTakeTheTextOfTheirBestReading) {
         int32_t type;
         const char *bestText;
         int32_t plateType;
+        const char *utf8;
     };
     const Case cases[] = {
         {"type 5 or more", kPlateTypeEightChar,
          "\xBE\xA9"
          "AD12345",
-         8},
+         8, "京AD12345"},
         {"no type", kPlateTypeNone,
          "\xBE\xA9"
          "A12345",
-         0},
-        {"ends in the police character", kPlateTypeBlue, policePlate, 5},
+         0, "京A12345"},
+        {"ends in the police character", kPlateTypeBlue, policePlate, 5, "京A1234警"},
+        {"ends in 学", kPlateTypeYellow,
+         "\xD3\xE5"
+         "B3587\xD1\xA7",
+         3, "渝B3587学"},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -200,7 +205,7 @@ TEST_F(VideoSlotsTest, SpecialSlotsTakeTheTextOfTheirBestReading) {
         for (int32_t miss = 1; miss <= 7; ++miss)
             EXPECT_FALSE(frame({}));
         ASSERT_TRUE(frame({})) << c.name;
-        EXPECT_STREQ(m_result.text, c.bestText) << c.name;
+        EXPECT_STREQ(m_result.text, c.utf8) << c.name;
         EXPECT_EQ(m_result.plateType, c.plateType) << c.name;
         EXPECT_FLOAT_EQ(m_result.confidence, 0.60f) << "the first reading's, " << c.name;
         EXPECT_EQ(m_result.direction, 0) << c.name;
@@ -223,7 +228,7 @@ TEST_F(VideoSlotsTest, ANullResultFrameBufferIsLeftAlone) {
     for (int32_t miss = 1; miss <= 7; ++miss)
         EXPECT_FALSE(frame({}));
     EXPECT_TRUE(frame({}));
-    EXPECT_STREQ(m_result.text, kPlate);
+    EXPECT_STREQ(m_result.text, "京A12345");
 }
 
 } // namespace

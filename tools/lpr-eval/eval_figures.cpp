@@ -99,6 +99,27 @@ void AddReading(const read::Photo_Reading &reading,
         static_cast<int>(std::count(resultMatched.begin(), resultMatched.end(), false));
 }
 
+QRect PhoneCropSquare(const QSize &photo, const QRect &plateBox) {
+    const int side = std::min(photo.width(), photo.height());
+    const QRect around = plateBox.isNull() ? QRect(QPoint(0, 0), photo) : plateBox;
+    const QPoint centre(around.x() + around.width() / 2, around.y() + around.height() / 2);
+    const int left = std::clamp(centre.x() - side / 2, 0, photo.width() - side);
+    const int top = std::clamp(centre.y() - side / 2, 0, photo.height() - side);
+    return QRect(left, top, side, side);
+}
+
+int PhonePictureSide(int squareSide) {
+    return std::min(squareSide, kPhonePictureSide);
+}
+
+QRect BoxInPhonePicture(const QRect &box, const QRect &square, int pictureSide) {
+    if (box.isNull())
+        return box;
+    const double scale = static_cast<double>(pictureSide) / square.width();
+    const QRectF moved = QRectF(box).translated(-square.topLeft());
+    return QRectF(moved.topLeft() * scale, moved.size() * scale).toRect();
+}
+
 double Percentile(std::vector<double> values, double q) {
     if (values.empty())
         return 0.0;

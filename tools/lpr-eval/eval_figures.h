@@ -3,6 +3,8 @@
 // and the time of the recognise call.
 #pragma once
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -36,6 +38,19 @@ void AddReading(const read::Photo_Reading &reading,
 
 // Value at fraction q (0..1) of the sorted values, nearest rank; 0 for none.
 double Percentile(std::vector<double> values, double q);
+
+// The square a phone user crops a photo to around its first plate, as the application's
+// picker hands it over: as wide as the photo's shorter side, centred on the plate's box
+// (on the photo's centre when there is no box), kept inside the photo.
+QRect PhoneCropSquare(const QSize &photo, const QRect &plateBox);
+
+// Side of the picture the picker hands over for a square of this side: squares wider
+// than the phone's 750 pixels are scaled down to it, smaller ones stay as they are.
+constexpr int kPhonePictureSide = 750;
+int PhonePictureSide(int squareSide);
+
+// A label's box in the handed-over picture: moved into the square and scaled with it.
+QRect BoxInPhonePicture(const QRect &box, const QRect &square, int pictureSide);
 
 // The printed figures, one "name: value" line each.
 QString FiguresText(const Eval_Figures &figures, int64_t peakResidentKilobytes);

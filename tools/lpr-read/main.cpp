@@ -37,6 +37,9 @@ int main(int argc, char **argv) {
     int status = 0;
     for (const QString &file : files) {
         const kestrune::read::Photo_Reading reading = reader.readFile(file);
+        const QString note = kestrune::read::ShrinkNote(reading);
+        if (!note.isEmpty())
+            std::fprintf(stderr, "lpr-read: %s\n", qPrintable(note));
         if (!reading.error.isEmpty()) {
             std::fprintf(stderr, "lpr-read: %s: %s\n", qPrintable(file), qPrintable(reading.error));
             status = 1;

@@ -5,10 +5,12 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QTextStream>
+#include <algorithm>
 #include <sys/resource.h>
 
 #include "engine/gbk_table.h"
 #include "platform/packed_rgb_image.h"
+#include "platform/plate_result_text.h"
 
 namespace kestrune::read {
 
@@ -16,27 +18,8 @@ namespace {
 
 constexpr int32_t kPhoneMaxPlates = 4;
 constexpr int32_t kMaxTextBytes = sizeof(LPR_Result::text);
-// The engine refuses images this wide or tall.
+// The engine refuses images this wide or tall; the tools shrink them below it.
 constexpr int32_t kEngineMaxSide = 3000;
-
-// Length of a well-formed UTF-8 sequence at text, or 0.
-int Utf8SequenceLength(const uint8_t *text, int32_t left) {
-    const uint8_t lead = text[0];
-    int length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    if (length == 0 || length > left)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
 
 } // namespace
 
@@ -49,35 +32,7 @@ LPR_Config PhoneConfig() {
 }
 
 QString DecodeResultText(const char *text, int32_t size) {
-    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text);
-    QString out;
-    int32_t i = 0;
-    while (i < size && bytes[i] != 0) {
-        if (bytes[i] < 0x80) {
-            out += QLatin1Char(static_cast<char>(bytes[i]));
-            ++i;
-            continue;
-        }
-        const int utf8 = Utf8SequenceLength(bytes + i, size - i);
-        if (utf8 > 0) {
-            out += QString::fromUtf8(text + i, utf8);
-            i += utf8;
-            continue;
-        }
-        bool found = false;
-        if (i + 1 < size) {
-            for (const lpr::Gbk_Char &c : lpr::kChineseClasses) {
-                if (c.gbk[0] == bytes[i] && c.gbk[1] == bytes[i + 1]) {
-                    out += QString::fromUtf8(reinterpret_cast<const char *>(c.utf8));
-                    found = true;
-                    break;
-                }
-            }
-        }
-        out += found ? QString() : QString(QChar(0xFFFD));
-        i += found ? 2 : 1;
-    }
-    return out;
+    return plateResultText(text, size);
 }
 
 QString PlateColourName(int32_t plateType) {
@@ -108,31 +63,53 @@ Plate_Reader::~Plate_Reader() {
     LPR_FreeEngine(m_engine);
 }
 
-Photo_Reading Plate_Reader::readFile(const QString &path) {
-    Photo_Reading reading;
-    reading.file = path;
-    if (m_engine == nullptr) {
-        reading.error = QStringLiteral("the engine could not be created");
-        return reading;
-    }
+int ShrinkFactor(const QSize &size) {
+    const int side = std::max(size.width(), size.height());
+    return side < kEngineMaxSide ? 1 : side / kEngineMaxSide + 1;
+}
+
+QImage ReadPhoto(const QString &path, int *shrink, QString *error) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() >= kEngineMaxSide || size.height() >= kEngineMaxSide)) {
-        // Not decoded at all: the engine refuses it, and the pixels would only weigh.
-        reading.error = QStringLiteral("the engine refuses images of %1 pixels or more (%2 x %3)")
-                            .arg(kEngineMaxSide)
-                            .arg(size.width())
-                            .arg(size.height());
-        return reading;
+    const int factor = shrink != nullptr && size.isValid() ? ShrinkFactor(size) : 1;
+    if (factor > 1) {
+        // Decoded straight at the smaller size: a 12-megapixel photo never lies in memory
+        // whole. The factor is the same along both sides, whatever the orientation.
+        reader.setScaledSize(QSize(size.width() / factor, size.height() / factor));
     }
+    if (shrink != nullptr)
+        *shrink = factor;
     QImage image = reader.read();
-    if (image.isNull()) {
-        reading.error = QStringLiteral("cannot decode the image: %1").arg(reader.errorString());
+    if (image.isNull())
+        *error = QStringLiteral("cannot decode the image: %1").arg(reader.errorString());
+    return image;
+}
+
+Photo_Reading Plate_Reader::readFile(const QString &path) {
+    Photo_Reading reading;
+    reading.file = path;
+    int shrink = 1;
+    const QImage image = ReadPhoto(path, &shrink, &reading.error);
+    if (!reading.error.isEmpty())
         return reading;
+    reading.shrink = shrink;
+    readImage(image, &reading);
+    for (Read_Plate &plate : reading.plates) {
+        // Inclusive edges: pixel x of the shrunk photo covers x·f .. x·f + f - 1.
+        plate.rect = QRect(QPoint(plate.rect.left() * shrink, plate.rect.top() * shrink),
+                           QPoint(plate.rect.right() * shrink + shrink - 1,
+                                  plate.rect.bottom() * shrink + shrink - 1));
+    }
+    return reading;
+}
+
+void Plate_Reader::readImage(const QImage &image, Photo_Reading *reading) {
+    if (m_engine == nullptr) {
+        reading->error = QStringLiteral("the engine could not be created");
+        return;
     }
     const PackedRgbImage packed = packRgbImage(image);
-    image = QImage();
     const uint8_t *pixels = packed.pixels();
     const int32_t width = packed.width;
     const int32_t height = packed.height;
@@ -140,11 +117,11 @@ Photo_Reading Plate_Reader::readFile(const QString &path) {
     QElapsedTimer timer;
     timer.start();
     const int32_t n = LPR_RecognizeImage(pixels, width, height, results, nullptr, m_engine);
-    reading.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    reading->ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     if (n < 0) {
-        reading.error =
+        reading->error =
             QStringLiteral("the engine refused the image (%1 x %2)").arg(width).arg(height);
-        return reading;
+        return;
     }
     for (int32_t i = 0; i < n && i < kPhoneMaxPlates; ++i) {
         const LPR_Result &r = results[i];
@@ -155,9 +132,18 @@ Photo_Reading Plate_Reader::readFile(const QString &path) {
         plate.rect = QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
         plate.vehicleColour1 = r.vehicleColour1;
         plate.vehicleColour2 = r.vehicleColour2;
-        reading.plates.push_back(plate);
+        reading->plates.push_back(plate);
     }
-    return reading;
+}
+
+QString ShrinkNote(const Photo_Reading &reading) {
+    if (reading.shrink <= 1)
+        return QString();
+    return QStringLiteral("%1: %2 pixels or more, read shrunk by %3 (rectangles are given in the "
+                          "photo's own pixels)")
+        .arg(reading.file)
+        .arg(kEngineMaxSide)
+        .arg(reading.shrink);
 }
 
 QJsonObject ReadingJson(const Photo_Reading &reading) {
