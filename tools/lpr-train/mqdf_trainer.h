@@ -23,9 +23,9 @@ struct TrainerOptions {
     // below 70) gives way to the preferred province. Lowering the Chinese distances raises
     // the provinces' confidence but also draws a letter or digit read with any class
     // allowed (the last character of a two-row plate) towards the Chinese classes. The
-    // held-out and tuning characters are read at higher confidence than the provinces of
-    // street photos, so the value was chosen on the scenes/ccpd photos the trainer learns
-    // from (first plate right: 75.3 % at 40, 75.8 % at 80, 77.1 % at 100).
+    // tuning characters hardly show the street photos' low province confidence, so the
+    // value was chosen on the 223 scenes/ccpd photos the trainer learns from (first plate
+    // right with one model at 40, 80 and 100: 169, 169, 172; 120 leaves a distance at 0).
     int32_t chineseDistanceOffset = 100;
 };
 

@@ -210,7 +210,7 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
                 // them, and teaching those cuts as provinces blurred the province classes
                 // (held-out provinces of the ccpd plate cuts fell from 92 to 51 %; taught
                 // only where the first box overlaps the plate's geometric province box,
-                // the ccpd photos read right fell from 76 to 66 %). The provinces learn
+                // the ccpd photos read right fell from 75 to 66 %). The provinces learn
                 // from the other sources, cut by the plate's geometry, and from the
                 // plate-font plates.
                 for (size_t k = 1; k < attempt.features.size(); ++k) {
