@@ -10,10 +10,13 @@
 
 namespace kestrune::train {
 
-bool writeFontPlateSamples(const QString &dataDir, const QString &dir, int count, uint32_t seed) {
+QString writeFontPlateSamples(const QString &dataDir, const QString &dir, int count,
+                              uint32_t seed) {
     const PlateFont font(dataDir);
-    if (!font.ok() || !QDir().mkpath(dir))
-        return false;
+    if (!font.ok())
+        return font.problem();
+    if (!QDir().mkpath(dir))
+        return QStringLiteral("cannot make %1").arg(dir);
     CropReadingEngine reader;
     std::mt19937 rng(seed);
     for (int i = 0; i < count; ++i) {
@@ -47,9 +50,9 @@ bool writeFontPlateSamples(const QString &dataDir, const QString &dir, int count
         const QString stem = QStringLiteral("%1/%2").arg(dir).arg(i, 3, 10, QLatin1Char('0'));
         if (!drawn.image.save(stem + QStringLiteral("-drawn-") + text + QStringLiteral(".png")) ||
             !view.save(stem + QStringLiteral("-cut-") + read + QStringLiteral(".png")))
-            return false;
+            return QStringLiteral("cannot write into %1").arg(dir);
     }
-    return true;
+    return {};
 }
 
 } // namespace kestrune::train

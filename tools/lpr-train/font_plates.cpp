@@ -111,7 +111,7 @@ PlateFont::PlateFont(const QString &dataDir) {
     m_boards.push_back(
         QImage(boardDir + QLatin1String(kGreenTruckBoard)).convertToFormat(QImage::Format_RGB888));
     for (size_t b = 0; b < m_boards.size(); ++b)
-        if (m_boards[b].isNull())
+        if (m_boards[b].isNull() && m_problem.isEmpty())
             m_problem = QStringLiteral("no board %1")
                             .arg(b < kBoards.size() ? QLatin1String(kBoards[b].file)
                                                     : QLatin1String(kGreenTruckBoard));

@@ -110,10 +110,13 @@ int main(int argc, char **argv) {
     QElapsedTimer clock;
     clock.start();
 
-    if (parser.isSet(samples))
-        return writeFontPlateSamples(setOptions.dataDir, parser.value(samples), 40, setOptions.seed)
-                   ? 0
-                   : 1;
+    if (parser.isSet(samples)) {
+        const QString problem =
+            writeFontPlateSamples(setOptions.dataDir, parser.value(samples), 40, setOptions.seed);
+        if (!problem.isEmpty())
+            say(problem);
+        return problem.isEmpty() ? 0 : 1;
+    }
 
     if (parser.isSet(eval)) {
         QFile file(parser.value(eval));
