@@ -36,7 +36,7 @@ constexpr std::array<int, 7> kBoardWeights = {36, 16, 9, 8, 13, 6, 12};
 constexpr const char *kGreenTruckBoard = "green_truck_140.PNG";
 
 // The standard's geometry in mm: board size, then each character cell.
-constexpr double kOneRowW = 440, kGreenW = 480; // 140 mm high, two-row plates 220
+constexpr double kOneRowW = 440, kGreenW = 480, kOneRowH = 140, kTwoRowH = 220;
 // One row: 45 x 90 cells, 12 mm gaps, 34 mm round the separator after the second.
 constexpr std::array<double, 7> kOneRowLeft = {0, 57, 136, 193, 250, 307, 364};
 constexpr double kOneRowMargin = 15.5, kOneRowTop = 25, kOneRowCellW = 45, kOneRowCellH = 90;
@@ -62,18 +62,12 @@ QString glyphName(int series, const QString &character, bool letter) {
     }
 }
 
-// Stroke image of a glyph file (black on white or white on black: the background is the
-// larger part), as 255 on 0.
+// Stroke image of a glyph file, as 255 on 0. The files are black strokes on white, cut
+// tight round the glyph: neither the border (the strokes of E, H, L, 闽 run along it) nor
+// the mean (heavy glyphs are more ink than paper) tells the paper from the ink.
 QImage loadInk(const QString &path) {
     QImage grey = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-    if (grey.isNull())
-        return grey;
-    qint64 sum = 0;
-    for (int y = 0; y < grey.height(); ++y)
-        for (int x = 0; x < grey.width(); ++x)
-            sum += grey.constScanLine(y)[x];
-    if (sum / (qint64(grey.width()) * grey.height()) > 127)
-        grey.invertPixels();
+    grey.invertPixels();
     return grey;
 }
 
@@ -159,10 +153,12 @@ FontPlate PlateFont::draw(std::mt19937 &rng) const {
     std::vector<Series> series;
     std::vector<QRgb> inks;
     const int province = randomOf(rng, 31);
-    const double plateW = board.shape == Shape::Green ? kGreenW : kOneRowW;
-    const double mm = boardImage->width() / plateW;
+    // A board picture stands for the whole plate, but not always at one scale across and
+    // down (the two-row boards are 1524 x 707 pixels for 440 x 220 mm).
+    const double mmX = boardImage->width() / (board.shape == Shape::Green ? kGreenW : kOneRowW);
+    const double mmY = boardImage->height() / (board.shape == Shape::TwoRow ? kTwoRowH : kOneRowH);
     auto cell = [&](double x, double y, double w, double h) {
-        plate.cells.push_back(QRectF(x * mm, y * mm, w * mm, h * mm));
+        plate.cells.push_back(QRectF(x * mmX, y * mmY, w * mmX, h * mmY));
     };
     plate.classes = {province, randomLetter(rng)};
     switch (board.shape) {
