@@ -205,9 +205,15 @@ Reply changePassword(DataStore &store, const Request &request) {
 }
 
 // The temporary password goes out as a text message to the account's own number (the
-// outbox), never in the reply.
-Reply resetPassword(DataStore &store, const Request &request) {
-    const auto account = store.accountByName(request.field(QStringLiteral("username")));
+// outbox), never in the reply. A reset takes the account's password away, and the details
+// it asks for are no secret: every attempt counts against the account and the address.
+Reply resetPassword(DataStore &store, LoginThrottle &throttle, const Request &request) {
+    const QString userName = request.field(QStringLiteral("username"));
+    const int wait = throttle.secondsToWait(userName, request.remoteAddress);
+    if (wait > 0)
+        return Reply::refused(QStringLiteral("重置密码过于频繁，请%1秒后再试").arg(wait));
+    throttle.recordFailure(userName, request.remoteAddress);
+    const auto account = store.accountByName(userName);
     const QString tel = request.field(QStringLiteral("telNumber"));
     if (!account || tel.isEmpty())
         return Reply::refused(QStringLiteral("账号信息不符"));
@@ -218,12 +224,17 @@ Reply resetPassword(DataStore &store, const Request &request) {
         return Reply::refused(QStringLiteral("账号信息不符"));
     const QString password = temporaryPassword();
     const QString hash = hashPassword(password);
-    if (hash.isEmpty() ||
-        !sendTextMessage(
-            store.outboxPath(), tel,
-            QStringLiteral("您的临时密码为%1，请登录后及时修改密码。").arg(password)) ||
-        !store.setPasswordHash(userIdOf(*account), hash))
+    const QString userId = userIdOf(*account);
+    // Stored first: a password is texted only when it is the account's password.
+    if (hash.isEmpty() || !store.setPasswordHash(userId, hash))
         return storeFailed();
+    if (!sendTextMessage(
+            store.outboxPath(), tel,
+            QStringLiteral("您的临时密码为%1，请登录后及时修改密码。").arg(password))) {
+        // Nobody learns the new password: the old one is put back.
+        store.setPasswordHash(userId, account->value(QStringLiteral("passwordHash")).toString());
+        return storeFailed();
+    }
     return Reply::ok(QJsonObject(), QStringLiteral("临时密码已通过短信发送到您的手机"));
 }
 
@@ -311,7 +322,13 @@ void registerApiRoutes(DevHttpServer &server, DataStore &store) {
         [&store, throttle](const Request &request) { return login(store, *throttle, request); });
     post("UserDo/register.do", registerAccount);
     post("UserDo/changePwd.do", changePassword);
-    post("UserDo/resetPwd.do", resetPassword);
+    // A person who forgot the password needs one or two resets.
+    auto resetThrottle = std::make_shared<LoginThrottle>(3, LoginThrottle::kFreeFailuresPerAddress);
+    server.addResetHook([resetThrottle] { resetThrottle->clear(); });
+    server.route("POST", kApi + QStringLiteral("UserDo/resetPwd.do"),
+                 [&store, resetThrottle](const Request &request) {
+                     return resetPassword(store, *resetThrottle, request);
+                 });
     post("UserDo/updateUserInfoApp.do", updateProfile);
     post("User/useDetailsApp.do", memberDetails);
     post("User/updateMsgPushInfo.do", bindPush);

@@ -48,8 +48,8 @@ void LoginThrottle::forgetOld(QHash<QString, Count> &counts) {
 }
 
 void LoginThrottle::recordFailure(const QString &account, const QString &address) {
-    count(m_accounts, account, kFreeFailuresPerAccount);
-    count(m_addresses, address, kFreeFailuresPerAddress);
+    count(m_accounts, account, m_freePerAccount);
+    count(m_addresses, address, m_freePerAddress);
 }
 
 void LoginThrottle::recordSuccess(const QString &account) {
