@@ -1,11 +1,18 @@
 // Accounts on the local server: look-alike user names refused, credentials only from the
-// form, wrong logins slowed down, and a reset that texts a random temporary password.
+// form, wrong logins and resets slowed down, a reset that texts a random temporary password
+// once it is stored, and password checks that leave the rest of the server answering.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTest>
 
 #include "tests/devserver/form_post.h"
 #include "tests/support/dev_server_test.h"
@@ -15,7 +22,9 @@ namespace {
 
 using test::DevServer;
 using test::DevServerTest;
+using test::httpPost;
 using test::loginFields;
+using test::makeForm;
 using test::postForm;
 
 const QString kLogin = QStringLiteral("/kvrx/User/Login.do");
@@ -99,6 +108,60 @@ TEST_F(DevServerAccounts, WrongLoginsAreSlowedDownPerAddress) {
     EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("kestrune")), 2);
     ASSERT_TRUE(server().reset());
     EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("kestrune")), 1);
+}
+
+TEST_F(DevServerAccounts, AnUnknownAccountCostsTheSameHashingAsAWrongPassword) {
+    const qint64 before = hashesComputed();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("wrong_one")), 2);
+    const qint64 wrongPassword = hashesComputed() - before;
+    EXPECT_EQ(loginCode(QStringLiteral("13999990000"), QStringLiteral("wrong_one")), 2);
+    const qint64 unknownAccount = hashesComputed() - before - wrongPassword;
+    EXPECT_EQ(wrongPassword, 1);
+    EXPECT_EQ(unknownAccount, wrongPassword);
+}
+
+// A burst of logins leaves the rest of the server answering: a profile fetch sent after
+// sixteen logins is answered while logins are still being checked.
+TEST_F(DevServerAccounts, OtherRequestsAreAnsweredWhileLoginsAreChecked) {
+    constexpr int kLogins = 16;
+    std::vector<std::unique_ptr<QTcpSocket>> logins;
+    for (int i = 0; i < kLogins; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, server().port());
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        logins.push_back(std::move(socket));
+    }
+    QTcpSocket profile;
+    profile.connectToHost(QHostAddress::LocalHost, server().port());
+    ASSERT_TRUE(profile.waitForConnected(5000));
+    for (int i = 0; i < kLogins; ++i) {
+        // Unknown accounts: each costs a whole hash, and none is slowed down.
+        logins[i]->write(
+            httpPost(kLogin, makeForm(loginFields(QStringLiteral("1370000%1").arg(1000 + i),
+                                                  QStringLiteral("burst_guess")))));
+        logins[i]->flush();
+    }
+    profile.write(
+        httpPost(QStringLiteral("/kvrx/User/useDetailsApp.do"), makeForm({{"user_id", "17"}})));
+    profile.flush();
+
+    const auto answered = [](QTcpSocket &socket) {
+        return socket.bytesAvailable() > 0 && socket.peek(64).startsWith("HTTP/1.1 200");
+    };
+    int loginsBeforeProfile = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (loginsBeforeProfile < 0 && answered(profile))
+                loginsBeforeProfile = int(std::count_if(
+                    logins.begin(), logins.end(), [&](const auto &s) { return answered(*s); }));
+            return std::all_of(logins.begin(), logins.end(),
+                               [&](const auto &s) { return answered(*s); }) &&
+                   loginsBeforeProfile >= 0;
+        },
+        30000));
+    EXPECT_LT(loginsBeforeProfile, kLogins);
+    EXPECT_TRUE(profile.readAll().contains("\"code\":1"));
 }
 
 TEST_F(DevServerAccounts, ResetsAreSlowedDownPerAccount) {

@@ -46,9 +46,7 @@ bool uploadAndGiveUp(const DevServer &server, const QString &uuid, const QString
     socket.connectToHost(QHostAddress::LocalHost, server.port());
     if (!socket.waitForConnected(5000))
         return false;
-    socket.write("POST " + kUpload.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
-                 form.contentType + "\r\nContent-Length: " + QByteArray::number(form.body.size()) +
-                 "\r\n\r\n" + form.body);
+    socket.write(httpPost(kUpload, form));
     const bool sent = socket.waitForBytesWritten(5000);
     socket.abort();
     return sent;

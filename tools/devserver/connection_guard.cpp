@@ -1,8 +1,12 @@
 #include "tools/devserver/connection_guard.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+
 #include <QList>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include "tools/devserver/websocket_relay.h"
 
@@ -11,6 +15,18 @@ namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr int kLingerMs = 1000;
+// Descriptors kept for the store, the listening socket and the rest of the process.
+constexpr rlim_t kReservedDescriptors = 64;
+// Descriptors one connection may take: a WebSocket's client and both ends of its relay.
+constexpr rlim_t kDescriptorsPerConnection = 3;
+constexpr int kLargestCap = 10000;
+// After the process ran out of descriptors, accepting starts again this much later.
+constexpr int kAcceptRetryMs = 100;
+
+qint64 nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &name) {
     for (const QByteArray &line : lines) {
@@ -21,7 +37,47 @@ QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &name) {
     return QByteArray();
 }
 
+QByteArray statusResponse(int status, const char *reason) {
+    const QByteArray body = QByteArrayLiteral("{\"code\":") + QByteArray::number(status) +
+                            QByteArrayLiteral(",\"msg\":\"") + reason + QByteArrayLiteral("\"}");
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+           "\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Closing while the client still sends would reset the connection, and the client could
+// lose the answer: what it sends is read and dropped for a moment first.
+void answerAndClose(QTcpSocket *socket, int status, const char *reason) {
+    socket->readAll();
+    socket->write(statusResponse(status, reason));
+    QTimer::singleShot(kLingerMs, socket, [socket] { socket->disconnectFromHost(); });
+}
+
 } // namespace
+
+int connectionCap(int wanted) {
+    struct rlimit limit {};
+    rlim_t descriptors = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        descriptors = limit.rlim_cur;
+    const rlim_t safe = descriptors > kReservedDescriptors
+                            ? (descriptors - kReservedDescriptors) / kDescriptorsPerConnection
+                            : 1;
+    const int cap = int(std::min<rlim_t>(safe, kLargestCap));
+    return std::max(1, wanted > 0 ? std::min(wanted, cap) : cap);
+}
+
+GuardedTcpServer::GuardedTcpServer(const ConnectionLimits &limits, QObject *parent)
+    : QTcpServer(parent), m_limits(limits), m_cap(connectionCap(limits.maxConnections)) {
+    // Out of descriptors, the server stops accepting; it tries again shortly.
+    connect(this, &QTcpServer::acceptError, this,
+            [this] { QTimer::singleShot(kAcceptRetryMs, this, [this] { resumeAccepting(); }); });
+}
+
+GuardedTcpServer::~GuardedTcpServer() {
+    for (ConnectionGuard *guard : std::as_const(m_guards))
+        guard->forgetServer();
+}
 
 void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     auto *socket = new QTcpSocket(this);
@@ -31,10 +87,36 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     }
     const bool isRelay =
         socket->peerAddress() == relayAddress() && m_relayPorts.remove(socket->peerPort());
+    if (!isRelay && m_guards.size() >= m_cap && !makeRoom()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+        answerAndClose(socket, 503, "Service Unavailable");
+        return;
+    }
     // Connected before the HTTP server connects its own reader, so it looks first.
     if (!isRelay)
-        new ConnectionGuard(socket, this, m_limits);
+        m_guards.insert(new ConnectionGuard(socket, this, m_limits));
     addPendingConnection(socket);
+}
+
+bool GuardedTcpServer::makeRoom() {
+    ConnectionGuard *oldest = nullptr;
+    for (ConnectionGuard *guard : std::as_const(m_guards)) {
+        if (guard->isIdle() && (!oldest || guard->lastActivityMs() < oldest->lastActivityMs()))
+            oldest = guard;
+    }
+    if (!oldest)
+        return false;
+    forgetGuard(oldest);
+    oldest->closeForRoom();
+    return true;
+}
+
+bool GuardedTcpServer::holdPending(qint64 bytes) {
+    if (m_pendingBytes + bytes > m_limits.maxPendingBytes)
+        return false;
+    m_pendingBytes += bytes;
+    return true;
 }
 
 QHostAddress GuardedTcpServer::relayAddress() const {
@@ -49,7 +131,108 @@ QHostAddress GuardedTcpServer::relayAddress() const {
 ConnectionGuard::ConnectionGuard(QTcpSocket *socket, GuardedTcpServer *server,
                                  const ConnectionLimits &limits)
     : QObject(socket), m_socket(socket), m_server(server), m_limits(limits) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &ConnectionGuard::timedOut);
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        m_lastActivityMs = nowMs();
+        armTimer();
+    });
+    m_lastActivityMs = nowMs();
+    armTimer();
+}
+
+ConnectionGuard::~ConnectionGuard() {
+    releaseHeld();
+    if (m_server)
+        m_server->forgetGuard(this);
+}
+
+ConnectionGuard *ConnectionGuard::of(QTcpSocket *socket) {
+    return socket ? socket->findChild<ConnectionGuard *>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+void ConnectionGuard::answerOwed() {
+    ++m_answersOwed;
+    armTimer();
+}
+
+void ConnectionGuard::answerGiven() {
+    m_answersOwed = std::max(0, m_answersOwed - 1);
+    m_lastActivityMs = nowMs();
+    armTimer();
+}
+
+bool ConnectionGuard::isIdle() const {
+    return m_state == State::Headers && m_answersOwed == 0 && m_socket->bytesToWrite() == 0;
+}
+
+void ConnectionGuard::closeForRoom() {
+    m_server = nullptr;
+    m_state = State::Refused;
+    m_timer.stop();
+    releaseHeld();
+    m_socket->abort();
+}
+
+bool ConnectionGuard::hold(qint64 bytes) {
+    if (!m_server || !m_server->holdPending(bytes))
+        return false;
+    m_held += bytes;
+    return true;
+}
+
+void ConnectionGuard::releaseHeld() {
+    if (m_server)
+        m_server->releasePending(m_held);
+    m_held = 0;
+}
+
+void ConnectionGuard::armTimer() {
+    const qint64 now = nowMs();
+    qint64 deadline = -1;
+    if (m_answersOwed == 0) {
+        switch (m_state) {
+        case State::Headers:
+            deadline = m_headers.isEmpty() ? m_lastActivityMs + m_limits.idleTimeoutMs
+                                           : m_headStartMs + m_limits.headTimeoutMs;
+            break;
+        case State::Body:
+            deadline = std::min(m_lastActivityMs + m_limits.bodySilenceMs, m_bodyDeadlineMs);
+            break;
+        case State::WebSocket:
+        case State::Refused:
+            break;
+        }
+    }
+    if (deadline < 0) {
+        m_timer.stop();
+        return;
+    }
+    m_timer.start(int(std::clamp<qint64>(deadline - now, 0, 24LL * 3600 * 1000)));
+}
+
+void ConnectionGuard::timedOut() {
+    if (m_answersOwed > 0)
+        return;
+    switch (m_state) {
+    case State::Headers:
+        if (m_headers.isEmpty()) {
+            m_state = State::Refused;
+            releaseHeld();
+            m_socket->disconnectFromHost(); // idle: nothing to answer
+        } else {
+            refuse(408, "Request Timeout");
+        }
+        break;
+    case State::Body:
+        refuse(408, "Request Timeout");
+        break;
+    case State::WebSocket:
+    case State::Refused:
+        break;
+    }
 }
 
 void ConnectionGuard::onReadyRead() {
@@ -61,6 +244,7 @@ void ConnectionGuard::onReadyRead() {
         m_relay->fromClient(m_socket->readAll());
         return;
     }
+    m_lastActivityMs = nowMs();
     const qint64 available = m_socket->bytesAvailable();
     QByteArray bytes = m_socket->peek(available);
     while (!bytes.isEmpty()) {
@@ -71,10 +255,17 @@ void ConnectionGuard::onReadyRead() {
             break;
         case State::Body: {
             const qint64 taken = std::min<qint64>(m_bodyLeft, bytes.size());
+            if (!hold(taken)) {
+                refuse(503, "Service Unavailable");
+                return;
+            }
             m_bodyLeft -= taken;
             bytes.remove(0, taken);
-            if (m_bodyLeft == 0)
+            if (m_bodyLeft == 0) {
+                // The HTTP server takes the request in as soon as this guard returns.
+                releaseHeld();
                 m_state = State::Headers;
+            }
             break;
         }
         case State::WebSocket:
@@ -82,12 +273,19 @@ void ConnectionGuard::onReadyRead() {
             return;
         }
     }
+    armTimer();
 }
 
 bool ConnectionGuard::takeHeaders(QByteArray &bytes, qsizetype requestStart) {
+    if (m_headers.isEmpty())
+        m_headStartMs = nowMs();
     m_headers += bytes;
     const qsizetype end = m_headers.indexOf("\r\n\r\n");
     if (end < 0) {
+        if (!hold(bytes.size())) {
+            refuse(503, "Service Unavailable");
+            return false;
+        }
         bytes.clear();
         if (m_headers.size() > kMaxHeaderBytes) {
             refuse(431, "Request Header Fields Too Large");
@@ -95,6 +293,7 @@ bool ConnectionGuard::takeHeaders(QByteArray &bytes, qsizetype requestStart) {
         }
         return true;
     }
+    releaseHeld();
     if (end > kMaxHeaderBytes) {
         refuse(431, "Request Header Fields Too Large");
         return false;
@@ -117,6 +316,7 @@ bool ConnectionGuard::takeHeaders(QByteArray &bytes, qsizetype requestStart) {
             return false;
         }
         m_state = State::WebSocket;
+        m_timer.stop();
         m_socket->readAll();
         m_relay = new WebSocketRelay(m_socket, m_server, head + "\r\n\r\n", this);
         m_relay->fromClient(bytes);
@@ -135,20 +335,16 @@ bool ConnectionGuard::takeHeaders(QByteArray &bytes, qsizetype requestStart) {
     }
     m_bodyLeft = bodySize;
     m_state = bodySize > 0 ? State::Body : State::Headers;
+    const qint64 rate = std::max<qint64>(1, m_limits.minBodyBytesPerSecond);
+    m_bodyDeadlineMs = nowMs() + m_limits.bodySilenceMs + bodySize * 1000 / rate;
     return true;
 }
 
 void ConnectionGuard::refuse(int status, const char *reason) {
     m_state = State::Refused;
-    const QByteArray body = QByteArrayLiteral("{\"code\":") + QByteArray::number(status) +
-                            QByteArrayLiteral(",\"msg\":\"") + reason + QByteArrayLiteral("\"}");
-    m_socket->readAll();
-    m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
-                    "\r\nContent-Type: application/json\r\nContent-Length: " +
-                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    // Closing while the client still sends would reset the connection, and the client
-    // could lose the answer: what it sends is read and dropped for a moment first.
-    QTimer::singleShot(kLingerMs, m_socket, [socket = m_socket] { socket->disconnectFromHost(); });
+    m_timer.stop();
+    releaseHeld();
+    answerAndClose(m_socket, status, reason);
 }
 
 } // namespace kestrune::devserver

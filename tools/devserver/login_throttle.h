@@ -28,7 +28,10 @@ public:
     // Seconds before a login for the account from the address is tried again; 0 = now.
     int secondsToWait(const QString &account, const QString &address) const;
     void recordFailure(const QString &account, const QString &address);
-    void recordSuccess(const QString &account);
+    // A login counted as a failure before its password was checked (so that guesses sent
+    // at once cannot pass the limit while they are checked) turned out right: the account's
+    // count is cleared, and the address's counts this attempt no more.
+    void recordSuccess(const QString &account, const QString &address);
     void clear();
 
 private:
