@@ -421,6 +421,8 @@ QJsonObject serverStats(const DevHttpServer &server) {
             {"residentBytes", statusBytes(status, "VmRSS")},
             {"peakResidentBytes", statusBytes(status, "VmHWM")},
             {"openConnections", server.openConnections()},
+            {"maxConnections", server.maxConnections()},
+            {"pendingBytes", server.pendingBytes()},
             {"requestLogBytes", server.requestLogBytes()}};
 }
 

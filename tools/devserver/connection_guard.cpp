@@ -1,5 +1,6 @@
 #include "tools/devserver/connection_guard.h"
 
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -100,21 +101,49 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
 }
 
 bool GuardedTcpServer::makeRoom() {
-    ConnectionGuard *oldest = nullptr;
+    QList<ConnectionGuard *> idle;
     for (ConnectionGuard *guard : std::as_const(m_guards)) {
-        if (guard->isIdle() && (!oldest || guard->lastActivityMs() < oldest->lastActivityMs()))
-            oldest = guard;
+        if (guard->isIdle())
+            idle.append(guard);
     }
-    if (!oldest)
+    std::sort(idle.begin(), idle.end(), [](const ConnectionGuard *a, const ConnectionGuard *b) {
+        return a->lastActivityMs() < b->lastActivityMs();
+    });
+    if (idle.isEmpty())
         return false;
-    forgetGuard(oldest);
-    oldest->closeForRoom();
+    // Bytes that arrived but were not read yet may be a request on its way: such a
+    // connection goes only when no other is idle.
+    const auto quiet = std::find_if(idle.cbegin(), idle.cend(), [](const ConnectionGuard *guard) {
+        return !guard->hasUnreadBytes();
+    });
+    ConnectionGuard *chosen = quiet != idle.cend() ? *quiet : idle.first();
+    forgetGuard(chosen);
+    chosen->closeForRoom();
     return true;
 }
 
 bool GuardedTcpServer::holdPending(qint64 bytes) {
-    if (m_pendingBytes + bytes > m_limits.maxPendingBytes)
-        return false;
+    if (m_pendingBytes + bytes > m_limits.maxPendingBytes) {
+        // Connections that sit idle on the body of their last request give it back first,
+        // the one idle longest first.
+        QList<ConnectionGuard *> retaining;
+        for (ConnectionGuard *guard : std::as_const(m_guards)) {
+            if (guard->isIdle() && guard->retainedBytes() > 0 && !guard->hasUnreadBytes())
+                retaining.append(guard);
+        }
+        std::sort(retaining.begin(), retaining.end(),
+                  [](const ConnectionGuard *a, const ConnectionGuard *b) {
+                      return a->lastActivityMs() < b->lastActivityMs();
+                  });
+        for (ConnectionGuard *guard : std::as_const(retaining)) {
+            if (m_pendingBytes + bytes <= m_limits.maxPendingBytes)
+                break;
+            forgetGuard(guard);
+            guard->closeForRoom();
+        }
+        if (m_pendingBytes + bytes > m_limits.maxPendingBytes)
+            return false;
+    }
     m_pendingBytes += bytes;
     return true;
 }
@@ -134,6 +163,16 @@ ConnectionGuard::ConnectionGuard(QTcpSocket *socket, GuardedTcpServer *server,
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ConnectionGuard::timedOut);
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
+    // Runs after the HTTP server has read: it reads in a transaction, which keeps every byte
+    // of a request until the request is complete, beside the copy its parser made. What it
+    // has read of a body is not needed twice.
+    connect(
+        socket, &QTcpSocket::readyRead, this,
+        [this] {
+            if (m_state == State::Body && m_socket->isTransactionStarted())
+                m_socket->commitTransaction();
+        },
+        Qt::QueuedConnection);
     connect(socket, &QTcpSocket::bytesWritten, this, [this] {
         m_lastActivityMs = nowMs();
         armTimer();
@@ -168,11 +207,17 @@ bool ConnectionGuard::isIdle() const {
     return m_state == State::Headers && m_answersOwed == 0 && m_socket->bytesToWrite() == 0;
 }
 
+bool ConnectionGuard::hasUnreadBytes() const {
+    int unread = 0;
+    return m_socket->bytesAvailable() > 0 ||
+           (::ioctl(int(m_socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread > 0);
+}
+
 void ConnectionGuard::closeForRoom() {
+    releaseHeld(); // the HTTP server lets go of it with the connection, in a moment
     m_server = nullptr;
     m_state = State::Refused;
     m_timer.stop();
-    releaseHeld();
     m_socket->abort();
 }
 
@@ -187,6 +232,7 @@ void ConnectionGuard::releaseHeld() {
     if (m_server)
         m_server->releasePending(m_held);
     m_held = 0;
+    m_retained = false;
 }
 
 void ConnectionGuard::armTimer() {
@@ -220,7 +266,6 @@ void ConnectionGuard::timedOut() {
     case State::Headers:
         if (m_headers.isEmpty()) {
             m_state = State::Refused;
-            releaseHeld();
             m_socket->disconnectFromHost(); // idle: nothing to answer
         } else {
             refuse(408, "Request Timeout");
@@ -245,6 +290,11 @@ void ConnectionGuard::onReadyRead() {
         return;
     }
     m_lastActivityMs = nowMs();
+    if (m_retained && m_state == State::Headers) {
+        // The HTTP server lets go of the last request as it reads the next one.
+        m_retained = false;
+        releaseHeld();
+    }
     const qint64 available = m_socket->bytesAvailable();
     QByteArray bytes = m_socket->peek(available);
     while (!bytes.isEmpty()) {
@@ -262,8 +312,9 @@ void ConnectionGuard::onReadyRead() {
             m_bodyLeft -= taken;
             bytes.remove(0, taken);
             if (m_bodyLeft == 0) {
-                // The HTTP server takes the request in as soon as this guard returns.
-                releaseHeld();
+                // The HTTP server takes the request in as soon as this guard returns, and
+                // keeps its body until the next request begins: it stays counted.
+                m_retained = true;
                 m_state = State::Headers;
             }
             break;
@@ -343,7 +394,15 @@ bool ConnectionGuard::takeHeaders(QByteArray &bytes, qsizetype requestStart) {
 void ConnectionGuard::refuse(int status, const char *reason) {
     m_state = State::Refused;
     m_timer.stop();
-    releaseHeld();
+    // What the request held stays counted until the connection is gone: the HTTP server
+    // keeps its part of the body until then.
+    // The HTTP server reads no more of this connection, and lets go of what it kept of the
+    // unfinished request (it reads in a transaction, which keeps every byte until the
+    // request is complete); what the client still sends is dropped as it arrives.
+    disconnect(m_socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    connect(m_socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
+    if (m_socket->isTransactionStarted())
+        m_socket->commitTransaction();
     answerAndClose(m_socket, status, reason);
 }
 

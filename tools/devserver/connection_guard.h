@@ -6,14 +6,16 @@
 //   arrive (before the body is read into memory), and the connection is closed;
 // - request headers over 64 KB and chunked request bodies (whose size is not known up
 //   front) are refused the same way (431, 411);
-// - the bytes of unfinished requests (heads and bodies not yet complete) are counted over
-//   all connections; a request that would take the count over its budget is answered 503;
+// - the bytes of requests the HTTP server holds (heads and bodies still arriving, and the
+//   body of each connection's last request, which it keeps until the next one begins) are
+//   counted over all connections; a request that would take the count over its budget
+//   first closes idle connections that keep a body, then is answered 503;
 // - a request head must be complete within a time limit, a body must keep arriving (no
 //   silence longer than a limit, and on average a minimum rate), otherwise 408; a
 //   connection that waits for its next request longer than the idle limit is closed;
 // - above a number of open connections (well under the open-file limit), a new connection
-//   takes the place of the connection idle longest (between requests or in a request
-//   head); when every connection is busy, it is answered 503 and closed.
+//   takes the place of the connection idle longest (between requests, or in a request head,
+//   with nothing unread); when every connection is busy, it is answered 503 and closed.
 // The HTTP server reads everything available on each readyRead, after this guard has
 // looked at it, so the guard sees every byte once and in order. A WebSocket upgrade is
 // taken away from the HTTP server here and carried to it through a WebSocketRelay, which
@@ -34,7 +36,8 @@ class ConnectionGuard;
 
 struct ConnectionLimits {
     qint64 maxBodyBytes = 16 * 1024 * 1024;
-    // Bytes of unfinished requests held at once, over all connections.
+    // Bytes of requests held at once (arriving, or kept after their answer; see above),
+    // over all connections.
     qint64 maxPendingBytes = 32 * 1024 * 1024;
     // 0: as many as the open-file limit safely allows (see connectionCap()).
     int maxConnections = 0;
@@ -65,6 +68,7 @@ public:
 
     int openConnections() const { return int(m_guards.size()); }
     int maxConnections() const { return m_cap; }
+    qint64 pendingBytes() const { return m_pendingBytes; }
 
     // The pending-bytes budget, for the guards: false when the bytes do not fit.
     bool holdPending(qint64 bytes);
@@ -100,6 +104,10 @@ public:
     // Waiting for a request (or in its head) with no answer owed, and since when.
     bool isIdle() const;
     qint64 lastActivityMs() const { return m_lastActivityMs; }
+    // Bytes the client sent that the server has not read yet.
+    bool hasUnreadBytes() const;
+    // The body of the last request, which the HTTP server keeps until the next one begins.
+    qint64 retainedBytes() const { return m_retained ? m_held : 0; }
     // Closes an idle connection to make room for a new one.
     void closeForRoom();
     void forgetServer() { m_server = nullptr; }
@@ -123,9 +131,10 @@ private:
     ConnectionLimits m_limits;
     WebSocketRelay *m_relay = nullptr;
     State m_state = State::Headers;
-    QByteArray m_headers;  // the request head read so far
-    qint64 m_bodyLeft = 0; // body bytes of the current request still to come
-    qint64 m_held = 0;     // bytes of the current request counted in the server's budget
+    QByteArray m_headers;    // the request head read so far
+    qint64 m_bodyLeft = 0;   // body bytes of the current request still to come
+    qint64 m_held = 0;       // bytes of the current request counted in the server's budget
+    bool m_retained = false; // m_held is the body of a finished request the server still keeps
     int m_answersOwed = 0;
     qint64 m_lastActivityMs = 0;
     qint64 m_headStartMs = 0;    // the first byte of the current head

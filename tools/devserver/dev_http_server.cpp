@@ -126,6 +126,10 @@ int DevHttpServer::maxConnections() const {
     return m_tcp ? m_tcp->maxConnections() : 0;
 }
 
+qint64 DevHttpServer::pendingBytes() const {
+    return m_tcp ? m_tcp->pendingBytes() : 0;
+}
+
 void DevHttpServer::route(const QByteArray &method, const QString &path, Handler handler) {
     routeAsync(method, path,
                [handler = std::move(handler)](const Request &request, const Respond &respond) {

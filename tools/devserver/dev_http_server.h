@@ -94,6 +94,8 @@ public:
     // Connections open now (the listening socket's guarded ones), and how many may be.
     int openConnections() const;
     int maxConnections() const;
+    // Bytes of unfinished requests held now.
+    qint64 pendingBytes() const;
 
     // Exact path (e.g. "/kvrx/User/Login.do") or, when it ends with "/", that folder's
     // files ("/imgs/" serves "/imgs/advert1.png").

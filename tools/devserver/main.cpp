@@ -68,7 +68,8 @@ int main(int argc, char **argv) {
                      "bytes", defaults.maxPartBytes);
     const QCommandLineOption maxPendingOption = numberOption(
         "max-pending-bytes",
-        "Bytes of unfinished requests held at once; a request that would go over gets 503.",
+        "Bytes of requests held at once (arriving, or kept after their answer); a request "
+        "that would go over closes idle connections that keep one, or gets 503.",
         "bytes", connectionDefaults.maxPendingBytes);
     const QCommandLineOption maxConnectionsOption = numberOption(
         "max-connections",

@@ -44,8 +44,14 @@ void RequestLog::add(const Request &request, const QString &endpoint) {
     QJsonObject secretSizes;
     QJsonArray parts;
     for (const FormPart &part : request.parts) {
+        const bool listed = parts.size() < kMaxPartsListed;
+        const bool logged =
+            !part.fileName &&
+            (fields.size() + secretSizes.size() < kMaxPartsListed || fields.contains(part.name));
+        if (!listed && !logged)
+            continue;
         const QString name = cost.text(prefix(part.name.toUtf8(), kNamePrefixBytes));
-        if (parts.size() < kMaxPartsListed) {
+        if (listed) {
             QJsonObject entry{{"name", name}, {"size", part.body.size()}};
             if (part.fileName) {
                 entry.insert("fileName",
@@ -54,11 +60,11 @@ void RequestLog::add(const Request &request, const QString &endpoint) {
             }
             parts.append(entry);
         }
-        if (part.fileName)
+        if (!logged)
             continue;
         if (isSecretField(part.name))
             secretSizes.insert(name, part.body.size());
-        else if (fields.size() < kMaxPartsListed || fields.contains(name))
+        else
             fields.insert(name, cost.text(prefix(part.body, kValuePrefixBytes)));
     }
     QJsonObject query;
