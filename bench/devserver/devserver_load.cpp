@@ -1,9 +1,12 @@
 // devserver_load: logins and uploads per second against the local server, over loopback,
-// with a fixed number of requests at each account count. The accounts are written
-// straight into a fresh store (one shared Argon2id hash) before the server starts.
+// with a fixed number of requests at each account count; then how long a profile fetch
+// takes alone and while bursts of 16 logins run, and how long a wrong login takes for an
+// existing and for an unknown account. The accounts are written straight into a fresh
+// store (one shared Argon2id hash) before the server starts.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -102,6 +105,117 @@ Figures run(quint16 port, const QString &path, int count,
     return figures;
 }
 
+QList<double> sorted(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+double median(const QList<double> &values) {
+    return values.isEmpty() ? 0 : sorted(values).at(values.size() / 2);
+}
+
+double largest(const QList<double> &values) {
+    return values.isEmpty() ? 0 : sorted(values).last();
+}
+
+double p99(const QList<double> &values) {
+    return values.isEmpty() ? 0
+                            : sorted(values).at(
+                                  std::min<qsizetype>(values.size() - 1, values.size() * 99 / 100));
+}
+
+// Profile fetches, one after another, while bursts of kBurst logins of different accounts
+// run at once (every fetch during a burst); none when burst is false.
+QList<double> profileLatencies(quint16 port, int accounts, int bursts, bool burst) {
+    constexpr int kBurst = 16;
+    // A client opens at most six connections to one server: each login gets its own
+    // client, so that none waits for another, and the fetches have one of their own.
+    std::vector<std::unique_ptr<QNetworkAccessManager>> loginClients;
+    for (int i = 0; i < kBurst; ++i)
+        loginClients.push_back(std::make_unique<QNetworkAccessManager>());
+    QNetworkAccessManager network;
+    QList<double> latencies;
+    QEventLoop loop;
+    int loginsLeft = 0;
+    int burstsLeft = bursts;
+    std::function<void()> fetch;
+    const auto startBurst = [&] {
+        --burstsLeft;
+        if (!burst)
+            return;
+        for (int i = 0; i < kBurst; ++i) {
+            const int who = int(QRandomGenerator::global()->bounded(quint32(accounts - 1)));
+            const Form form = makeForm({{QStringLiteral("username"), userName(who)},
+                                        {QStringLiteral("password"), kPassword},
+                                        {QStringLiteral("version"), QStringLiteral("V5.1.3.9")},
+                                        {QStringLiteral("os"), QStringLiteral("iOS")}},
+                                       QByteArray());
+            QNetworkRequest request(
+                QUrl(QStringLiteral("http://127.0.0.1:%1/kvrx/User/Login.do").arg(port)));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+            QNetworkReply *reply = loginClients[size_t(i)]->post(request, form.body);
+            ++loginsLeft;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
+                reply->deleteLater();
+                --loginsLeft;
+            });
+        }
+    };
+    fetch = [&] {
+        if (loginsLeft == 0) {
+            if (burstsLeft == 0)
+                return loop.quit();
+            startBurst();
+        }
+        const Form form = makeForm({{QStringLiteral("user_id"), QStringLiteral("17")}}, {});
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/kvrx/User/useDetailsApp.do").arg(port)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        QNetworkReply *reply = network.post(request, form.body);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, timer] {
+            latencies << double(timer->nsecsElapsed()) / 1e6;
+            reply->deleteLater();
+            fetch();
+        });
+    };
+    fetch();
+    loop.exec();
+    return latencies;
+}
+
+// Wrong logins, one at a time, for existing accounts and for unknown ones, alternating; the
+// address may try 20 before it is slowed down.
+void wrongLogins(quint16 port, int accounts) {
+    QNetworkAccessManager network;
+    QList<double> existing;
+    QList<double> unknown;
+    for (int i = 0; i < 18; ++i) {
+        const bool known = i % 2 == 0;
+        const QString name = known ? userName(i % std::max(1, accounts - 1))
+                                   : QStringLiteral("137%1").arg(i, 8, 10, QLatin1Char('0'));
+        const Form form = makeForm({{QStringLiteral("username"), name},
+                                    {QStringLiteral("password"), QStringLiteral("not_it_1")}},
+                                   QByteArray());
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/kvrx/User/Login.do").arg(port)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkReply *reply = network.post(request, form.body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        (known ? existing : unknown) << double(timer.nsecsElapsed()) / 1e6;
+        delete reply;
+    }
+    std::printf("wrong password, existing account: median %.1f ms, max %.1f ms (%lld)\n",
+                median(existing), largest(existing), static_cast<long long>(existing.size()));
+    std::printf("wrong password, unknown account:  median %.1f ms, max %.1f ms (%lld)\n",
+                median(unknown), largest(unknown), static_cast<long long>(unknown.size()));
+}
+
 bool seed(const QString &folder, int accounts) {
     devserver::DataStore store(folder);
     if (!store.isOpen() || !store.seedDemoData())
@@ -193,6 +307,18 @@ int main(int argc, char **argv) {
                                 photo);
             });
         print("upload", accounts, uploads);
+        if (accounts > 1) {
+            const int bursts = std::max(1, requests / 40);
+            const QList<double> quiet = profileLatencies(port, accounts, bursts * 40, false);
+            const QList<double> busy = profileLatencies(port, accounts, bursts, true);
+            std::printf("profile fetch, %d accounts: alone median %.1f ms, p99 %.1f ms, max "
+                        "%.1f ms (%lld); during bursts of 16 logins median %.1f ms, p99 %.1f "
+                        "ms, max %.1f ms (%lld)\n",
+                        accounts, median(quiet), p99(quiet), largest(quiet),
+                        static_cast<long long>(quiet.size()), median(busy), p99(busy),
+                        largest(busy), static_cast<long long>(busy.size()));
+            wrongLogins(port, accounts);
+        }
         server.closeWriteChannel();
         if (!server.waitForFinished(10000))
             server.kill();

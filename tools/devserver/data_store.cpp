@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -448,6 +449,13 @@ bool DataStore::updateProfile(const QString &userId, const QJsonObject &changes)
 std::optional<QString> DataStore::recordLogin(const QString &userId,
                                               const std::optional<QString> &newPasswordHash) {
     QSqlDatabase db = QSqlDatabase::database(m_connection);
+    // A session is never sent back by the application, and an upgraded hash replaces one
+    // that still works: neither needs to reach the disk before the answer. Written without
+    // a sync of its own (the next synced commit takes it along), a burst of logins does not
+    // hold up every other request for a sync each.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    const auto syncAgain =
+        qScopeGuard([&db] { QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL")); });
     Transaction transaction(db);
     QSqlQuery query(db);
     const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
