@@ -240,11 +240,17 @@ TEST(DevServerHostileClients, ALoginAmongTwoThousandIdleConnectionsIsAnsweredAtO
         idle[i]->flush();
     }
 
+    // The server has taken in every connection once it answers one more.
+    const int open = statsOf(server).value("openConnections").toInt();
+    EXPECT_GT(open, cap / 2);
+    EXPECT_LE(open, cap);
+
     QElapsedTimer clock;
     clock.start();
     const QJsonObject login = postForm(
         server, kLogin, loginFields(QStringLiteral("13800138000"), QStringLiteral("kestrune")));
     const qint64 elapsedMs = clock.elapsed();
+    RecordProperty("loginMilliseconds", int(elapsedMs));
     EXPECT_EQ(login.value("code").toInt(), 1);
     EXPECT_LT(elapsedMs, 1000);
     EXPECT_LE(statsOf(server).value("openConnections").toInt(), cap);
@@ -307,8 +313,6 @@ TEST(DevServerHostileClients, MemoryStaysBoundedUnderAFloodOfLargeAndUnfinishedR
             EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(80).constData();
         }
     }
-    std::fprintf(stderr, "DEBUG after whole: %s\n",
-                 QJsonDocument(statsOf(server)).toJson(QJsonDocument::Compact).constData());
     // Twenty bodies of 15 MB that stop after 12 MB: each is refused (the budget of unfinished
     // requests is spent) or timed out.
     constexpr qint64 kAnnounced = 15'000'000;
@@ -342,10 +346,13 @@ TEST(DevServerHostileClients, MemoryStaysBoundedUnderAFloodOfLargeAndUnfinishedR
     EXPECT_TRUE(allClosed);
 
     const QJsonObject stats = statsOf(server);
-    std::fprintf(stderr, "DEBUG end: %s\n",
-                 QJsonDocument(stats).toJson(QJsonDocument::Compact).constData());
-    EXPECT_LT(stats.value("peakResidentBytes").toInteger(), 200LL * 1024 * 1024)
-        << "resident now: " << stats.value("residentBytes").toInteger();
+    const qint64 peak = stats.value("peakResidentBytes").toInteger();
+    RecordProperty("peakResidentMegabytes", int(peak >> 20));
+    RecordProperty("idleResidentMegabytes", int(idleResident >> 20));
+    EXPECT_LT(peak - idleResident, kMaxGrowth) << "peak " << peak << ", idle " << idleResident;
+    if (!kSanitized) {
+        EXPECT_LT(peak, kMaxResident);
+    }
     EXPECT_LE(stats.value("requestLogBytes").toInteger(), 4LL * 1024 * 1024);
     EXPECT_EQ(stats.value("pendingBytes").toInteger(), 0);
 

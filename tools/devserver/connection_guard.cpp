@@ -21,6 +21,8 @@ constexpr rlim_t kReservedDescriptors = 64;
 // Descriptors one connection may take: a WebSocket's client and both ends of its relay.
 constexpr rlim_t kDescriptorsPerConnection = 3;
 constexpr int kLargestCap = 10000;
+// Idle connections looked at for unread bytes when one must make room.
+constexpr qsizetype kQuietCandidates = 16;
 // After the process ran out of descriptors, accepting starts again this much later.
 constexpr int kAcceptRetryMs = 100;
 
@@ -111,12 +113,13 @@ bool GuardedTcpServer::makeRoom() {
     });
     if (idle.isEmpty())
         return false;
-    // Bytes that arrived but were not read yet may be a request on its way: such a
-    // connection goes only when no other is idle.
-    const auto quiet = std::find_if(idle.cbegin(), idle.cend(), [](const ConnectionGuard *guard) {
+    // Bytes that arrived but were not read yet may be a request on its way: of the few
+    // idle longest, one without them goes first (looking costs a system call each).
+    const auto looked = idle.cbegin() + std::min<qsizetype>(idle.size(), kQuietCandidates);
+    const auto quiet = std::find_if(idle.cbegin(), looked, [](const ConnectionGuard *guard) {
         return !guard->hasUnreadBytes();
     });
-    ConnectionGuard *chosen = quiet != idle.cend() ? *quiet : idle.first();
+    ConnectionGuard *chosen = quiet != looked ? *quiet : idle.first();
     forgetGuard(chosen);
     chosen->closeForRoom();
     return true;
