@@ -25,6 +25,7 @@ namespace kestrune::bench {
 namespace {
 
 const QString kPassword = QStringLiteral("bench_pass1");
+const QString kLoginPath = QStringLiteral("/kvrx/User/Login.do");
 constexpr int kInFlight = 4;
 
 QString userName(int index) {
@@ -52,6 +53,40 @@ Form makeForm(const QList<QPair<QString, QString>> &fields, const QByteArray &ph
     return form;
 }
 
+Form loginForm(const QString &userName, const QString &password) {
+    return makeForm({{QStringLiteral("username"), userName},
+                     {QStringLiteral("password"), password},
+                     {QStringLiteral("version"), QStringLiteral("V5.1.3.9")},
+                     {QStringLiteral("os"), QStringLiteral("iOS")}},
+                    QByteArray());
+}
+
+QNetworkReply *post(QNetworkAccessManager &network, quint16 port, const QString &path,
+                    const Form &form) {
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+    return network.post(request, form.body);
+}
+
+QList<double> sorted(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+double median(const QList<double> &values) {
+    return values.isEmpty() ? 0 : sorted(values).at(values.size() / 2);
+}
+
+double largest(const QList<double> &values) {
+    return values.isEmpty() ? 0 : sorted(values).last();
+}
+
+double p99(const QList<double> &values) {
+    return values.isEmpty() ? 0
+                            : sorted(values).at(
+                                  std::min<qsizetype>(values.size() - 1, values.size() * 99 / 100));
+}
+
 struct Figures {
     int requests = 0;
     int failures = 0;
@@ -73,12 +108,9 @@ Figures run(quint16 port, const QString &path, int count,
     total.start();
     std::function<void()> startOne = [&] {
         const int index = started++;
-        const Form form = makeRequest(index);
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
         auto timer = std::make_shared<QElapsedTimer>();
         timer->start();
-        QNetworkReply *reply = network.post(request, form.body);
+        QNetworkReply *reply = post(network, port, path, makeRequest(index));
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, timer] {
             latencies << double(timer->nsecsElapsed()) / 1e6;
             if (reply->error() != QNetworkReply::NoError ||
@@ -98,30 +130,9 @@ Figures run(quint16 port, const QString &path, int count,
     figures.requests = count;
     figures.failures = failures;
     figures.perSecond = count / (double(total.nsecsElapsed()) / 1e9);
-    std::sort(latencies.begin(), latencies.end());
-    figures.medianMs = latencies.at(latencies.size() / 2);
-    figures.p99Ms =
-        latencies.at(std::min<qsizetype>(latencies.size() - 1, latencies.size() * 99 / 100));
+    figures.medianMs = median(latencies);
+    figures.p99Ms = p99(latencies);
     return figures;
-}
-
-QList<double> sorted(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values;
-}
-
-double median(const QList<double> &values) {
-    return values.isEmpty() ? 0 : sorted(values).at(values.size() / 2);
-}
-
-double largest(const QList<double> &values) {
-    return values.isEmpty() ? 0 : sorted(values).last();
-}
-
-double p99(const QList<double> &values) {
-    return values.isEmpty() ? 0
-                            : sorted(values).at(
-                                  std::min<qsizetype>(values.size() - 1, values.size() * 99 / 100));
 }
 
 // Profile fetches, one after another, while bursts of kBurst logins of different accounts
@@ -145,15 +156,8 @@ QList<double> profileLatencies(quint16 port, int accounts, int bursts, bool burs
             return;
         for (int i = 0; i < kBurst; ++i) {
             const int who = int(QRandomGenerator::global()->bounded(quint32(accounts - 1)));
-            const Form form = makeForm({{QStringLiteral("username"), userName(who)},
-                                        {QStringLiteral("password"), kPassword},
-                                        {QStringLiteral("version"), QStringLiteral("V5.1.3.9")},
-                                        {QStringLiteral("os"), QStringLiteral("iOS")}},
-                                       QByteArray());
-            QNetworkRequest request(
-                QUrl(QStringLiteral("http://127.0.0.1:%1/kvrx/User/Login.do").arg(port)));
-            request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
-            QNetworkReply *reply = loginClients[size_t(i)]->post(request, form.body);
+            QNetworkReply *reply = post(*loginClients[size_t(i)], port, kLoginPath,
+                                        loginForm(userName(who), kPassword));
             ++loginsLeft;
             QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
                 reply->deleteLater();
@@ -167,13 +171,11 @@ QList<double> profileLatencies(quint16 port, int accounts, int bursts, bool burs
                 return loop.quit();
             startBurst();
         }
-        const Form form = makeForm({{QStringLiteral("user_id"), QStringLiteral("17")}}, {});
-        QNetworkRequest request(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/kvrx/User/useDetailsApp.do").arg(port)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
         auto timer = std::make_shared<QElapsedTimer>();
         timer->start();
-        QNetworkReply *reply = network.post(request, form.body);
+        QNetworkReply *reply =
+            post(network, port, QStringLiteral("/kvrx/User/useDetailsApp.do"),
+                 makeForm({{QStringLiteral("user_id"), QStringLiteral("17")}}, {}));
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, timer] {
             latencies << double(timer->nsecsElapsed()) / 1e6;
             reply->deleteLater();
@@ -195,15 +197,10 @@ void wrongLogins(quint16 port, int accounts) {
         const bool known = i % 2 == 0;
         const QString name = known ? userName(i % std::max(1, accounts - 1))
                                    : QStringLiteral("137%1").arg(i, 8, 10, QLatin1Char('0'));
-        const Form form = makeForm({{QStringLiteral("username"), name},
-                                    {QStringLiteral("password"), QStringLiteral("not_it_1")}},
-                                   QByteArray());
-        QNetworkRequest request(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/kvrx/User/Login.do").arg(port)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
         QElapsedTimer timer;
         timer.start();
-        QNetworkReply *reply = network.post(request, form.body);
+        QNetworkReply *reply =
+            post(network, port, kLoginPath, loginForm(name, QStringLiteral("not_it_1")));
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
@@ -287,16 +284,12 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "devserver_load: the server did not start\n");
             return 1;
         }
-        const Figures logins = run(port, QStringLiteral("/kvrx/User/Login.do"), requests, [&](int) {
+        const Figures logins = run(port, kLoginPath, requests, [&](int) {
             const int who =
                 int(QRandomGenerator::global()->bounded(quint32(std::max(1, accounts - 1))));
-            return makeForm({{QStringLiteral("username"),
-                              accounts > 1 ? userName(who) : QStringLiteral("13800138000")},
-                             {QStringLiteral("password"),
-                              accounts > 1 ? kPassword : QStringLiteral("kestrune")},
-                             {QStringLiteral("version"), QStringLiteral("V5.1.3.9")},
-                             {QStringLiteral("os"), QStringLiteral("iOS")}},
-                            QByteArray());
+            return accounts > 1
+                       ? loginForm(userName(who), kPassword)
+                       : loginForm(QStringLiteral("13800138000"), QStringLiteral("kestrune"));
         });
         print("login", accounts, logins);
         const Figures uploads =
