@@ -28,4 +28,8 @@ private:
 // Whether the process may mount file systems (root); the full-disk tests must then run.
 bool canMountFileSystems();
 
+// Takes every free byte of the file system the folder is on (a file "filler" in it) but
+// `leaveBytes`; false when the filler could not be written. Removing the file frees it.
+bool fillUp(const QString &folder, qint64 leaveBytes = 0);
+
 } // namespace kestrune::test
