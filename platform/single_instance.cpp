@@ -28,8 +28,18 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
     // Held for the whole run: never treat a live copy's lock as stale by its age.
     m_lock.setStaleLockTime(0);
     m_primary = m_lock.tryLock(0);
-    if (!m_primary)
-        return;
+    if (!m_primary) {
+        if (m_lock.error() == QLockFile::LockFailedError)
+            return; // another copy holds it
+        // The lock file cannot be made (a full disk, a folder we may not write): that is no
+        // sign of another copy, and this one runs without the lock.
+        qWarning("single instance: %s cannot be made (%s); running without it",
+                 qUtf8Printable(QDir(folder).filePath(QStringLiteral("running.lock"))),
+                 m_lock.error() == QLockFile::PermissionError ? "no permission"
+                                                              : "the disk may be full");
+        m_primary = true;
+        m_lockless = true;
+    }
     const QString name = socketName(folder);
     QLocalServer::removeServer(name); // a socket left by a copy that crashed
     m_server = new QLocalServer(this);
@@ -54,7 +64,7 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
 }
 
 SingleInstance::~SingleInstance() {
-    if (m_primary)
+    if (m_primary && !m_lockless)
         m_lock.unlock();
 }
 

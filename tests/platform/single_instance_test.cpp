@@ -1,9 +1,13 @@
 #include "platform/single_instance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/small_file_system.h"
 
 namespace kestrune::test {
 namespace {
@@ -38,6 +42,27 @@ TEST(SingleInstance, TheNextStartRunsOnceTheFirstCopyHasEnded) {
     SingleInstance next(home.path());
     EXPECT_TRUE(next.isPrimary());
     EXPECT_FALSE(SingleInstance(home.path()).isPrimary());
+}
+
+// A full disk where the lock file cannot be written is no sign of another copy: the
+// application starts. A lock another copy made before the disk filled still counts.
+TEST(SingleInstance, AFullDiskIsNotAnotherCopy) {
+    SmallFileSystem disk(64 * 1024);
+    if (!canMountFileSystems())
+        GTEST_SKIP() << disk.reason().toStdString();
+    ASSERT_TRUE(disk.isMounted()) << disk.reason().toStdString();
+    const QString emptyHome = QDir(disk.path()).filePath(QStringLiteral("empty"));
+    const QString runningHome = QDir(disk.path()).filePath(QStringLiteral("running"));
+    ASSERT_TRUE(QDir().mkpath(emptyHome));
+    SingleInstance running(runningHome);
+    ASSERT_TRUE(running.isPrimary());
+    ASSERT_TRUE(fillUp(disk.path()));
+
+    SingleInstance first(emptyHome);
+    EXPECT_TRUE(first.isPrimary());
+    EXPECT_TRUE(first.isLockless());
+    SingleInstance second(runningHome);
+    EXPECT_FALSE(second.isPrimary());
 }
 
 } // namespace
