@@ -129,6 +129,7 @@ void SecureStore::refuse(const QString &what, const QString &key, const QString 
         << QStringLiteral("the secure store refused to %1 %2 (%3); asking it no more in this "
                           "run, values stay in memory until the application ends")
                .arg(what, key, reason);
+    emit keyringRefused();
     if (tell)
         tellOnce(); // not after a refused read, nor for a quiet value: only for the user's own
 }

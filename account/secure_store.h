@@ -7,7 +7,9 @@
 // keyring is locked or not yet made asks its user at most once. Once the keyring refuses (the user
 // cancelled, no keyring service), the store asks no more in this run: values stay in memory, the
 // refusal is logged once (entry name and reason, never the value) and cannotRemember() is emitted
-// once, when a value could not be kept. There is deliberately no plain-file fallback.
+// once, when a value could not be kept. There is no plain-file fallback here; only the push
+// device token, which the user never typed, is kept in a private file instead by its own
+// keeper (DeviceTokenKeeper).
 
 #include <memory>
 #include <optional>
@@ -63,6 +65,8 @@ public:
 signals:
     // Once per run, at the first refusal: what is kept now is not there at the next start.
     void cannotRemember();
+    // Once per run, when the keyring first refuses (a read or a write), told or not.
+    void keyringRefused();
 
 private:
     struct Write {
