@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -306,9 +305,7 @@ TEST_F(CartCacheTest, AFullDiskListsAndUploadsTheCache) {
     if (!canMountFileSystems())
         GTEST_SKIP() << disk.reason().toStdString();
     ASSERT_TRUE(disk.isMounted()) << disk.reason().toStdString();
-    const QByteArray ownCache = qgetenv("XDG_CACHE_HOME");
-    const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", ownCache); });
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(disk.path()));
+    const ScopedCacheHome cacheHome(disk.path());
     cache({1, 2, 3});
     ASSERT_TRUE(fillUp(disk.path()));
 

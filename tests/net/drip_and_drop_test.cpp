@@ -4,8 +4,6 @@
 #include "net/qv_net_api_client.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include "net/net_error.h"
 #include "net/transport_error_text.h"
 #include "net/user_feedback.h"
+#include "tests/net/hand_answering_server.h"
 #include "tests/support/dev_server_test.h"
 
 namespace kestrune::test {
@@ -20,25 +19,12 @@ namespace {
 
 // Answers every request with its head at once and then one byte of body per interval,
 // for a minute: never silent for long, never done.
-class DripServer : public QTcpServer {
+class DripServer : public HandAnsweringServer {
 public:
-    explicit DripServer(int intervalMs) : m_intervalMs(intervalMs) {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
-    }
-    QUrl base() const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/kvrx/").arg(serverPort()));
-    }
+    explicit DripServer(int intervalMs) : m_intervalMs(intervalMs) {}
 
 private:
-    void answer(QTcpSocket *socket) {
-        socket->readAll();
-        if (socket->property("answering").toBool())
-            return;
-        socket->setProperty("answering", true);
+    void answer(QTcpSocket *socket) override {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                       "Connection: close\r\n\r\n{");
         auto *drip = new QTimer(socket);

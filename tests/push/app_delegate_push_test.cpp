@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
@@ -257,9 +256,7 @@ TEST_F(Launch, APushThatCannotBeStoredIsNeitherCountedNorReportedReceived) {
     if (!canMountFileSystems())
         GTEST_SKIP() << disk.reason().toStdString();
     ASSERT_TRUE(disk.isMounted()) << disk.reason().toStdString();
-    const QByteArray ownCache = qgetenv("XDG_CACHE_HOME");
-    const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", ownCache); });
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(disk.path()));
+    const ScopedCacheHome cacheHome(disk.path());
     m_window = new AppWindow;
     m_delegate = new AppDelegate(m_window);
     m_delegate->setupLoginController();

@@ -34,6 +34,14 @@ bool canMountFileSystems() {
     return ::geteuid() == 0;
 }
 
+ScopedCacheHome::ScopedCacheHome(const QString &folder) : m_kept(qgetenv("XDG_CACHE_HOME")) {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder));
+}
+
+ScopedCacheHome::~ScopedCacheHome() {
+    qputenv("XDG_CACHE_HOME", m_kept);
+}
+
 bool fillUp(const QString &folder, qint64 leaveBytes) {
     QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
