@@ -4,12 +4,28 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 namespace kestrune {
 
 namespace {
 
 const QByteArray kComeForward = "come-forward\n";
+
+// Whether the lock's holder was a process of this machine that no longer runs.
+bool holderIsGone(const QLockFile &lock) {
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    if (!lock.getLockInfo(&pid, &hostName, &appName) || pid <= 0)
+        return false;
+    if (!hostName.isEmpty() && hostName != QSysInfo::machineHostName())
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
 
 } // namespace
 
@@ -28,6 +44,13 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
     // Held for the whole run: never treat a live copy's lock as stale by its age.
     m_lock.setStaleLockTime(0);
     m_primary = m_lock.tryLock(0);
+    if (!m_primary && m_lock.error() == QLockFile::LockFailedError && holderIsGone(m_lock)) {
+        // A copy that crashed left its lock. Qt takes such a lock over only when it can make
+        // a helper lock file beside it, which a full disk does not allow; removing the dead
+        // copy's file needs no room.
+        m_lock.removeStaleLockFile();
+        m_primary = m_lock.tryLock(0);
+    }
     if (!m_primary) {
         if (m_lock.error() == QLockFile::LockFailedError)
             return; // another copy holds it
