@@ -86,7 +86,8 @@ void DeviceTokenKeeper::write(const QByteArray &token) {
 
 void DeviceTokenKeeper::keepInFile() {
     QString error;
-    if (!writeFileSafely(m_path, m_token.toHex() + '\n', &error)) {
+    // Written only when it says something else: a full disk keeps the file that is there.
+    if (readFile() != m_token && !writeFileSafely(m_path, m_token.toHex() + '\n', &error)) {
         qCWarning(lcDeviceToken).noquote()
             << "the push device token is kept for this run only:" << m_path << "-" << error;
         return;
