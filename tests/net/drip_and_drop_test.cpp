@@ -4,44 +4,17 @@
 #include "net/qv_net_api_client.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "net/net_error.h"
 #include "net/transport_error_text.h"
 #include "net/user_feedback.h"
-#include "tests/net/hand_answering_server.h"
 #include "tests/support/dev_server_test.h"
+#include "tests/support/hand_answering_server.h"
 
 namespace kestrune::test {
 namespace {
-
-// Answers every request with its head at once and then one byte of body per interval,
-// for a minute: never silent for long, never done.
-class DripServer : public HandAnsweringServer {
-public:
-    explicit DripServer(int intervalMs) : m_intervalMs(intervalMs) {}
-
-private:
-    void answer(QTcpSocket *socket) override {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                      "Connection: close\r\n\r\n{");
-        auto *drip = new QTimer(socket);
-        drip->setInterval(m_intervalMs);
-        QObject::connect(drip, &QTimer::timeout, socket, [socket, drip] {
-            if (socket->state() != QAbstractSocket::ConnectedState ||
-                drip->property("sent").toInt() > 60000 / std::max(1, drip->interval())) {
-                drip->stop();
-                return;
-            }
-            drip->setProperty("sent", drip->property("sent").toInt() + 1);
-            socket->write(" ");
-        });
-        drip->start();
-    }
-    int m_intervalMs;
-};
 
 QString tipOf(const Outcome &outcome) {
     return outcome.error ? tipFromError(outcome.error).value_or(QString()) : QString();

@@ -11,8 +11,8 @@
 
 #include "net/transport_error_text.h"
 #include "net/user_feedback.h"
-#include "tests/net/hand_answering_server.h"
 #include "tests/support/dev_server_test.h"
+#include "tests/support/hand_answering_server.h"
 
 namespace kestrune::test {
 namespace {
