@@ -54,6 +54,8 @@ protected:
 
 private:
     void updateLoginButton();
+    // The last user's name and the remembered password into the empty fields.
+    void fillFromStore();
 
     LoginLayout m_layout;
     Login m_login;

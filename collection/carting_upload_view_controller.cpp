@@ -392,11 +392,11 @@ void CartingUploadViewController::uploadBtnclick(int tag) {
         showHudTipStr(*tip);
         return;
     }
-    if (tag == kUploadTag)
-        uploadCollection(m_cartCollection);
-    else if (!cacheCollection(m_cartCollection))
-        return; // the form stays as it is for another try
-    resetForm();
+    // Either way the record is on disk first; until it is, the form stays for another try.
+    const bool kept =
+        tag == kUploadTag ? uploadCollection(m_cartCollection) : cacheCollection(m_cartCollection);
+    if (kept)
+        resetForm();
 }
 
 void CartingUploadViewController::resetForm() {
