@@ -182,8 +182,21 @@ void LoginViewController::loginBtnClick() {
 }
 
 void LoginViewController::registerBtnClick() {
-    if (NavigationController *nav = navigationController())
-        nav->pushViewController(registerSceneFactory()(), true);
+    NavigationController *nav = navigationController();
+    if (!nav)
+        return;
+    ViewController *screen = registerSceneFactory()();
+    if (auto *registration = qobject_cast<RegisterViewController *>(screen))
+        connect(registration, &RegisterViewController::registered, this,
+                &LoginViewController::showRegisteredAccount);
+    nav->pushViewController(screen, true);
+}
+
+void LoginViewController::showRegisteredAccount(const QString &account) {
+    // The new account logs in next, with the password just chosen: not with the previous
+    // user's name and remembered password.
+    m_fields[0]->setText(account);
+    m_fields[1]->clear();
 }
 
 void LoginViewController::forgetBtnClick() {

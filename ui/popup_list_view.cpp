@@ -32,6 +32,8 @@ WQPopupListView::WQPopupListView(QWidget *boundView, WQPopupListViewDataSource *
     m_tableView = new TableView;
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
+    // The lines end at the last item: a short list shows no empty rows under it.
+    m_tableView->setTableFooterView(new QWidget);
     m_tableView->installEventFilter(this);
     shadowBorder(m_tableView);
     applyRoundedClip();

@@ -79,6 +79,24 @@ TEST_P(PopupFixture, CentredListGeometry) {
         QStringLiteral("popup_list_%1.png").arg(QString::fromLatin1(GetParam())))));
 }
 
+// Four colours fill four rows; under them the list stays blank: no empty rows of lines.
+TEST_P(PopupFixture, AShortListShowsNoEmptyRowsUnderItsItems) {
+    picker->setShow(true);
+    settle(picker->popupListView());
+    const QImage list = table()->grab().toImage();
+    const int rowsBottom = 4 * 44;
+    ASSERT_LT(rowsBottom + 4, list.height() - 12);
+    const QRgb blank = list.pixel(list.width() / 2, rowsBottom + 4);
+    int marked = 0;
+    for (int y = rowsBottom + 2; y < list.height() - 12; ++y)
+        for (int x = 20; x < list.width() - 20; ++x)
+            if (list.pixel(x, y) != blank)
+                ++marked;
+    EXPECT_EQ(marked, 0) << "lines drawn under the last item";
+    // The lines between the items are still there.
+    EXPECT_FALSE(table()->separatorLines().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, PopupFixture, ::testing::Values("320x568", "375x667"));
 
 struct PopupBehaviour : PopupFixture {};
