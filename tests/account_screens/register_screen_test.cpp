@@ -168,7 +168,7 @@ TEST_F(RegisterScreen, RegistersThroughAllFourLevelsAndReturnsOnce) {
             tip = hud;
     ASSERT_TRUE(tip);
     EXPECT_TRUE(tip->isVisible());
-    EXPECT_TRUE(reachable(tip));
+    EXPECT_TRUE(liesOnTop(tip));
     screenshot(QStringLiteral("register_done_375x667"));
     EXPECT_EQ(server().receivedCount("UserDo/register.do"), 1);
 
