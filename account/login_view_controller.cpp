@@ -13,6 +13,7 @@
 #include "platform/app_window.h"
 #include "platform/button.h"
 #include "platform/device_profile.h"
+#include "platform/form_submit.h"
 #include "platform/image_view.h"
 #include "platform/keyboard_notifications.h"
 #include "platform/label.h"
@@ -108,6 +109,7 @@ void LoginViewController::viewDidLoad() {
     m_loginBtn->setTitleFont(boldSystemFont(20));
     m_loginBtn->setBackgroundImage(imageFromColor(m_loginBtn, orangeColor()));
     connect(m_loginBtn, &Button::clicked, this, &LoginViewController::loginBtnClick);
+    setFormSubmitButton(root, m_loginBtn); // Enter in the password field logs in
 
     m_registerBtn = new Button(root);
     m_registerBtn->setGeometry(m_layout.registerButton.toRect());

@@ -1,4 +1,5 @@
-// The capture screen under a physical keyboard: the plate takes capitals.
+// The capture screen under a physical keyboard: the plate takes capitals, Escape closes the
+// colour list without a choice and then goes back.
 #include "collection/carting_upload_view_controller.h"
 
 #include <QTest>
@@ -12,6 +13,8 @@
 #include "platform/navigation_controller.h"
 #include "platform/text_field.h"
 #include "tests/support/dev_server_test.h"
+#include "tests/support/wait_until.h"
+#include "ui/account_view.h"
 
 namespace kestrune::test {
 namespace {
@@ -36,6 +39,7 @@ protected:
         delete m_window;
         DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
     }
+    void press(Qt::Key key) { QTest::keyClick(m_window->windowHandle(), key); }
 
     AppWindow *m_window = nullptr;
     ViewController *m_home = nullptr;
@@ -61,6 +65,19 @@ TEST_F(CaptureScreenKeys, PlateTypedOnAKeyboardTakesCapitals) {
     plate->clear();
     plate->insert(QStringLiteral("粤bu36v2"));
     EXPECT_EQ(plate->text(), QStringLiteral("粤BU36V2"));
+}
+
+TEST_F(CaptureScreenKeys, EscapeClosesTheColourListThenGoesBack) {
+    m_screen->colourButton()->click();
+    WQPopupListView *popup = m_screen->accountView()->popupListView();
+    ASSERT_TRUE(popup->isShowing());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(popup->isShowing());
+    EXPECT_EQ(m_screen->colourButton()->title(), QStringLiteral("蓝牌"));
+    EXPECT_EQ(m_nav->topViewController(), m_screen.data());
+    ASSERT_TRUE(waitUntil([popup] { return !popup->isAnimating(); }, 5000));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m_nav->topViewController(), m_home);
 }
 
 } // namespace

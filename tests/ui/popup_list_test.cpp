@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -95,6 +96,21 @@ TEST_P(PopupFixture, AShortListShowsNoEmptyRowsUnderItsItems) {
     EXPECT_EQ(marked, 0) << "lines drawn under the last item";
     // The lines between the items are still there.
     EXPECT_FALSE(table()->separatorLines().isEmpty());
+}
+
+// Escape closes the list as a backdrop tap does: no choice, and the focus goes to no field.
+TEST_P(PopupFixture, EscapeClosesWithoutChoice) {
+    auto *field = new QLineEdit(window.get());
+    field->setGeometry(10, 100, 200, 30);
+    field->show();
+    field->setFocus();
+    picker->setShow(true);
+    settle(picker->popupListView());
+    ASSERT_EQ(QApplication::focusWidget(), picker->popupListView());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->popupListView()->isShowing());
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_FALSE(field->hasFocus());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PopupFixture, ::testing::Values("320x568", "375x667"));
