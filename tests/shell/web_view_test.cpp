@@ -8,6 +8,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/app_window.h"
@@ -143,6 +145,56 @@ TEST(WebViewController, SaysSoWhenTheEngineCannotStartAndTheUserCanGoBack) {
     EXPECT_TRUE(test::waitUntil([&] { return nav->topViewController() == home; }));
 
     setWebEngineStartCheck({});
+    DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
+}
+
+// The first advert page of a run joins the window without remaking its native window (same
+// window id, no black moment), when the window was prepared before it was shown; where the
+// engine cannot start there is nothing to prepare. Only a platform with OpenGL remakes
+// windows, so under the offscreen platform this runs only its first part; it runs whole on a
+// display (QT_QPA_PLATFORM=xcb under Xvfb).
+TEST(WebViewController, TheFirstPageKeepsThePreparedWindowsNativeWindow) {
+    QHttpServer server;
+    server.route(QStringLiteral("/advert"), [] {
+        return QHttpServerResponse("text/html",
+                                   "<html><body style='background:#2aacff'>Advert</body></html>");
+    });
+    const quint16 port = server.listen(QHostAddress::LocalHost);
+    ASSERT_NE(port, 0);
+
+    setWebEngineStartCheck([] { return QStringLiteral("no engine in this test"); });
+    QWidget other;
+    EXPECT_FALSE(prepareWindowForWebPages(&other));
+    EXPECT_TRUE(other.children().isEmpty());
+    setWebEngineStartCheck({});
+
+    if (!windowsDrawThroughOpenGL()) // offscreen: pages paint like any widget here
+        GTEST_SKIP() << "no OpenGL on this platform: nothing remakes the window";
+    DeviceProfile::setCurrent(DeviceProfile{320, 480, 2});
+    AppWindow window;
+    ASSERT_TRUE(prepareWindowForWebPages(&window));
+    auto *home = new ViewController;
+    auto *nav = new NavigationController(home);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const WId before = window.winId();
+
+    auto *page = new WebViewController;
+    page->setUrlStr(QStringLiteral("http://127.0.0.1:%1/advert").arg(port));
+    nav->pushViewController(page, false);
+    ASSERT_NE(page->webView(), nullptr);
+    QSignalSpy loaded(page->webView(), &QWebEngineView::loadFinished);
+    ASSERT_TRUE(loaded.wait(20000));
+    // The page's drawing view has joined the window.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto children = page->webView()->findChildren<QWidget *>();
+        return std::any_of(children.begin(), children.end(),
+                           [](QWidget *w) { return w->inherits("QQuickWidget"); });
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.winId(), before);
+
     DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
 }
 
