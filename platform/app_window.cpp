@@ -165,11 +165,14 @@ bool AppWindow::isCoveredByOverlay() const {
     return false;
 }
 
-void AppWindow::keyPressEvent(QKeyEvent *event) {
+bool AppWindow::isBackKey(const QKeyEvent *event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool back = (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
-                      (event->key() == Qt::Key_Left && modifiers == Qt::AltModifier);
-    if (back && m_root && !isCoveredByOverlay() && m_root->goBackByKey()) {
+    return (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+           (event->key() == Qt::Key_Left && modifiers == Qt::AltModifier);
+}
+
+void AppWindow::keyPressEvent(QKeyEvent *event) {
+    if (isBackKey(event) && m_root && !isCoveredByOverlay() && m_root->goBackByKey()) {
         event->accept();
         return;
     }

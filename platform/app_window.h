@@ -12,6 +12,8 @@
 
 #include "platform/device_profile.h"
 
+class QKeyEvent;
+
 namespace kestrune {
 
 class ViewController;
@@ -59,6 +61,8 @@ public:
     // Whether something laid over the screens takes the input now (an alert, a sheet, a
     // popup list, a spinner, the guide, a picker): a full-window child that is no screen.
     bool isCoveredByOverlay() const;
+    // Escape, or Alt+Left: the keys that go back one screen.
+    static bool isBackKey(const QKeyEvent *event);
 
 protected:
     void childEvent(QChildEvent *event) override;

@@ -148,6 +148,36 @@ TEST(WebViewController, SaysSoWhenTheEngineCannotStartAndTheUserCanGoBack) {
     DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
 }
 
+// With the focus in the page, Escape still goes back to the home screen: on a display
+// (QT_QPA_PLATFORM=xcb under Xvfb) the page itself would take it; under the offscreen
+// platform it lets it pass, so there this only checks that nothing stands in the way.
+TEST(WebViewController, EscapeInThePageGoesBack) {
+    QHttpServer server;
+    server.route(QStringLiteral("/advert"), [] {
+        return QHttpServerResponse("text/html", "<html><body>Advert</body></html>");
+    });
+    const quint16 port = server.listen(QHostAddress::LocalHost);
+    ASSERT_NE(port, 0);
+    DeviceProfile::setCurrent(DeviceProfile{320, 480, 2});
+    AppWindow window;
+    auto *home = new ViewController;
+    auto *nav = new NavigationController(home);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+    auto *page = new WebViewController;
+    page->setUrlStr(QStringLiteral("http://127.0.0.1:%1/advert").arg(port));
+    nav->pushViewController(page, false);
+    ASSERT_NE(page->webView(), nullptr);
+    QSignalSpy loaded(page->webView(), &QWebEngineView::loadFinished);
+    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(test::waitUntil([&] { return page->webView()->focusProxy() != nullptr; }));
+    page->webView()->setFocus();
+    ASSERT_EQ(window.focusWidget(), page->webView()->focusProxy());
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(nav->topViewController(), home);
+    DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
+}
+
 // The first advert page of a run joins the window without remaking its native window (same
 // window id, no black moment), when the window was prepared before it was shown; where the
 // engine cannot start there is nothing to prepare. Only a platform with OpenGL remakes
