@@ -14,6 +14,7 @@
 #include "platform/app_window.h"
 #include "platform/button.h"
 #include "platform/device_profile.h"
+#include "platform/form_submit.h"
 #include "platform/image_view.h"
 #include "platform/keyboard_notifications.h"
 #include "platform/label.h"
@@ -100,6 +101,7 @@ void LoginViewController::viewDidLoad() {
     m_loginBtn->setTitleFont(boldSystemFont(20));
     m_loginBtn->setBackgroundImage(imageFromColor(m_loginBtn, orangeColor()));
     connect(m_loginBtn, &Button::clicked, this, &LoginViewController::loginBtnClick);
+    setFormSubmitButton(root, m_loginBtn); // Enter in the password field logs in
 
     m_registerBtn = new Button(root);
     m_registerBtn->setGeometry(m_layout.registerButton.toRect());
@@ -195,8 +197,21 @@ void LoginViewController::loginBtnClick() {
 }
 
 void LoginViewController::registerBtnClick() {
-    if (NavigationController *nav = navigationController())
-        nav->pushViewController(registerSceneFactory()(), true);
+    NavigationController *nav = navigationController();
+    if (!nav)
+        return;
+    ViewController *screen = registerSceneFactory()();
+    if (auto *registration = qobject_cast<RegisterViewController *>(screen))
+        connect(registration, &RegisterViewController::registered, this,
+                &LoginViewController::showRegisteredAccount);
+    nav->pushViewController(screen, true);
+}
+
+void LoginViewController::showRegisteredAccount(const QString &account) {
+    // The new account logs in next, with the password just chosen: not with the previous
+    // user's name and remembered password.
+    m_fields[0]->setText(account);
+    m_fields[1]->clear();
 }
 
 void LoginViewController::forgetBtnClick() {
