@@ -8,6 +8,7 @@
 #include "engine/bit_components.h"
 #include "engine/candidate_colours.h"
 #include "engine/colour_analysis.h"
+#include "engine/end_box_index.h"
 #include "engine/first_above_index.h"
 #include "engine/plate_colour.h"
 #include "engine/plate_locator_steps.h"
@@ -191,6 +192,79 @@ bool SweepAdjacentPairs(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *a
     return joined;
 }
 
+// Whether the chain merge joins j into i, and the join itself.
+bool ChainJoins(const Plate_Area &i, const Plate_Area &j, int32_t rowStep) {
+    return SameCandidateColour(i, j) && CandidatesAligned(i, j, rowStep);
+}
+
+void ChainJoin(Plate_Area &i, const Plate_Area &j) {
+    WeightedColour(i.colour1, i.componentCount, j.colour1, j.componentCount, i.colour1);
+    Unite(i, j);
+    i.componentCount += j.componentCount;
+    if (j.rightEndBox.right > i.rightEndBox.right)
+        i.rightEndBox = j.rightEndBox;
+    if (j.leftEndBox.left < i.leftEndBox.left)
+        i.leftEndBox = j.leftEndBox;
+}
+
+// One sweep of the chain merge over candidates sorted by left edge, looking only at what
+// can change its course. Of the candidates after i, only one that is adjacent to i and
+// joins it changes anything; it must have the same polarity, an end box whose top lies
+// within a quarter of the height of one of i's end boxes from that box's top, and a left
+// edge no further right than the gap allowed to the tallest box. The first such one is j;
+// the plain scan reaches it unless a candidate before it ends the scan (too far right,
+// height fitting), which the scan-end index tells. Then j is joined, i has grown, and the
+// search goes on after j. Returns false when the indexes do not fit in the arena.
+bool IndexedChainSweep(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena, bool *joined) {
+    Scan_End_Index ends;
+    if (!ends.Build(c, n, arena))
+        return false;
+    End_Box_Index boxes;
+    if (!boxes.Build(c, n, arena)) {
+        ends.Release(arena);
+        return false;
+    }
+    *joined = false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (c[i].removed != 0)
+            continue;
+        int32_t from = i + 1;
+        while (from < n) {
+            Plate_Area &a = c[i];
+            const int32_t h = Height(a);
+            const int32_t to =
+                ends.FirstLeftBeyond(
+                    from, int64_t{a.right} + int64_t{2} * ((h + ends.MaxHeight()) / 2) * rowStep) -
+                1;
+            if (to < from)
+                break;
+            const VX_RECT *own[2] = {&a.leftEndBox, &a.rightEndBox};
+            int32_t spans[2][2];
+            for (int32_t e = 0; e < 2; ++e) {
+                const int32_t quarter = (own[e]->bottom - own[e]->top) / 4;
+                spans[e][0] = own[e]->top - quarter;
+                spans[e][1] = own[e]->top + quarter;
+            }
+            const int32_t found = boxes.FirstAccepted(i + 1, from, to, spans, [&](int32_t j) {
+                bool misfit = false;
+                return c[j].removed == 0 && c[j].polarity == a.polarity &&
+                       BoxesAdjacent(RectOf(a), RectOf(c[j]), rowStep, &misfit) &&
+                       ChainJoins(a, c[j], rowStep);
+            });
+            if (found < 0 || ends.FirstEnd(from, h, a.right, rowStep) < found)
+                break;
+            ChainJoin(a, c[found]);
+            c[found].removed = 1;
+            ends.Remove(found);
+            *joined = true;
+            from = found + 1;
+        }
+    }
+    boxes.Release(arena);
+    ends.Release(arena);
+    return true;
+}
+
 // Whether the pair may be two rows of one plate, and if so the merged candidate.
 bool StackedRows(const Plate_Area &a, const Plate_Area &b) {
     const auto upperInside = [](const Plate_Area &lower, const Plate_Area &upper) {
@@ -332,13 +406,19 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
         rows.Release(arena);
         return false;
     }
-    auto *moved = static_cast<int32_t *>(ArenaAllocB(4 * std::max(n, 1), arena));
+    // The left edges as the merge starts: a candidate not replaced keeps its own. When
+    // they ascend, a candidate that can stand inside i's columns starts no further right
+    // than i's right edge.
+    const bool sorted = SortedByLeft(c, n);
+    auto *moved = static_cast<int32_t *>(ArenaAllocB(8 * std::max(n, 1), arena));
     if (moved == nullptr) {
         ends.Release(arena);
         rows.Release(arena);
         return false;
     }
+    int32_t *firstLeft = moved + std::max(n, 1);
     for (int32_t j = 0; j < n; ++j) {
+        firstLeft[j] = c[j].left;
         if (c[j].removed == 0)
             ends.Set(j, reachKey(c[j]));
     }
@@ -356,8 +436,19 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
             if (!BoxesAdjacent(RectOf(a), RectOf(c[end]), k, &misfit))
                 break;
         }
+        // Stacked rows: one stands inside the other's columns. A candidate after i that was
+        // not replaced starts at or right of i's left edge (which only moves left when i is
+        // replaced), so it stands inside i's columns, or starts where i starts: either way
+        // it starts no further right than i's right edge.
+        int32_t last = end - 1;
+        if (sorted) {
+            last = std::min(
+                last, static_cast<int32_t>(
+                          std::upper_bound(firstLeft + i + 1, firstLeft + n, a.right) - firstLeft) -
+                          1);
+        }
         Row_Proposal proposal;
-        rows.StartWalk(i + 1, end - 1, a.top - h / 2, a.bottom + h / 2, &walk);
+        rows.StartWalk(i + 1, last, a.top - h / 2, a.bottom + h / 2, &walk);
         const int32_t *m = std::lower_bound(moved, moved + movedCount, i + 1);
         const int32_t *mEnd = moved + movedCount;
         int32_t fromRows = rows.Next(&walk);
@@ -533,19 +624,17 @@ Plate_Area CandidateFromBox(const VX_RECT &box, uint8_t polarity) {
 }
 
 bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena) {
-    return SweepAdjacentPairs(
-        candidates, n, rowStep, arena, [rowStep](Plate_Area &i, Plate_Area &j) {
-            if (!SameCandidateColour(i, j) || !CandidatesAligned(i, j, rowStep))
-                return false;
-            WeightedColour(i.colour1, i.componentCount, j.colour1, j.componentCount, i.colour1);
-            Unite(i, j);
-            i.componentCount += j.componentCount;
-            if (j.rightEndBox.right > i.rightEndBox.right)
-                i.rightEndBox = j.rightEndBox;
-            if (j.leftEndBox.left < i.leftEndBox.left)
-                i.leftEndBox = j.leftEndBox;
-            return true;
-        });
+    if (arena != nullptr && SortedByLeft(candidates, n)) {
+        bool joined = false;
+        if (IndexedChainSweep(candidates, n, rowStep, arena, &joined))
+            return joined;
+    }
+    return PlainSweep(candidates, n, rowStep, [rowStep](Plate_Area &i, Plate_Area &j) {
+        if (!ChainJoins(i, j, rowStep))
+            return false;
+        ChainJoin(i, j);
+        return true;
+    });
 }
 
 void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect) {
@@ -699,53 +788,84 @@ bool Crowds(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom, int32_
     return near && !ownPart;
 }
 
+// Low records go by their top rows, so that the count for one candidate looks only at the
+// records whose rows can come near its own; the tall ones are looked at for every candidate.
+constexpr int32_t kLowRecord = 64;
+
+// The number of records (of the n in the four tables, whose first `low` entries are low
+// ones sorted by top) that crowd the rectangle, the rectangle itself included when it is
+// one of them. Close: max(bottom) - min(top) <= both heights + 20 is max(top) - min(bottom)
+// <= 20 (max + min of two numbers is their sum), and the same for the columns; so a low
+// record starting more than 20 + kLowRecord rows above the rectangle, or more than 20 rows
+// below its bottom, cannot be close.
+int32_t CountCrowding(const VX_RECT &a, const int32_t *left, const int32_t *top,
+                      const int32_t *right, const int32_t *bottom, int32_t low, int32_t n) {
+    const auto byTop = [](int32_t row, int32_t t) { return row < t; };
+    const int32_t begin = static_cast<int32_t>(
+        std::upper_bound(top, top + low, a.top - 21 - kLowRecord, byTop) - top);
+    const int32_t end =
+        static_cast<int32_t>(std::upper_bound(top, top + low, a.bottom + 20, byTop) - top);
+    const int32_t ownTop = a.top - 5;
+    const int32_t ownBottom = a.bottom + 5;
+    int32_t close = 0;
+    // Written without branches, so that the loops run several records at a time.
+    const auto count = [&](int32_t from, int32_t to) {
+        for (int32_t j = from; j < to; ++j) {
+            const int32_t near =
+                static_cast<int32_t>(std::max(a.top, top[j]) - std::min(a.bottom, bottom[j]) <=
+                                     20) &
+                static_cast<int32_t>(std::max(a.left, left[j]) - std::min(a.right, right[j]) <= 20);
+            const int32_t ownPart =
+                static_cast<int32_t>(a.left < left[j]) & static_cast<int32_t>(right[j] < a.right) &
+                static_cast<int32_t>(top[j] > ownTop) & static_cast<int32_t>(bottom[j] < ownBottom);
+            close += near & (ownPart ^ 1);
+        }
+    };
+    count(begin, end);
+    count(low, n);
+    return close;
+}
+
 } // namespace
 
 void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n, Work_Arena *arena) {
-    // The rectangles side by side in four tables, so that the count over all of them runs
-    // through a few kilobytes per candidate.
-    auto *edges = arena != nullptr && 16 * int64_t{n} <= ArenaFreeB(arena)
-                      ? static_cast<int32_t *>(ArenaAllocB(std::max(16 * n, 16), arena))
+    // The rectangles side by side in four tables: the low ones first, by their top rows.
+    auto *edges = arena != nullptr && 20 * int64_t{n} + 16 <= ArenaFreeB(arena)
+                      ? static_cast<int32_t *>(ArenaAllocB(20 * n + 16, arena))
                       : nullptr;
     if (edges != nullptr) {
         int32_t *left = edges;
         int32_t *top = left + n;
         int32_t *right = top + n;
         int32_t *bottom = right + n;
+        int32_t *order = bottom + n;
+        int32_t low = 0;
         for (int32_t j = 0; j < n; ++j) {
-            left[j] = c[j].left;
-            top[j] = c[j].top;
-            right[j] = c[j].right;
-            bottom[j] = c[j].bottom;
+            if (c[j].bottom - c[j].top <= kLowRecord && c[j].bottom >= c[j].top)
+                order[low++] = j;
+        }
+        std::sort(order, order + low, [c](int32_t x, int32_t y) {
+            return c[x].top < c[y].top || (c[x].top == c[y].top && x < y);
+        });
+        int32_t tall = low;
+        for (int32_t j = 0; j < n; ++j) {
+            if (!(c[j].bottom - c[j].top <= kLowRecord && c[j].bottom >= c[j].top))
+                order[tall++] = j;
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            const Plate_Area &r = c[order[k]];
+            left[k] = r.left;
+            top[k] = r.top;
+            right[k] = r.right;
+            bottom[k] = r.bottom;
         }
         for (int32_t i = 0; i < active; ++i) {
-            const int32_t aLeft = left[i];
-            const int32_t aTop = top[i];
-            const int32_t aRight = right[i];
-            const int32_t aBottom = bottom[i];
-            int32_t close = 0;
-            // Close: max(bottom) - min(top) <= both heights + 20 is max(top) - min(bottom)
-            // <= 20 (max + min of two numbers is their sum), and the same for the columns.
-            // Written without branches, so that the loop runs several candidates at a time.
-            const int32_t ownTop = aTop - 5;
-            const int32_t ownBottom = aBottom + 5;
-            for (int32_t j = 0; j < n; ++j) {
-                const int32_t near =
-                    static_cast<int32_t>(std::max(aTop, top[j]) - std::min(aBottom, bottom[j]) <=
-                                         20) &
-                    static_cast<int32_t>(std::max(aLeft, left[j]) - std::min(aRight, right[j]) <=
-                                         20);
-                const int32_t ownPart = static_cast<int32_t>(aLeft < left[j]) &
-                                        static_cast<int32_t>(right[j] < aRight) &
-                                        static_cast<int32_t>(top[j] > ownTop) &
-                                        static_cast<int32_t>(bottom[j] < ownBottom);
-                close += near & (ownPart ^ 1);
-            }
-            // Not itself.
-            close -=
-                Crowds(left[i], top[i], right[i], bottom[i], left[i], top[i], right[i], bottom[i])
-                    ? 1
-                    : 0;
+            const VX_RECT a = RectOf(c[i]);
+            // Itself is counted when it crowds itself, and taken off again.
+            const int32_t close =
+                CountCrowding(a, left, top, right, bottom, low, n) -
+                (Crowds(a.left, a.top, a.right, a.bottom, a.left, a.top, a.right, a.bottom) ? 1
+                                                                                            : 0);
             if (close > 3)
                 c[i].score += close - 3;
         }

@@ -26,9 +26,12 @@ public:
     // Candidate j no longer takes part.
     void Remove(int32_t j);
 
-private:
     // The least index >= from whose left edge lies right of x.
     int32_t FirstLeftBeyond(int32_t from, int64_t x) const;
+    // The greatest height of the candidates indexed.
+    int32_t MaxHeight() const { return m_maxHeight; }
+
+private:
     int32_t FirstEndByHeight(int32_t from, int32_t height, int32_t right, int32_t k) const;
     int32_t NextPresent(int32_t at) const;
 
