@@ -245,12 +245,11 @@ int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
                 ++q;
             int32_t own = -1;
             for (int32_t k = q; k < previousEnd && runs[k].start < end; ++k) {
-                int32_t label = previousLabels[k - previousFirst];
-                // Merged components keep their polarity: a run of the other value joins
-                // nothing, whatever its label stands for.
-                if (table[label].polarity != run.value)
+                // A component has the value of its runs, and merged ones keep it: a run of
+                // the other value joins nothing, whatever its label stands for.
+                if (runs[k].value != run.value)
                     continue;
-                label = RootOf(table, label);
+                int32_t label = RootOf(table, previousLabels[k - previousFirst]);
                 if (label == own)
                     continue;
                 Edge_Component &found = table[label];

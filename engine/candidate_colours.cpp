@@ -45,34 +45,37 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     uint32_t count = 0;
     rs.all[0] = rs.set[0] = 0;
     rs.setCount[0] = 0;
-    const bool packedRgb = source.layout != kPixelLayoutYUV;
-    int64_t sy = static_cast<int64_t>(y) * source.scale;
-    if (source.bottomUp != 0)
-        sy = source.height - 1 - sy;
-    const uint8_t *row = source.pixels + sy * source.stride;
-    const int32_t step = 3 * source.scale;
-    int32_t samples[3];
-    for (int32_t x = x0; x < x1; ++x) {
-        uint64_t packed;
-        if (packedRgb) {
-            // The order of the channels does not matter for the sums: they are put back in
-            // R, G, B order when read.
-            const uint8_t *px = row + static_cast<int64_t>(x) * step;
-            packed = Pack(px[0], px[1], px[2]);
-        } else {
-            ReadSourceSamples(source, x, y, samples);
-            packed = Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
-                          static_cast<uint32_t>(samples[2]));
-        }
-        const uint64_t bit = (bitRow[x >> 3] >> (7 - (x & 7))) & 1u;
+    const auto add = [&](int32_t i, uint64_t packed, uint64_t bit) {
         all += packed;
         set += packed & (uint64_t{0} - bit);
         count += static_cast<uint32_t>(bit);
-        const int32_t i = x - x0 + 1;
         rs.all[i] = all;
         rs.set[i] = set;
         rs.setCount[i] = count;
+    };
+    const auto bitOf = [bitRow](int32_t x) {
+        return static_cast<uint64_t>((bitRow[x >> 3] >> (7 - (x & 7))) & 1u);
+    };
+    if (source.layout == kPixelLayoutYUV) {
+        int32_t samples[3];
+        for (int32_t x = x0; x < x1; ++x) {
+            ReadSourceSamples(source, x, y, samples);
+            add(x - x0 + 1,
+                Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
+                     static_cast<uint32_t>(samples[2])),
+                bitOf(x));
+        }
+        return;
     }
+    // Packed pixels: the order of the channels does not matter for the sums; they are put
+    // back in R, G, B order when read.
+    int64_t sy = static_cast<int64_t>(y) * source.scale;
+    if (source.bottomUp != 0)
+        sy = source.height - 1 - sy;
+    const int64_t step = 3 * int64_t{source.scale};
+    const uint8_t *px = source.pixels + sy * source.stride + x0 * step;
+    for (int32_t x = x0; x < x1; ++x, px += step)
+        add(x - x0 + 1, Pack(px[0], px[1], px[2]), bitOf(x));
 }
 
 bool Selected(const uint8_t *selected, int32_t k) {
