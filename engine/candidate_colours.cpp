@@ -74,9 +74,25 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
         sy = source.height - 1 - sy;
     const int64_t step = 3 * int64_t{source.scale};
     const uint8_t *px = source.pixels + sy * source.stride + x0 * step;
-    for (int32_t x = x0; x < x1; ++x, px += step)
-        add(x - x0 + 1, Pack(px[0], px[1], px[2]), bitOf(x));
+    // The bits a byte at a time: each pixel's bit is shifted out of the top of the byte.
+    uint32_t bitsLeft = static_cast<uint32_t>(bitRow[x0 >> 3]) << (x0 & 7);
+    for (int32_t x = x0; x < x1; ++x, px += step) {
+        if ((x & 7) == 0)
+            bitsLeft = bitRow[x >> 3];
+        add(x - x0 + 1, Pack(px[0], px[1], px[2]), (bitsLeft >> 7) & 1u);
+        bitsLeft <<= 1;
+    }
 }
+
+// A candidate whose rows the sweep is in: its columns (relative to the first column
+// measured), the row below its last, and which pixels it sums.
+struct Active_Candidate {
+    int32_t left;
+    int32_t right;
+    int32_t bottom;
+    int32_t index;
+    bool wantSet;
+};
 
 bool Selected(const uint8_t *selected, int32_t k) {
     return selected == nullptr || selected[k] != 0;
@@ -116,7 +132,8 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     // their first row (a counting sort over the rows).
     const int64_t rowSumBytes = int64_t{20} * (columns + 1);
     const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * n;
-    const int64_t orderBytes = int64_t{4} * (2 * int64_t{chosen} + rows + 2);
+    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2) +
+                               int64_t{static_cast<int32_t>(sizeof(Active_Candidate))} * chosen;
     const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
     void *block =
         bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
@@ -138,7 +155,7 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     std::memset(sums, 0, static_cast<size_t>(sumBytes));
     auto *firstOfRow = reinterpret_cast<int32_t *>(rs.setCount + columns + 1);
     int32_t *byTop = firstOfRow + rows + 2;
-    int32_t *active = byTop + chosen;
+    auto *active = reinterpret_cast<Active_Candidate *>(byTop + chosen);
 
     std::fill(firstOfRow, firstOfRow + rows + 2, 0);
     for (int32_t k = 0; k < n; ++k) {
@@ -159,32 +176,33 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     int32_t activeCount = 0;
     int32_t next = 0;
     for (int32_t y = y0; y < y1; ++y) {
-        for (; next < firstOfRow[y - y0]; ++next)
-            active[activeCount++] = byTop[next];
-        // Candidates whose rows have ended leave; the rest take this row's sums.
-        bool rowFilled = false;
-        int32_t a = 0;
-        while (a < activeCount) {
-            const Plate_Area &c = candidates[active[a]];
-            if (y >= c.bottom) {
-                active[a] = active[--activeCount];
-                continue;
-            }
+        for (; next < firstOfRow[y - y0]; ++next) {
+            // A candidate without columns or rows in the image takes nothing from any row.
+            const int32_t k = byTop[next];
+            const Plate_Area &c = candidates[k];
             const int32_t left = std::max(c.left, 0) - x0;
             const int32_t right = std::min(c.right, p.greyWidth) - x0;
-            if (left < right) {
-                if (!rowFilled) {
-                    FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, rs);
-                    rowFilled = true;
-                }
-                Candidate_Sums &s = sums[active[a]];
-                const bool wantSet = (samePolarity != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0;
-                const uint32_t setCount = rs.setCount[right] - rs.setCount[left];
-                const uint64_t set = rs.set[right] - rs.set[left];
-                AddLanes(wantSet ? set : rs.all[right] - rs.all[left] - set, s.c);
-                s.count += wantSet ? setCount : static_cast<uint32_t>(right - left) - setCount;
-            }
-            ++a;
+            if (left >= right || c.bottom <= y)
+                continue;
+            const bool wantSet = (samePolarity != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0;
+            active[activeCount++] = Active_Candidate{left, right, c.bottom, k, wantSet};
+        }
+        if (activeCount == 0)
+            continue;
+        FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, rs);
+        // Each candidate takes this row's sums; those whose rows end here leave.
+        int32_t a = 0;
+        while (a < activeCount) {
+            const Active_Candidate &e = active[a];
+            Candidate_Sums &s = sums[e.index];
+            const uint32_t setCount = rs.setCount[e.right] - rs.setCount[e.left];
+            const uint64_t set = rs.set[e.right] - rs.set[e.left];
+            AddLanes(e.wantSet ? set : rs.all[e.right] - rs.all[e.left] - set, s.c);
+            s.count += e.wantSet ? setCount : static_cast<uint32_t>(e.right - e.left) - setCount;
+            if (y + 1 >= e.bottom)
+                active[a] = active[--activeCount];
+            else
+                ++a;
         }
     }
 

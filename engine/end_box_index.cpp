@@ -5,11 +5,18 @@
 namespace lpr {
 namespace {
 
-// The top rows of a candidate's end boxes: one, or two when they differ.
-int32_t EndBoxTops(const Plate_Area &c, int32_t tops[2]) {
-    tops[0] = c.leftEndBox.top;
-    tops[1] = c.rightEndBox.top;
-    return tops[0] == tops[1] ? 1 : 2;
+// Calls visit(k, row) for the top row of each end box of the candidates not removed, in
+// ascending order of k (once where both boxes start in one row).
+template <typename Visit>
+void ForEachEndBoxTop(const Plate_Area *candidates, int32_t n, Visit visit) {
+    for (int32_t k = 0; k < n; ++k) {
+        const Plate_Area &c = candidates[k];
+        if (c.removed != 0)
+            continue;
+        visit(k, c.leftEndBox.top);
+        if (c.rightEndBox.top != c.leftEndBox.top)
+            visit(k, c.rightEndBox.top);
+    }
 }
 
 } // namespace
@@ -17,19 +24,14 @@ int32_t EndBoxTops(const Plate_Area &c, int32_t tops[2]) {
 bool End_Box_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena) {
     int32_t rows = 1;
     int64_t entries = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        const Plate_Area &c = candidates[k];
-        if (c.removed != 0)
-            continue;
-        int32_t tops[2];
-        const int32_t count = EndBoxTops(c, tops);
-        for (int32_t t = 0; t < count; ++t) {
-            if (tops[t] < 0)
-                return false; // not a box of the image: left to the other scan
-            rows = std::max(rows, tops[t] + 1);
-        }
-        entries += count;
-    }
+    bool inImage = true;
+    ForEachEndBoxTop(candidates, n, [&](int32_t, int32_t top) {
+        inImage = inImage && top >= 0;
+        rows = std::max(rows, top + 1);
+        ++entries;
+    });
+    if (!inImage)
+        return false; // not boxes of the image: left to the plain scan
     const int64_t bytes = 4 * (2 * int64_t{rows} + 1 + entries);
     if (bytes > ArenaFreeB(arena))
         return false;
@@ -41,26 +43,13 @@ bool End_Box_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *a
     m_passed = m_rowStart + rows + 1;
     m_members = m_passed + rows;
     std::fill(m_rowStart, m_rowStart + rows + 1, 0);
-    for (int32_t k = 0; k < n; ++k) {
-        if (candidates[k].removed != 0)
-            continue;
-        int32_t tops[2];
-        const int32_t count = EndBoxTops(candidates[k], tops);
-        for (int32_t t = 0; t < count; ++t)
-            ++m_rowStart[tops[t] + 1];
-    }
+    ForEachEndBoxTop(candidates, n, [this](int32_t, int32_t top) { ++m_rowStart[top + 1]; });
     for (int32_t r = 0; r < rows; ++r)
         m_rowStart[r + 1] += m_rowStart[r];
     // Filled in ascending index order, so every row's list is sorted; the offsets move on
     // as they are used and are put back afterwards.
-    for (int32_t k = 0; k < n; ++k) {
-        if (candidates[k].removed != 0)
-            continue;
-        int32_t tops[2];
-        const int32_t count = EndBoxTops(candidates[k], tops);
-        for (int32_t t = 0; t < count; ++t)
-            m_members[m_rowStart[tops[t]]++] = k;
-    }
+    ForEachEndBoxTop(candidates, n,
+                     [this](int32_t k, int32_t top) { m_members[m_rowStart[top]++] = k; });
     for (int32_t r = rows; r > 0; --r)
         m_rowStart[r] = m_rowStart[r - 1];
     m_rowStart[0] = 0;
