@@ -4,6 +4,7 @@
 
 #include "platform/button.h"
 #include "platform/device_profile.h"
+#include "platform/form_submit.h"
 #include "platform/keyboard_notifications.h"
 #include "platform/label.h"
 #include "platform/table_view.h"
@@ -78,6 +79,8 @@ FormBar makeFormBar(qreal screenWidth, QWidget *parent, QObject *context,
         QObject::connect(button, &Button::clicked, context, [onTap, button] { onTap(button); });
         bar.buttons[k] = button;
     }
+    // Enter in the form's last field submits it.
+    setFormSubmitButton(parent, bar.buttons[0]);
     return bar;
 }
 

@@ -43,7 +43,8 @@ Button *choiceButton(const QRectF &frame, const QString &title, QWidget *parent)
 
 // The bar under a form, with its two theme-blue buttons: [0] "提交", [1] "取消". Each tap
 // calls onTap with the button while `context` lives; with firstTag >= 0 the buttons are
-// tagged firstTag and firstTag + 1.
+// tagged firstTag and firstTag + 1. "提交" is the form's main button: Enter in the last
+// field of `parent` presses it.
 struct FormBar {
     QWidget *bar = nullptr;
     Button *buttons[2] = {nullptr, nullptr};

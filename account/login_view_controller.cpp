@@ -8,11 +8,13 @@
 #include "account/forget_view_controller.h"
 #include "account/login_rules.h"
 #include "account/register_view_controller.h"
+#include "account/secure_store.h"
 #include "net/http_request.h"
 #include "net/user_feedback.h"
 #include "platform/app_window.h"
 #include "platform/button.h"
 #include "platform/device_profile.h"
+#include "platform/form_submit.h"
 #include "platform/image_view.h"
 #include "platform/keyboard_notifications.h"
 #include "platform/label.h"
@@ -71,27 +73,18 @@ void LoginViewController::viewDidLoad() {
     m_background->setContentMode(ContentMode::ScaleAspectFill);
     m_background->setClipsToBounds(true);
 
-    m_userInfo = Login::getUserInfo();
-    const std::optional<QString> remembered = Login::rememberedPassword();
-    m_login.setPassword(remembered.value_or(QString()));
-
     const QString placeholders[2] = {QStringLiteral("用户名"), QStringLiteral("密码")};
     for (int i = 0; i < 2; ++i) {
         TextField *field = userTFWithFrame(m_layout.fields[i], placeholders[i], root);
         m_fields[i] = field;
         connect(field, &QLineEdit::textChanged, this, &LoginViewController::updateLoginButton);
     }
-    m_fields[0]->setText(m_userInfo.userName().isValid() ? m_userInfo.userName().toString()
-                                                         : QString());
     m_fields[1]->setSecureTextEntry(true);
-    m_fields[1]->setText(m_login.password());
 
     m_rememberBtn = new Button(root);
     m_rememberBtn->setGeometry(m_layout.rememberToggle.toRect());
     m_rememberBtn->setImage(imageNamed(QStringLiteral("登陆界面_04")), Button::State::Normal);
     m_rememberBtn->setImage(imageNamed(QStringLiteral("登陆界面_06")), Button::State::Selected);
-    m_rememberBtn->setSelected(remembered.has_value());
-    m_login.setRemember_me(m_rememberBtn->isSelected());
     connect(m_rememberBtn, &Button::clicked, this, [this] {
         m_rememberBtn->setSelected(!m_rememberBtn->isSelected());
         m_login.setRemember_me(m_rememberBtn->isSelected());
@@ -108,6 +101,7 @@ void LoginViewController::viewDidLoad() {
     m_loginBtn->setTitleFont(boldSystemFont(20));
     m_loginBtn->setBackgroundImage(imageFromColor(m_loginBtn, orangeColor()));
     connect(m_loginBtn, &Button::clicked, this, &LoginViewController::loginBtnClick);
+    setFormSubmitButton(root, m_loginBtn); // Enter in the password field logs in
 
     m_registerBtn = new Button(root);
     m_registerBtn->setGeometry(m_layout.registerButton.toRect());
@@ -115,8 +109,29 @@ void LoginViewController::viewDidLoad() {
     m_registerBtn->setTitleColor(whiteColor());
     connect(m_registerBtn, &Button::clicked, this, &LoginViewController::registerBtnClick);
 
+    // The last user and the remembered password come from the keyring, which may still be
+    // asking for its password: the screen shows at once and fills in when it has answered.
+    SecureStore &store = SecureStore::shared();
+    if (store.isLoaded())
+        fillFromStore();
+    else
+        connect(&store, &SecureStore::loaded, this, &LoginViewController::fillFromStore);
     updateLoginButton();
     ViewController::viewDidLoad(); // configView
+}
+
+void LoginViewController::fillFromStore() {
+    m_userInfo = Login::getUserInfo();
+    const std::optional<QString> remembered = Login::rememberedPassword();
+    if (!m_fields[0]->text().isEmpty() || !m_fields[1]->text().isEmpty())
+        return; // the user began typing meanwhile: that stays
+    m_login.setPassword(remembered.value_or(QString()));
+    m_fields[0]->setText(m_userInfo.userName().isValid() ? m_userInfo.userName().toString()
+                                                         : QString());
+    m_fields[1]->setText(m_login.password());
+    m_rememberBtn->setSelected(remembered.has_value());
+    m_login.setRemember_me(m_rememberBtn->isSelected());
+    updateLoginButton();
 }
 
 void LoginViewController::viewWillAppear(bool animated) {
@@ -182,8 +197,21 @@ void LoginViewController::loginBtnClick() {
 }
 
 void LoginViewController::registerBtnClick() {
-    if (NavigationController *nav = navigationController())
-        nav->pushViewController(registerSceneFactory()(), true);
+    NavigationController *nav = navigationController();
+    if (!nav)
+        return;
+    ViewController *screen = registerSceneFactory()();
+    if (auto *registration = qobject_cast<RegisterViewController *>(screen))
+        connect(registration, &RegisterViewController::registered, this,
+                &LoginViewController::showRegisteredAccount);
+    nav->pushViewController(screen, true);
+}
+
+void LoginViewController::showRegisteredAccount(const QString &account) {
+    // The new account logs in next, with the password just chosen: not with the previous
+    // user's name and remembered password.
+    m_fields[0]->setText(account);
+    m_fields[1]->clear();
 }
 
 void LoginViewController::forgetBtnClick() {

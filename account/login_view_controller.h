@@ -42,6 +42,8 @@ public:
 
     void loginBtnClick();
     void registerBtnClick();
+    // After a registration: the form shows the new login account and an empty password.
+    void showRegisteredAccount(const QString &account);
     // Opens the forgotten-password screen; no control of this screen calls it.
     void forgetBtnClick();
     void keyboardChange(const KeyboardFrameChange &change);
@@ -54,6 +56,8 @@ protected:
 
 private:
     void updateLoginButton();
+    // The last user's name and the remembered password into the empty fields.
+    void fillFromStore();
 
     LoginLayout m_layout;
     Login m_login;

@@ -32,7 +32,7 @@ void MessageListViewController::configView() {
     view()->setPalette(palette);
 
     // Read when the list opens; messages arriving while it shows come with reloadMessages.
-    m_dataArray = MessageModel::readAllPushInfo().value_or(QList<MessageModel>());
+    readMessages();
 
     m_tableView = new TableView(view());
     // An empty footer ends the separator lines at the last row and adds no height.
@@ -51,8 +51,16 @@ void MessageListViewController::configView() {
 void MessageListViewController::reloadMessages() {
     if (!m_tableView)
         return;
-    m_dataArray = MessageModel::readAllPushInfo().value_or(QList<MessageModel>());
+    readMessages();
     m_tableView->reloadData();
+}
+
+void MessageListViewController::readMessages() {
+    QString movedAside;
+    m_dataArray = MessageModel::readAllPushInfo(&movedAside).value_or(QList<MessageModel>());
+    // An archive that could not be read is kept aside: the empty list is not all there was.
+    if (!movedAside.isEmpty())
+        showHudTipStr(MessageModel::unreadableArchiveTip(movedAside));
 }
 
 int MessageListViewController::numberOfRowsInSection(TableView *, int) {

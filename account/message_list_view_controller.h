@@ -37,6 +37,9 @@ protected:
     void configView() override;
 
 private:
+    // Reads the archive into the list; tells the user when an unreadable one was moved aside.
+    void readMessages();
+
     bool m_isPush = false;
     QList<MessageModel> m_dataArray;
     QPointer<TableView> m_tableView;

@@ -126,15 +126,22 @@ bool lockTaken(const ArchiveLock &lock) {
     return lock.isLocked();
 }
 
-// Keeps an archive we cannot read instead of overwriting it.
-bool moveArchiveAside() {
+// Keeps an archive we cannot read instead of overwriting it; says where it went.
+bool moveArchiveAside(QString *movedAsidePath) {
     const QString path = MessageModel::archivePath();
     QString aside = path + QStringLiteral(".bad");
     if (QFileInfo::exists(aside))
         aside = path + QLatin1Char('.') +
                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) +
                 QStringLiteral(".bad");
-    return QFile::rename(path, aside);
+    if (!QFile::rename(path, aside)) {
+        qWarning("unreadable message archive not moved aside");
+        return false;
+    }
+    qWarning("unreadable message archive moved aside to %s", qUtf8Printable(aside));
+    if (movedAsidePath)
+        *movedAsidePath = aside;
+    return true;
 }
 
 } // namespace
@@ -159,13 +166,13 @@ MessageModel MessageModel::fromPayload(const QVariantMap &payload) {
     return m;
 }
 
-bool MessageModel::savePushInfo(const QVariantMap &payload) {
+bool MessageModel::savePushInfo(const QVariantMap &payload, QString *movedAsidePath) {
     const ArchiveLock lock(archivePath());
     if (!lockTaken(lock))
         return false;
     QList<MessageModel> messages;
     if (readArchive(&messages) == ArchiveState::Unreadable) {
-        if (!moveArchiveAside())
+        if (!moveArchiveAside(movedAsidePath))
             return false; // never overwrite what we could not read
         messages.clear();
     }
@@ -173,11 +180,25 @@ bool MessageModel::savePushInfo(const QVariantMap &payload) {
     return writeArchive(messages);
 }
 
-std::optional<QList<MessageModel>> MessageModel::readAllPushInfo() {
+std::optional<QList<MessageModel>> MessageModel::readAllPushInfo(QString *movedAsidePath) {
+    // Reading takes no lock (every write replaces the file whole by a rename), so a full
+    // disk, where no lock file can be made, still shows what is kept.
     QList<MessageModel> messages;
-    if (readArchive(&messages) != ArchiveState::Read)
+    const ArchiveState state = readArchive(&messages);
+    if (state == ArchiveState::Read)
+        return messages;
+    if (state == ArchiveState::Missing)
         return std::nullopt;
-    return messages;
+    const ArchiveLock lock(archivePath());
+    if (!lock && lock.isHeldElsewhere())
+        return std::nullopt;
+    if (readArchive(&messages) == ArchiveState::Unreadable)
+        moveArchiveAside(movedAsidePath);
+    return std::nullopt;
+}
+
+QString MessageModel::unreadableArchiveTip(const QString &movedAsidePath) {
+    return QStringLiteral("消息记录无法读取，已另存为%1").arg(QFileInfo(movedAsidePath).fileName());
 }
 
 bool MessageModel::updatePushInfo(const QList<MessageModel> &messages) {

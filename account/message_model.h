@@ -21,10 +21,14 @@ struct MessageModel {
     static MessageModel fromPayload(const QVariantMap &payload);
 
     // Appends the payload's message to "PushInfo.plist" (a new list when there is none,
-    // or when the archive could not be read; that file is first moved aside).
-    static bool savePushInfo(const QVariantMap &payload);
-    // Every kept message, oldest first; none when there is no readable archive.
-    static std::optional<QList<MessageModel>> readAllPushInfo();
+    // or when the archive could not be read; that file is first moved aside, and where it
+    // went is put in movedAsidePath for the user to be told).
+    static bool savePushInfo(const QVariantMap &payload, QString *movedAsidePath = nullptr);
+    // Every kept message, oldest first; none when there is no readable archive. An archive
+    // that cannot be read is moved aside (movedAsidePath says where).
+    static std::optional<QList<MessageModel>> readAllPushInfo(QString *movedAsidePath = nullptr);
+    // What the user is told when an unreadable archive was moved aside.
+    static QString unreadableArchiveTip(const QString &movedAsidePath);
     // Writes the list over the archive.
     static bool updatePushInfo(const QList<MessageModel> &messages);
     // Removes the message with that id from the archive as it is on disk now.

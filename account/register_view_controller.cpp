@@ -169,13 +169,16 @@ void RegisterViewController::submit() {
     QPointer<QWidget> hud = showHUDAtView(view());
     QPointer<RegisterViewController> self(this);
     HTTPRequest::sheadRequest()->request_Register_WithParams(
-        m_register.toParams(),
-        [self, hud](const JsonReply &reply, const std::optional<NetError> &) {
+        m_register.toParams(), [self, hud, account = m_register.username](
+                                   const JsonReply &reply, const std::optional<NetError> &) {
             if (hud)
                 hideHUD(hud);
             if (!self || !reply)
                 return; // gone, or the failure was already shown
             showHudTipStr(QStringLiteral("注册成功，请登录"));
+            emit self->registered(account);
+            if (!self)
+                return;
             NavigationController *nav = self->navigationController();
             if (nav && nav->topViewController() == self)
                 nav->popViewControllerAnimated(true);

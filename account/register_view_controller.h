@@ -41,6 +41,11 @@ public:
     // Both bar buttons.
     void registerBtnClick(Button *sender);
 
+signals:
+    // The server accepted the registration of this login account (the mobile number); the
+    // screen is about to go back to the login screen.
+    void registered(const QString &account);
+
 protected:
     void viewDidLoad() override;
     void configView() override;

@@ -8,13 +8,23 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSecureStore, "kestrune.securestore")
 
+std::unique_ptr<SecretBackend> &sharedBackendForTesting() {
+    static std::unique_ptr<SecretBackend> backend;
+    return backend;
+}
+
 } // namespace
 
 SecureStore &SecureStore::shared() {
-    static SecureStore *const store = new SecureStore({QString::fromLatin1(kUserDictDataKey),
-                                                       QString::fromLatin1(kLoginPasswordKey),
-                                                       QString::fromLatin1(kPushDeviceTokenKey)});
+    static SecureStore *const store = new SecureStore(
+        {QString::fromLatin1(kUserDictDataKey), QString::fromLatin1(kLoginPasswordKey),
+         QString::fromLatin1(kPushDeviceTokenKey)},
+        std::move(sharedBackendForTesting()), nullptr, Loading::InBackground);
     return *store;
+}
+
+void SecureStore::setSharedBackendForTesting(std::unique_ptr<SecretBackend> backend) {
+    sharedBackendForTesting() = std::move(backend);
 }
 
 QString SecureStore::serviceName() {
@@ -23,41 +33,52 @@ QString SecureStore::serviceName() {
 }
 
 SecureStore::SecureStore(const QStringList &entries, std::unique_ptr<SecretBackend> backend,
-                         QObject *parent)
-    : QObject(parent),
-      m_backend(backend ? std::move(backend) : makeKeychainBackend(serviceName())) {
-    load(entries);
+                         QObject *parent, Loading loading)
+    : QObject(parent), m_backend(backend ? std::move(backend) : makeKeychainBackend(serviceName())),
+      m_toLoad(entries), m_loading(true) {
+    loadNext();
+    if (loading == Loading::Wait)
+        waitForLoad();
 }
 
 SecureStore::~SecureStore() {
     *m_alive = false; // answers arriving later find the store gone
 }
 
-void SecureStore::load(const QStringList &entries) {
+void SecureStore::loadNext() {
     // One entry after the other: a locked keyring asks to be unlocked once, and after a
     // refusal the rest is not asked for.
-    for (const QString &key : entries) {
-        if (m_refusedForThisRun)
-            break;
-        QEventLoop loop;
-        bool answered = false;
-        m_backend->read(key, [this, key, &loop, &answered, alive = m_alive](
-                                 SecretBackend::Answer answer, const QString &valueOrReason) {
-            if (!*alive)
-                return;
-            if (answer == SecretBackend::Answer::Done)
-                m_values.insert(key, valueOrReason);
-            else if (answer == SecretBackend::Answer::Refused)
-                refuse(QStringLiteral("read"), key, valueOrReason, false);
-            answered = true;
-            loop.quit();
-        });
-        if (!answered)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (m_toLoad.isEmpty() || m_refusedForThisRun) {
+        m_toLoad.clear();
+        m_loading = false;
+        emit loaded();
+        writeNext(); // values set while loading
+        return;
     }
+    const QString key = m_toLoad.takeFirst();
+    m_backend->read(key, [this, key, alive = m_alive](SecretBackend::Answer answer,
+                                                      const QString &valueOrReason) {
+        if (!*alive)
+            return;
+        if (answer == SecretBackend::Answer::Done && !m_changedWhileLoading.contains(key))
+            m_values.insert(key, valueOrReason);
+        else if (answer == SecretBackend::Answer::Refused)
+            refuse(QStringLiteral("read"), key, valueOrReason, false);
+        loadNext();
+    });
+}
+
+void SecureStore::waitForLoad() {
+    if (!m_loading)
+        return;
+    QEventLoop loop;
+    connect(this, &SecureStore::loaded, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::optional<QString> SecureStore::value(const QString &key) const {
+    // Asked before the keyring answered (a locked keyring's prompt is open): wait for it.
+    const_cast<SecureStore *>(this)->waitForLoad();
     const auto it = m_values.constFind(key);
     if (it == m_values.cend())
         return std::nullopt;
@@ -65,11 +86,15 @@ std::optional<QString> SecureStore::value(const QString &key) const {
 }
 
 void SecureStore::setValue(const QString &key, const QString &value, IfRefused ifRefused) {
+    if (m_loading)
+        m_changedWhileLoading.insert(key);
     m_values.insert(key, value);
     enqueue(key, value, ifRefused);
 }
 
 void SecureStore::remove(const QString &key) {
+    if (m_loading)
+        m_changedWhileLoading.insert(key);
     m_values.remove(key);
     enqueue(key, std::nullopt, IfRefused::Tell);
 }
@@ -94,7 +119,8 @@ void SecureStore::enqueue(const QString &key, const std::optional<QString> &valu
 }
 
 void SecureStore::writeNext() {
-    if (m_writing || m_queue.isEmpty())
+    // Never beside a read of the load: the keyring's prompt opens once.
+    if (m_loading || m_writing || m_queue.isEmpty())
         return;
     const Write write = m_queue.takeFirst();
     m_writing = true;
@@ -129,6 +155,7 @@ void SecureStore::refuse(const QString &what, const QString &key, const QString 
         << QStringLiteral("the secure store refused to %1 %2 (%3); asking it no more in this "
                           "run, values stay in memory until the application ends")
                .arg(what, key, reason);
+    emit keyringRefused();
     if (tell)
         tellOnce(); // not after a refused read, nor for a quiet value: only for the user's own
 }

@@ -7,7 +7,9 @@
 // keyring is locked or not yet made asks its user at most once. Once the keyring refuses (the user
 // cancelled, no keyring service), the store asks no more in this run: values stay in memory, the
 // refusal is logged once (entry name and reason, never the value) and cannotRemember() is emitted
-// once, when a value could not be kept. There is deliberately no plain-file fallback.
+// once, when a value could not be kept. There is no plain-file fallback here; only the push
+// device token, which the user never typed, is kept in a private file instead by its own
+// keeper (DeviceTokenKeeper).
 
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,16 +33,24 @@ inline constexpr const char *kPushDeviceTokenKey = "push_device_token";
 class SecureStore : public QObject {
     Q_OBJECT
 public:
-    // The process-wide store; the first call loads the known entries (waiting for them).
+    // The process-wide store. The first call starts loading the known entries in the
+    // background, so the window can show while a locked keyring asks for its password;
+    // value() waits for the answers when asked before they came.
     static SecureStore &shared();
+    // The backend the shared store will use instead of the keychain (tests; call before
+    // the first shared()).
+    static void setSharedBackendForTesting(std::unique_ptr<SecretBackend> backend);
 
     // The keychain service name: env KESTRUNE_KEYCHAIN_SERVICE, default "Kestrune".
     static QString serviceName();
 
-    // Loads the given entries from the backend (the keychain when none is given), waiting
-    // for the answers.
+    // Whether the constructor waits for the entries' answers or loads them in the background.
+    enum class Loading { Wait, InBackground };
+
+    // Loads the given entries from the backend (the keychain when none is given), one after
+    // the other.
     explicit SecureStore(const QStringList &entries, std::unique_ptr<SecretBackend> backend = {},
-                         QObject *parent = nullptr);
+                         QObject *parent = nullptr, Loading loading = Loading::Wait);
     ~SecureStore() override;
 
     // Whether a refused write of this value tells the user (cannotRemember). Values the
@@ -50,6 +61,11 @@ public:
     std::optional<QString> value(const QString &key) const;
     void setValue(const QString &key, const QString &value, IfRefused ifRefused = IfRefused::Tell);
     void remove(const QString &key);
+
+    // Whether every entry has been answered (or the keyring refused).
+    bool isLoaded() const { return !m_loading; }
+    // Waits (without user input) until the entries have been answered.
+    void waitForLoad();
 
     // Waits until every write started so far has been answered (tests, shutdown).
     void waitForPendingWrites();
@@ -63,6 +79,10 @@ public:
 signals:
     // Once per run, at the first refusal: what is kept now is not there at the next start.
     void cannotRemember();
+    // Once per run, when the keyring first refuses (a read or a write), told or not.
+    void keyringRefused();
+    // Once, when the entries have been answered.
+    void loaded();
 
 private:
     struct Write {
@@ -71,7 +91,7 @@ private:
         IfRefused ifRefused = IfRefused::Tell;
     };
 
-    void load(const QStringList &entries);
+    void loadNext();
     void enqueue(const QString &key, const std::optional<QString> &value, IfRefused ifRefused);
     void writeNext();
     void refuse(const QString &what, const QString &key, const QString &reason, bool tell);
@@ -79,6 +99,9 @@ private:
 
     std::unique_ptr<SecretBackend> m_backend;
     QHash<QString, QString> m_values;
+    QStringList m_toLoad;
+    bool m_loading = false;
+    QSet<QString> m_changedWhileLoading; // a later answer of the keyring must not undo these
     QList<Write> m_queue;
     bool m_writing = false;
     int m_refused = 0;

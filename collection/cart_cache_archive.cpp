@@ -126,13 +126,26 @@ CartCacheArchive::Outcome CartCacheArchive::modify(const Change &change) const {
 }
 
 CartCacheArchive::Listing CartCacheArchive::list() const {
+    // Reading takes no lock: every write replaces the file whole by a rename, so a reader
+    // sees the old list or the new one, and a full disk (where no lock file can be made)
+    // still lists what is kept.
     Listing listing;
-    ArchiveLock lock(m_path);
-    if (!holds(lock, &listing.outcome))
+    if (read(&listing.records) != State::Unreadable)
         return listing;
-    if (read(&listing.records) == State::Unreadable)
+    listing.records.clear();
+    ArchiveLock lock(m_path);
+    if (!lock && lock.isHeldElsewhere()) {
+        listing.outcome.saved = false;
+        listing.outcome.errorText = lock.errorText();
+        return listing;
+    }
+    // Looked at again under the lock (when one could be made): a writer may have just
+    // replaced it.
+    if (read(&listing.records) == State::Unreadable) {
+        listing.records.clear();
         listing.outcome.saved =
             moveAside(&listing.outcome.movedAsidePath, &listing.outcome.errorText);
+    }
     return listing;
 }
 

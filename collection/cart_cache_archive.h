@@ -6,7 +6,7 @@
 // Every change holds the archive lock, reads the file as it is on disk now, applies the
 // change by record identity (uuid) and writes the whole list back safely (temporary file,
 // then rename), so two screens never overwrite each other's records and an interrupted
-// write leaves the old archive whole.
+// write leaves the old archive whole. Listing needs no lock and no free space.
 //
 // A missing file is an empty list. A file that exists but cannot be read is never
 // overwritten: any operation that meets it first moves it aside under a dated name

@@ -100,8 +100,10 @@ void CartCacheCell::layoutViews() {
     setFrame(m_timeLab, QRectF(75, 30, w - 130, 20));
     setFrame(m_addressLab, QRectF(75, 50, w - 130, 45));
     setFrame(m_uploadBtn, QRectF(w - 55, 30, 50, 40));
-    setFrame(m_spinner, kestrune::frame(m_uploadBtn));
-    setFrame(m_progressView, QRectF(10, 92, w - 20, 2));
+    // The spinner sits under the button, never over its "上传"; the progress line runs
+    // under the address's frame (two lines of text reach its bottom), never through it.
+    setFrame(m_spinner, QRectF(w - 40, 72, 20, 20));
+    setFrame(m_progressView, QRectF(10, 96, w - 20, 2));
 }
 
 } // namespace kestrune

@@ -96,18 +96,27 @@ void CartCacheViewController::viewWillAppear(bool animated) {
 }
 
 void CartCacheViewController::readArchive() {
+    CartUploadService *service = CartUploadService::shared();
+    service->removeSentRecords();
     CartCacheArchive archive;
     CartCacheArchive::Listing listed = archive.list();
     reportArchiveOutcome(listed.outcome);
-    // An "uploading" mark saved by an older run (or a crash mid-upload) would keep a row
-    // from ever being uploaded: what uploads now is the service's to say.
-    bool marked = false;
+    // A record the server has already, though the archive still holds it, is not offered.
+    listed.records.removeIf([service](const CartStatic &r) { return service->isSent(uuidOf(r)); });
+    // A "being sent" mark of a record that no upload of this run sends was left by a run
+    // that ended mid-upload (or by an older version): it was not sent, and is offered again.
+    bool stale = false;
     for (CartStatic &record : listed.records) {
-        marked = marked || record.isUploading;
-        record.isUploading = false;
+        if (record.isUploading && !service->isBusy(uuidOf(record))) {
+            record.isUploading = false;
+            stale = true;
+        }
     }
-    if (marked)
-        reportArchiveOutcome(archive.updateAll([](CartStatic &r) { r.isUploading = false; }));
+    if (stale)
+        archive.updateAll([service](CartStatic &r) {
+            if (!service->isBusy(uuidOf(r)))
+                r.isUploading = false;
+        }); // a full disk keeps the marks; the next reading clears them again
     m_dataArray = listed.records;
     if (m_tableView)
         m_tableView->reloadData();

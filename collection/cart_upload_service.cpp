@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "collection/cart_cache_archive.h"
+#include "net/http_request.h"
 #include "net/qv_net_api_client.h"
 #include "net/user_feedback.h"
 
@@ -31,46 +32,61 @@ bool CartUploadService::isBusy(const QString &uuid) const {
     return m_inFlight.contains(uuid) || m_bulkQueue.contains(uuid) || m_bulkCurrent == uuid;
 }
 
-bool CartUploadService::upload(const CartStatic &record) {
+bool CartUploadService::upload(const CartStatic &record, Feedback feedback) {
     const QString uuid = uuidOf(record);
     // The server client sends nothing for a null photo and would never call back.
-    if (uuid.isEmpty() || record.img1.isNull() || m_inFlight.contains(uuid))
+    if (uuid.isEmpty() || record.img1.isNull() || m_inFlight.contains(uuid) || isSent(uuid))
         return false;
     if (m_bulkQueue.contains(uuid))
         return false;
     m_inFlight.insert(uuid, 0.f);
     emit uploadStarted(uuid);
     QPointer<CartUploadService> self(this);
-    QVNetAPIClient::sharedJsonClient()->uploadImage(
-        record.img1, QStringLiteral("CarStatic/createApp.do"), QStringLiteral("img1"),
-        record.toParams(),
-        [self, uuid](const JsonReply &reply, const std::optional<NetError> &error) {
-            if (!self)
-                return;
-            // A reply that came and failed the reply convention was shown by the client.
-            Outcome outcome = Outcome::Accepted;
-            if (error)
-                outcome = reply ? Outcome::Refused : Outcome::TransportError;
-            if (outcome == Outcome::TransportError)
-                showError(error);
-            self->finish(uuid, outcome);
-        },
-        [self, uuid](float fraction) {
-            if (!self || !self->m_inFlight.contains(uuid))
-                return;
-            self->m_inFlight[uuid] = fraction;
-            emit self->uploadProgress(uuid, fraction);
-        });
+    JsonCompletion done = [self, uuid, feedback](const JsonReply &reply,
+                                                 const std::optional<NetError> &error) {
+        if (!self)
+            return;
+        // A reply that came and failed the reply convention was shown by the client.
+        Outcome outcome = Outcome::Accepted;
+        if (error)
+            outcome = reply ? Outcome::Refused : Outcome::TransportError;
+        if (outcome == Outcome::TransportError)
+            showError(error);
+        self->finish(uuid, outcome, feedback);
+    };
+    ProgressCallback progress = [self, uuid](float fraction) {
+        if (!self || !self->m_inFlight.contains(uuid))
+            return;
+        self->m_inFlight[uuid] = fraction;
+        emit self->uploadProgress(uuid, fraction);
+    };
+    if (feedback == Feedback::StatusBar) {
+        HTTPRequest::sheadRequest()->request_CartStatic_WithParams(
+            record.toParams(), record.img1, std::move(done), std::move(progress));
+    } else {
+        QVNetAPIClient::sharedJsonClient()->uploadImage(
+            record.img1, QStringLiteral("CarStatic/createApp.do"), QStringLiteral("img1"),
+            record.toParams(), std::move(done), std::move(progress));
+    }
     return true;
 }
 
-void CartUploadService::finish(const QString &uuid, Outcome outcome) {
+void CartUploadService::finish(const QString &uuid, Outcome outcome, Feedback feedback) {
     m_inFlight.remove(uuid);
     if (outcome == Outcome::Accepted) {
         const CartCacheArchive::Outcome written = CartCacheArchive().removeByUuid(uuid);
-        if (!written.saved)
+        if (!written.saved) {
+            // Never sent again: the server has it. Dropped from the archive when it can be.
+            m_sentNotRemoved.insert(uuid);
             qWarning().noquote() << "sent record not removed from the cache:" << written.errorText;
-        showStatusBarSuccessStr(QStringLiteral("上传成功"));
+        }
+        if (feedback == Feedback::Row) // the catalogue's banner says so itself
+            showStatusBarSuccessStr(QStringLiteral("上传成功"));
+    } else if (feedback == Feedback::StatusBar) {
+        // Not sent: no longer marked, so the cache list offers it for upload at once. Should
+        // the mark stay (a full disk), the list still shows the record as not sent.
+        CartCacheArchive().updateByUuid(uuid, [](CartStatic &r) { r.isUploading = false; });
+        showHudTipStr(QString::fromUtf8(kTipUploadFailedKept));
     }
     emit uploadFinished(uuid, outcome);
     if (!m_bulkRunning || uuid != m_bulkCurrent)
@@ -82,6 +98,12 @@ void CartUploadService::finish(const QString &uuid, Outcome outcome) {
         sendNextOfBulk();
 }
 
+void CartUploadService::removeSentRecords() {
+    for (const QString &uuid : QSet<QString>(m_sentNotRemoved))
+        if (CartCacheArchive().removeByUuid(uuid).saved)
+            m_sentNotRemoved.remove(uuid);
+}
+
 bool CartUploadService::startBulkUpload() {
     if (m_bulkRunning)
         return false;
@@ -90,7 +112,7 @@ bool CartUploadService::startBulkUpload() {
         showHudTipStr(CartCacheArchive::unreadableArchiveTip(listed.outcome.movedAsidePath));
     QStringList queue;
     for (const CartStatic &record : listed.records)
-        if (!uuidOf(record).isEmpty())
+        if (!uuidOf(record).isEmpty() && !isSent(uuidOf(record)))
             queue.append(uuidOf(record));
     if (queue.isEmpty())
         return false;

@@ -12,6 +12,11 @@
 // The bulk upload sends the records of the archive one after another, oldest first, as
 // they stood when it began; records cached meanwhile wait for the next run. A refusal
 // passes the record over; a transport error ends the bulk and every unsent record stays.
+//
+// The capture screen's "上传" also goes through here (status-bar feedback): its record is
+// in the archive already, marked as being sent, and a failure clears the mark. A record
+// the server accepted but the archive could not drop (a full disk) is remembered as sent:
+// it is neither listed nor sent again, and its removal is tried again later.
 
 #include <QHash>
 #include <QObject>
@@ -22,6 +27,9 @@
 #include "collection/cart_static.h"
 
 namespace kestrune {
+
+// Told when an upload from the capture screen fails: the record waits in the cache.
+inline constexpr const char *kTipUploadFailedKept = "上传失败，记录已存入缓存";
 
 class CartUploadService : public QObject {
     Q_OBJECT
@@ -34,9 +42,14 @@ public:
 
     explicit CartUploadService(QObject *parent = nullptr);
 
+    // How an upload shows itself: on its row of the cache list (spinner, progress, then
+    // "上传成功" in the banner), or in the status-bar banner of the catalogue's vehicle
+    // upload, which then says the record was kept when it fails.
+    enum class Feedback { Row, StatusBar };
+
     // Starts the upload of the record; false (nothing sent) when it has no uuid or photo,
-    // or its uuid is already in flight or waiting in the bulk upload.
-    bool upload(const CartStatic &record);
+    // its uuid is already in flight or waiting in the bulk upload, or it was sent already.
+    bool upload(const CartStatic &record, Feedback feedback = Feedback::Row);
     // Starts a bulk upload of every record in the archive now; false when one runs already
     // or the archive holds no record.
     bool startBulkUpload();
@@ -45,6 +58,10 @@ public:
     // In flight, or waiting for its turn in the bulk upload.
     bool isBusy(const QString &uuid) const;
     bool isBulkRunning() const { return m_bulkRunning; }
+    // Accepted by the server, though still in the archive (its removal failed).
+    bool isSent(const QString &uuid) const { return m_sentNotRemoved.contains(uuid); }
+    // Tries again to remove the records accepted but still in the archive.
+    void removeSentRecords();
     // The last progress reported for an upload in flight (0 when none came yet).
     float progressOf(const QString &uuid) const { return m_inFlight.value(uuid, 0.f); }
 
@@ -57,13 +74,14 @@ signals:
     void bulkRunningChanged(bool running);
 
 private:
-    void finish(const QString &uuid, Outcome outcome);
+    void finish(const QString &uuid, Outcome outcome, Feedback feedback);
     void sendNextOfBulk();
     void endBulk();
 
     QHash<QString, float> m_inFlight; // uuid -> last progress
-    QStringList m_bulkQueue;          // uuids still to send, in order
-    QString m_bulkCurrent;            // the uuid the bulk waits for
+    QSet<QString> m_sentNotRemoved;
+    QStringList m_bulkQueue; // uuids still to send, in order
+    QString m_bulkCurrent;   // the uuid the bulk waits for
     bool m_bulkRunning = false;
 };
 

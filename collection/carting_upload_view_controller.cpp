@@ -16,6 +16,7 @@
 #include "collection/collection_saving.h"
 #include "collection/location.h"
 #include "collection/open_cart.h"
+#include "collection/plate_capitals.h"
 #include "collection/qv_custom_keyboard.h"
 #include "net/app_settings.h"
 #include "net/user_feedback.h"
@@ -133,6 +134,7 @@ void CartingUploadViewController::configView() {
 
     addLabel(layout.plateLabel, QStringLiteral("车牌号码"), content);
     m_cartHM = userTFWithFrame(layout.plateField, QStringLiteral("例如：粤BU36V2"), content);
+    m_cartHM->setValidator(new PlateCapitalsValidator(m_cartHM));
     m_keyboard = new QVCustomKeyboard;
     m_keyboard->setTextView(m_cartHM);
     connect(m_cartHM, &TextField::editingChanged, this, [this] {
@@ -392,11 +394,11 @@ void CartingUploadViewController::uploadBtnclick(int tag) {
         showHudTipStr(*tip);
         return;
     }
-    if (tag == kUploadTag)
-        uploadCollection(m_cartCollection);
-    else if (!cacheCollection(m_cartCollection))
-        return; // the form stays as it is for another try
-    resetForm();
+    // Either way the record is on disk first; until it is, the form stays for another try.
+    const bool kept =
+        tag == kUploadTag ? uploadCollection(m_cartCollection) : cacheCollection(m_cartCollection);
+    if (kept)
+        resetForm();
 }
 
 void CartingUploadViewController::resetForm() {

@@ -3,7 +3,7 @@
 #include <QDebug>
 
 #include "collection/cart_cache_archive.h"
-#include "net/http_request.h"
+#include "collection/cart_upload_service.h"
 #include "net/user_feedback.h"
 #include "platform/safe_file_writer.h"
 
@@ -23,16 +23,17 @@ bool appendToCache(const CartStatic &record) {
 
 } // namespace
 
-void uploadCollection(const CartStatic &record) {
-    HTTPRequest::sheadRequest()->request_CartStatic_WithParams(
-        record.toParams(), record.img1,
-        [record](const JsonReply &, const std::optional<NetError> &error) {
-            if (!error)
-                return;
-            const bool kept = appendToCache(record);
-            showHudTipStr(
-                QString::fromUtf8(kept ? kTipUploadFailedCached : kTipUploadFailedNotCached));
-        });
+bool uploadCollection(const CartStatic &record) {
+    CartStatic marked = record;
+    marked.isUploading = true;
+    if (!appendToCache(marked)) {
+        showHudTipStr(QString::fromUtf8(kTipNotKeptNotSent));
+        return false;
+    }
+    if (!CartUploadService::shared()->upload(record, CartUploadService::Feedback::StatusBar))
+        CartCacheArchive().updateByUuid(record.uuid.value_or(QString()),
+                                        [](CartStatic &r) { r.isUploading = false; });
+    return true;
 }
 
 bool cacheCollection(const CartStatic &record) {

@@ -1,22 +1,24 @@
 #pragma once
 
-// Saving a checked record one of the two ways. Neither waits for anything the screen
-// holds, so a record is kept even when its screen is gone before the server answers.
+// Saving a checked record one of the two ways. Either way the record is in the cache
+// archive, with its photo, before anything else happens, so quitting, a crash or a dead
+// battery while the server has not answered loses nothing.
 
 #include "collection/cart_static.h"
 
 namespace kestrune {
 
-// Sends the record's form and photo to "CarStatic/createApp.do" (status-bar banner with
-// progress and outcome). When the upload fails (no answer, or a refusal) the record goes
-// into the cache archive with its photo and the user is told so.
-void uploadCollection(const CartStatic &record);
+// Writes the record to the cache archive marked as being sent, then sends its form and
+// photo to "CarStatic/createApp.do" (status-bar banner with progress and outcome). The
+// server's acceptance removes it from the archive; a failure clears the mark and tells the
+// user it was kept. False when the record could not be written: nothing is sent, a tip
+// has been shown and the caller keeps its form for another try.
+bool uploadCollection(const CartStatic &record);
 
 // Appends the record to the cache archive. False when it could not be written: a tip
 // has been shown and the caller keeps its form for another try.
 bool cacheCollection(const CartStatic &record);
 
-inline constexpr const char *kTipUploadFailedCached = "上传失败，记录已存入缓存";
-inline constexpr const char *kTipUploadFailedNotCached = "上传失败，记录也未能存入缓存";
+inline constexpr const char *kTipNotKeptNotSent = "记录未能存入缓存，未上传，请稍后再试";
 
 } // namespace kestrune

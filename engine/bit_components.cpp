@@ -35,19 +35,22 @@ public:
             int32_t start = m_rect.left;
             uint8_t value = BitAt(row, m_rect.left);
             int32_t x = m_rect.left;
-            while (x < m_rect.right) {
-                const uint8_t byte = row[x >> 3];
-                const uint8_t bit = static_cast<uint8_t>((byte << (x & 7)) & 0x80);
-                if (bit != value) {
+            if (kSkipUniformBytes) {
+                // From one change of value to the next, a byte at a time.
+                while ((x = NextChange(row, x, value)) < m_rect.right) {
                     EndRun(y, start, x - start, value, x, rowsLeft);
                     start = x;
-                    value = bit;
+                    value = static_cast<uint8_t>(value ^ 0x80);
                 }
-                // The rest of a uniform byte holds no change of value.
-                if (kSkipUniformBytes && x - m_rect.left > 7 && (byte == 0 || byte == 0xFF))
-                    x = (x | 7) + 1;
-                else
-                    ++x;
+            } else {
+                for (; x < m_rect.right; ++x) {
+                    const uint8_t bit = BitAt(row, x);
+                    if (bit != value) {
+                        EndRun(y, start, x - start, value, x, rowsLeft);
+                        start = x;
+                        value = bit;
+                    }
+                }
             }
             const int32_t len = m_rect.right - start;
             if (len >= m_minLen && len < m_maxLen)
@@ -58,6 +61,25 @@ public:
     }
 
 private:
+    // The first column after x whose bit differs from value, or a column at or beyond the
+    // rectangle's right edge when there is none before it.
+    int32_t NextChange(const uint8_t *row, int32_t x, uint8_t value) const {
+        const uint8_t same = value != 0 ? 0xFF : 0x00;
+        ++x;
+        if (x >= m_rect.right)
+            return x;
+        // The rest of x's byte, the columns before x shifted out.
+        uint32_t differ = static_cast<uint8_t>((row[x >> 3] ^ same) << (x & 7));
+        if (differ != 0)
+            return x + __builtin_clz(differ) - 24;
+        for (x = (x | 7) + 1; x < m_rect.right; x += 8) {
+            differ = static_cast<uint8_t>(row[x >> 3] ^ same);
+            if (differ != 0)
+                return x + __builtin_clz(differ) - 24;
+        }
+        return x;
+    }
+
     void Record(int32_t start, int32_t len, uint8_t value, int32_t rowsLeft) {
         // Room stays for the end markers of this and every later row.
         if (m_written + rowsLeft >= m_capacity)
@@ -140,6 +162,21 @@ template <typename Drop> int32_t RemoveWhere(Edge_Component *table, int32_t n, D
     return n;
 }
 
+// The component a label stands for: its parent chain followed to a component that is not
+// merged. Each merged component passed is pointed at the one two steps up (path halving),
+// so that long chains of merges are walked once; the merged entries are dropped at the
+// end, so only the resolution reads their parents.
+int32_t RootOf(Edge_Component *table, int32_t label) {
+    while (table[label].merged != 0) {
+        Edge_Component &c = table[label];
+        const int32_t up = c.parent;
+        if (table[up].merged != 0)
+            c.parent = table[up].parent;
+        label = c.parent;
+    }
+    return label;
+}
+
 } // namespace
 
 int32_t ExtractBitRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs, int32_t *count,
@@ -186,29 +223,36 @@ int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
         ArenaReleaseB(runs, arena);
         return 0;
     }
-    int32_t *previous = labels;
-    int32_t *current = labels + w;
-    std::fill(previous, previous + w, -1);
-    std::fill(current, current + w, -1);
+    // The label of each run of the previous row and of the current one (a row holds at most
+    // w runs), read run against run: the columns of a row that no kept run covers carry no
+    // label, and within one kept run every column carries the same one, so the labels a
+    // run meets, in column order, are those of the previous row's runs it overlaps.
+    int32_t *previousLabels = labels;
+    int32_t *currentLabels = labels + w;
 
     int32_t n = 0;
     int32_t r = 0;
+    int32_t previousFirst = 0; // the previous row's runs: runs[previousFirst .. previousEnd)
+    int32_t previousEnd = 0;
     bool full = false;
     for (int32_t y = rect.top; y < rect.bottom && r < runCount && !full; ++y) {
+        const int32_t rowFirst = r;
+        int32_t q = previousFirst; // first previous run that may still meet a run of this row
         for (; r < runCount && runs[r].length != 0; ++r) {
             const Bit_Run run = runs[r];
             const int32_t end = run.start + run.length;
+            while (q < previousEnd && runs[q].start + runs[q].length <= run.start)
+                ++q;
             int32_t own = -1;
-            for (int32_t x = run.start; x < end; ++x) {
-                int32_t label = previous[x];
-                if (label < 0)
+            for (int32_t k = q; k < previousEnd && runs[k].start < end; ++k) {
+                // A component has the value of its runs, and merged ones keep it: a run of
+                // the other value joins nothing, whatever its label stands for.
+                if (runs[k].value != run.value)
                     continue;
-                while (table[label].merged != 0)
-                    label = table[label].parent;
-                previous[x] = label;
+                int32_t label = RootOf(table, previousLabels[k - previousFirst]);
+                if (label == own)
+                    continue;
                 Edge_Component &found = table[label];
-                if (found.polarity != run.value || label == own)
-                    continue;
                 if (own < 0) {
                     found.left = std::min(found.left, static_cast<int32_t>(run.start));
                     found.right = std::max(found.right, end);
@@ -227,15 +271,16 @@ int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
                 own = n++;
                 table[own] = Edge_Component{run.start, y, end, y + 1, own, 0, 0, run.value};
             }
-            std::fill(current + run.start, current + end, own);
+            currentLabels[r - rowFirst] = own;
             if (n == capacity) {
                 full = true;
                 break;
             }
         }
+        previousFirst = rowFirst;
+        previousEnd = r;
+        std::swap(previousLabels, currentLabels);
         ++r; // the row's end marker
-        std::swap(previous, current);
-        std::fill(current, current + w, -1);
     }
 
     n = RemoveWhere(table, n, [](const Edge_Component &c) { return c.merged != 0; });

@@ -42,21 +42,7 @@ struct Colour_Sum {
         ++count;
     }
 
-    // Channel means (a count of 0 taken as 1), as R, G, B: planar means go through the
-    // YUV conversion.
-    void Mean(uint8_t layout, uint8_t out[3]) const {
-        const uint64_t n = count == 0 ? 1 : count;
-        const uint8_t m0 = static_cast<uint8_t>(std::min<uint64_t>(c[0] / n, 255));
-        const uint8_t m1 = static_cast<uint8_t>(std::min<uint64_t>(c[1] / n, 255));
-        const uint8_t m2 = static_cast<uint8_t>(std::min<uint64_t>(c[2] / n, 255));
-        if (layout == kPixelLayoutYUV) {
-            YuvToRgb(m0, m1, m2, &out[0], &out[1], &out[2]);
-        } else {
-            out[0] = m0;
-            out[1] = m1;
-            out[2] = m2;
-        }
-    }
+    void Mean(uint8_t layout, uint8_t out[3]) const { ColourMeans(c, count, layout, out); }
 };
 
 int32_t LumaOf(int32_t r, int32_t g, int32_t b) {
@@ -76,6 +62,20 @@ int32_t DominantCode(const uint32_t histogram[9]) {
 }
 
 } // namespace
+
+void ColourMeans(const uint64_t sums[3], uint64_t count, uint8_t layout, uint8_t out[3]) {
+    const uint64_t n = count == 0 ? 1 : count;
+    const uint8_t m0 = static_cast<uint8_t>(std::min<uint64_t>(sums[0] / n, 255));
+    const uint8_t m1 = static_cast<uint8_t>(std::min<uint64_t>(sums[1] / n, 255));
+    const uint8_t m2 = static_cast<uint8_t>(std::min<uint64_t>(sums[2] / n, 255));
+    if (layout == kPixelLayoutYUV) {
+        YuvToRgb(m0, m1, m2, &out[0], &out[1], &out[2]);
+    } else {
+        out[0] = m0;
+        out[1] = m1;
+        out[2] = m2;
+    }
+}
 
 int32_t CandidateMeanColours(Plate_Area *candidate, int32_t samePolarity,
                              Engine_Settings *settings) {

@@ -24,6 +24,10 @@ constexpr int32_t kCharRed = 2;
 constexpr int32_t kCharNeutral = 3;
 constexpr int32_t kCharGreen = 4;
 
+// Channel means of summed samples (a count of 0 taken as 1), as R, G, B: planar means go
+// through the YUV conversion.
+void ColourMeans(const uint64_t sums[3], uint64_t count, uint8_t layout, uint8_t out[3]);
+
 // Mean source colour of the candidate's pixels whose bit (in the current pass's bit image)
 // equals its polarity (samePolarity != 0) or differs from it; written as colour 1.
 int32_t CandidateMeanColours(Plate_Area *candidate, int32_t samePolarity,

@@ -137,6 +137,10 @@ int32_t CandidatePlateColour(Plate_Area *candidate, Engine_Settings *settings) {
         CandidateMeanColours(&background, 0, settings);
         std::copy(background.colour1, background.colour1 + 3, candidate->colour2);
     }
+    return ClassifyCandidateColours(candidate);
+}
+
+int32_t ClassifyCandidateColours(Plate_Area *candidate) {
     const uint8_t *c1 = candidate->colour1;
     const uint8_t *c2 = candidate->colour2;
     candidate->colourClass = ClassifyPlateColour(c1[0], c1[1], c1[2], c2[0], c2[1], c2[2]);

@@ -22,6 +22,9 @@ int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int3
 // Class from colour alone; measures colour 2 first when the candidate absorbed nothing.
 int32_t CandidatePlateColour(Plate_Area *candidate, Engine_Settings *settings);
 
+// Class from the candidate's two colours as they stand, stored and returned.
+int32_t ClassifyCandidateColours(Plate_Area *candidate);
+
 // Class from colour, with white and black settled by brightness.
 int32_t ResolvePlateColour(Plate_Area *candidate, Engine_Settings *settings);
 

@@ -6,10 +6,14 @@
 #include <cstring>
 
 #include "engine/bit_components.h"
+#include "engine/candidate_colours.h"
 #include "engine/colour_analysis.h"
+#include "engine/end_box_index.h"
+#include "engine/first_above_index.h"
 #include "engine/plate_colour.h"
 #include "engine/plate_locator_steps.h"
 #include "engine/row_overlap_index.h"
+#include "engine/scan_end_index.h"
 #include "engine/source_pixels.h"
 
 namespace lpr {
@@ -31,10 +35,6 @@ int32_t Width(const Plate_Area &c) {
 
 VX_RECT RectOf(const Plate_Area &c) {
     return VX_RECT{c.left, c.top, c.right, c.bottom};
-}
-
-bool SameRect(const VX_RECT &a, const VX_RECT &b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 int32_t SquaredDistance(const uint8_t *a, const uint8_t *b) {
@@ -70,82 +70,199 @@ bool SortedByLeft(const Plate_Area *c, int32_t n) {
     return true;
 }
 
-// The first index from `from` on whose left edge lies right of x (lefts ascending).
-int32_t FirstLeftBeyond(const Plate_Area *c, int32_t from, int32_t n, int32_t x) {
-    return static_cast<int32_t>(
-        std::upper_bound(c + from, c + n, x,
-                         [](int32_t edge, const Plate_Area &a) { return edge < a.left; }) -
-        c);
-}
-
-// The least height h that fits a box of height ha in BoxesAdjacent: ha <= h + h / 2.
-int32_t LeastFittingHeight(int32_t ha) {
-    return (2 * ha + 2) / 3;
-}
-
 // The shared scan of the chain merge and the absorption: for each pair of candidates that
 // are not removed, j after i, with j close right of i; the scan for i ends at the first
 // j too far right whose height fits i's.
-//
-// With an arena and candidates sorted by left edge, the scan skips what cannot change its
-// course. Up to the reach of i (its right edge plus the gap allowed to the lowest box that
-// fits its height) every j either is adjacent to i or has a height that does not fit, so
-// no j there ends the scan; and both joins need the rows of i and j to meet (aligned end
-// boxes, or a vertical overlap of at least 5 rows), so there only the candidates whose rows
-// meet i's are tried. Beyond the reach each j is looked at as in the plain scan. The joins
-// and the places where the scan ends are exactly those of the plain scan.
-template <typename Join>
-bool SweepAdjacentPairs(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena, Join join) {
-    Row_Overlap_Index rows;
-    const bool indexed = arena != nullptr && SortedByLeft(c, n) && rows.Build(c, n, arena);
-    Row_Overlap_Index::Walk walk;
+template <typename Join> bool PlainSweep(Plate_Area *c, int32_t n, int32_t rowStep, Join join) {
     bool joined = false;
     for (int32_t i = 0; i < n; ++i) {
         if (c[i].removed != 0)
             continue;
-        int32_t j = i + 1;
-        int32_t beyondReach = j; // first index past i's reach, while i keeps its shape
-        VX_RECT shapeOf{0, 0, -1, -1};
-        while (j < n) {
-            if (indexed) {
-                const VX_RECT shape = RectOf(c[i]);
-                if (!SameRect(shape, shapeOf)) {
-                    const int32_t h = Height(c[i]);
-                    const int32_t reach =
-                        shape.right + 2 * ((h + LeastFittingHeight(h)) / 2) * rowStep;
-                    beyondReach = FirstLeftBeyond(c, j, n, reach);
-                    rows.StartWalk(j, shape.top, shape.bottom, &walk);
-                    shapeOf = shape;
-                }
-                if (j < beyondReach) {
-                    // The next candidate up to the reach whose rows meet i's, looked at
-                    // below as the plain scan would.
-                    const int32_t k = rows.Next(beyondReach - 1, &walk);
-                    if (k < 0) {
-                        j = beyondReach;
-                        continue;
-                    }
-                    j = k;
-                }
+        for (int32_t j = i + 1; j < n; ++j) {
+            if (c[j].removed != 0)
+                continue;
+            bool misfit = false;
+            if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), rowStep, &misfit)) {
+                if (!misfit)
+                    break;
+            } else if (join(c[i], c[j])) {
+                c[j].removed = 1;
+                joined = true;
             }
-            if (c[j].removed == 0) {
-                bool misfit = false;
-                if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), rowStep, &misfit)) {
-                    if (!misfit)
-                        break;
-                } else if (join(c[i], c[j])) {
-                    c[j].removed = 1;
-                    if (indexed)
-                        rows.Remove(j);
-                    joined = true;
-                }
-            }
-            ++j;
         }
     }
-    if (indexed)
-        rows.Release(arena);
     return joined;
+}
+
+// How many candidates the indexed scan looks at one by one before it asks the indexes:
+// most scans end within a few steps, sooner than the indexes answer.
+constexpr int32_t kPlainSteps = 8;
+
+// The same scan for candidates sorted by left edge, looking only at what can change its
+// course. While i keeps its shape, the scan runs up to the first j that ends it (found
+// among the heights that fit i's); every j before that is adjacent to i or of a height
+// that does not fit, and both joins need the rows of i and j to meet (aligned end boxes,
+// or a vertical overlap of at least 5 rows), so only the candidates whose rows meet i's
+// are tried there. After a join i has grown, and the scan goes on from the joined j with
+// the new shape. The joins and the places where the scan ends are those of the plain scan.
+template <typename Join>
+bool IndexedSweep(Plate_Area *c, int32_t n, int32_t rowStep, Row_Overlap_Index &rows,
+                  Scan_End_Index &ends, Join join, bool (*joinsAny)(const Plate_Area &)) {
+    Row_Overlap_Index::Walk walk;
+    bool joined = false;
+    const auto joinPair = [&](int32_t i, int32_t j) {
+        if (!join(c[i], c[j]))
+            return false;
+        c[j].removed = 1;
+        rows.Remove(j);
+        ends.Remove(j);
+        joined = true;
+        return true;
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        // A scan that can join nothing changes nothing.
+        if (c[i].removed != 0 || (joinsAny != nullptr && !joinsAny(c[i])))
+            continue;
+        int32_t from = i + 1;
+        while (from < n) {
+            // The first few candidates as the plain scan looks at them.
+            int32_t steps = 0;
+            bool ended = false;
+            bool grew = false;
+            for (; from < n && steps < kPlainSteps; ++from) {
+                if (c[from].removed != 0)
+                    continue;
+                ++steps;
+                bool misfit = false;
+                if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[from]), rowStep, &misfit)) {
+                    if (!misfit) {
+                        ended = true;
+                        break;
+                    }
+                } else if (joinPair(i, from)) {
+                    grew = true;
+                    ++from;
+                    break;
+                }
+            }
+            if (ended || from >= n)
+                break;
+            if (grew)
+                continue;
+            const int32_t end = ends.FirstEnd(from, Height(c[i]), c[i].right, rowStep);
+            rows.StartWalk(from, end - 1, c[i].top, c[i].bottom, &walk);
+            int32_t joinedAt = -1;
+            for (int32_t j; (j = rows.Next(&walk)) >= 0;) {
+                bool misfit = false;
+                if (c[j].removed == 0 &&
+                    BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), rowStep, &misfit) && joinPair(i, j)) {
+                    joinedAt = j;
+                    break;
+                }
+            }
+            if (joinedAt < 0)
+                break;
+            from = joinedAt + 1;
+        }
+    }
+    return joined;
+}
+
+// With an arena and candidates sorted by left edge, the indexed scan; else the plain one.
+// joinsAny (when given) tells the candidates that may join some other candidate as i, and
+// joinable the ones that may be joined into another as j, as the join's own rules decide
+// for the whole sweep.
+template <typename Join>
+bool SweepAdjacentPairs(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena, Join join,
+                        bool (*joinsAny)(const Plate_Area &) = nullptr,
+                        bool (*joinable)(const Plate_Area &) = nullptr) {
+    if (arena == nullptr || !SortedByLeft(c, n))
+        return PlainSweep(c, n, rowStep, join);
+    Row_Overlap_Index rows;
+    if (!rows.Build(c, n, arena, joinable))
+        return PlainSweep(c, n, rowStep, join);
+    Scan_End_Index ends;
+    if (!ends.Build(c, n, arena)) {
+        rows.Release(arena);
+        return PlainSweep(c, n, rowStep, join);
+    }
+    const bool joined = IndexedSweep(c, n, rowStep, rows, ends, join, joinsAny);
+    ends.Release(arena);
+    rows.Release(arena);
+    return joined;
+}
+
+// Whether the chain merge joins j into i, and the join itself.
+bool ChainJoins(const Plate_Area &i, const Plate_Area &j, int32_t rowStep) {
+    return SameCandidateColour(i, j) && CandidatesAligned(i, j, rowStep);
+}
+
+void ChainJoin(Plate_Area &i, const Plate_Area &j) {
+    WeightedColour(i.colour1, i.componentCount, j.colour1, j.componentCount, i.colour1);
+    Unite(i, j);
+    i.componentCount += j.componentCount;
+    if (j.rightEndBox.right > i.rightEndBox.right)
+        i.rightEndBox = j.rightEndBox;
+    if (j.leftEndBox.left < i.leftEndBox.left)
+        i.leftEndBox = j.leftEndBox;
+}
+
+// One sweep of the chain merge over candidates sorted by left edge, looking only at what
+// can change its course. Of the candidates after i, only one that is adjacent to i and
+// joins it changes anything; it must have the same polarity, an end box whose top lies
+// within a quarter of the height of one of i's end boxes from that box's top, and a left
+// edge no further right than the gap allowed to the tallest box. The first such one is j;
+// the plain scan reaches it unless a candidate before it ends the scan (too far right,
+// height fitting), which the scan-end index tells. Then j is joined, i has grown, and the
+// search goes on after j. Returns false when the indexes do not fit in the arena.
+bool IndexedChainSweep(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena, bool *joined) {
+    Scan_End_Index ends;
+    if (!ends.Build(c, n, arena))
+        return false;
+    End_Box_Index boxes;
+    if (!boxes.Build(c, n, arena)) {
+        ends.Release(arena);
+        return false;
+    }
+    *joined = false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (c[i].removed != 0)
+            continue;
+        int32_t from = i + 1;
+        while (from < n) {
+            Plate_Area &a = c[i];
+            const int32_t h = Height(a);
+            const int32_t to =
+                ends.FirstLeftBeyond(
+                    from, int64_t{a.right} + int64_t{2} * ((h + ends.MaxHeight()) / 2) * rowStep) -
+                1;
+            if (to < from)
+                break;
+            const VX_RECT *own[2] = {&a.leftEndBox, &a.rightEndBox};
+            int32_t spans[2][2];
+            for (int32_t e = 0; e < 2; ++e) {
+                const int32_t quarter = (own[e]->bottom - own[e]->top) / 4;
+                spans[e][0] = own[e]->top - quarter;
+                spans[e][1] = own[e]->top + quarter;
+            }
+            const int32_t found = boxes.FirstAccepted(i + 1, from, to, spans, [&](int32_t j) {
+                bool misfit = false;
+                return c[j].removed == 0 && c[j].polarity == a.polarity &&
+                       BoxesAdjacent(RectOf(a), RectOf(c[j]), rowStep, &misfit) &&
+                       ChainJoins(a, c[j], rowStep);
+            });
+            if (found < 0 || ends.FirstEnd(from, h, a.right, rowStep) < found)
+                break;
+            ChainJoin(a, c[found]);
+            c[found].removed = 1;
+            ends.Remove(found);
+            *joined = true;
+            from = found + 1;
+        }
+    }
+    boxes.Release(arena);
+    ends.Release(arena);
+    return true;
 }
 
 // Whether the pair may be two rows of one plate, and if so the merged candidate.
@@ -207,6 +324,162 @@ Plate_Area MergeRows(const Plate_Area &a, const Plate_Area &b, Engine_Settings *
         std::copy(background.colour1, background.colour1 + 3, m.colour2);
     }
     return m;
+}
+
+// The best proposal of two-row plates that one candidate has met so far.
+struct Row_Proposal {
+    double best = 10000.0;
+    int32_t j = -1;
+    Plate_Area merge{};
+};
+
+// Tries candidate j as the other row of candidate i.
+void ConsiderRows(const Plate_Area *c, int32_t i, int32_t j, const Locator_Params &params,
+                  Engine_Settings *settings, Row_Proposal *proposal) {
+    if (!StackedRows(c[i], c[j]) || !RowsFit(c[i], c[j]))
+        return;
+    const Pipeline_State &p = *settings->pipeline;
+    const Plate_Area m = MergeRows(c[i], c[j], settings);
+    const bool proposed = c[i].colourClass == kPlateColourGreen ||
+                          c[j].colourClass == kPlateColourGreen ||
+                          CandidatePolarityWide(RectOf(m), p.greyImage, p.greyWidth);
+    if (!proposed)
+        return;
+    const double distance =
+        std::fabs(10.0 * Width(m) / Height(m) - static_cast<double>(params.aspect2));
+    if (distance < proposal->best) {
+        proposal->best = distance;
+        proposal->j = j;
+        proposal->merge = m;
+    }
+}
+
+// The best proposal replaces the upper of the two rows; returns its index (-1 for none).
+int32_t ApplyProposal(Plate_Area *c, int32_t i, const Row_Proposal &proposal) {
+    if (proposal.j < 0)
+        return -1;
+    const int32_t upper = c[i].top < c[proposal.j].top ? i : proposal.j;
+    c[upper] = proposal.merge;
+    c[upper].removed = 0;
+    return upper;
+}
+
+// Every later candidate in turn, up to the first one too far right.
+void PlainTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
+                      Engine_Settings *settings) {
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        if (c[i].removed != 0)
+            continue;
+        Row_Proposal proposal;
+        for (int32_t j = i + 1; j < n; ++j) {
+            if (c[j].removed != 0)
+                continue;
+            bool misfit = false;
+            if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), params.rowStep, &misfit))
+                break;
+            ConsiderRows(c, i, j, params, settings, &proposal);
+        }
+        ApplyProposal(c, i, proposal);
+    }
+}
+
+// The same merge looking only at what can change its course. The scan for i ends at the
+// first candidate that is not removed and not adjacent; adjacency fails only where
+// left - k x height exceeds i's right edge plus k (height_i - 1), which a tree of maxima
+// over the candidates finds. Before that, a pair can only be two rows of one plate when
+// their rows are at most half of i's height apart, so the candidates whose rows reach
+// that span are tried, in order. A candidate replaced by a merged one (the upper row of
+// an earlier pair) has another shape than the row index knows: those are kept in a list
+// of their own and tried whatever their rows. Proposals, ties and replacements are those
+// of the plain scan.
+bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
+                        Engine_Settings *settings, Work_Arena *arena) {
+    const int32_t k = params.rowStep;
+    const auto reachKey = [k](const Plate_Area &a) {
+        return int64_t{a.left} - int64_t{k} * (a.bottom - a.top);
+    };
+    Row_Overlap_Index rows;
+    if (!rows.Build(c, n, arena))
+        return false;
+    First_Above_Index ends;
+    if (!ends.Build(n, arena)) {
+        rows.Release(arena);
+        return false;
+    }
+    // The left edges as the merge starts: a candidate not replaced keeps its own. When
+    // they ascend, a candidate that can stand inside i's columns starts no further right
+    // than i's right edge.
+    const bool sorted = SortedByLeft(c, n);
+    auto *moved = static_cast<int32_t *>(ArenaAllocB(8 * std::max(n, 1), arena));
+    if (moved == nullptr) {
+        ends.Release(arena);
+        rows.Release(arena);
+        return false;
+    }
+    int32_t *firstLeft = moved + std::max(n, 1);
+    for (int32_t j = 0; j < n; ++j) {
+        firstLeft[j] = c[j].left;
+        if (c[j].removed == 0)
+            ends.Set(j, reachKey(c[j]));
+    }
+    int32_t movedCount = 0;
+    Row_Overlap_Index::Walk walk;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        if (c[i].removed != 0)
+            continue;
+        const Plate_Area &a = c[i];
+        const int32_t h = Height(a);
+        const int64_t beyond = int64_t{a.right} + int64_t{k} * (h - 1);
+        int32_t end = i + 1;
+        for (; (end = ends.FirstAbove(end, beyond)) < n; ++end) {
+            bool misfit = false;
+            if (!BoxesAdjacent(RectOf(a), RectOf(c[end]), k, &misfit))
+                break;
+        }
+        // Stacked rows: one stands inside the other's columns. A candidate after i that was
+        // not replaced starts at or right of i's left edge (which only moves left when i is
+        // replaced), so it stands inside i's columns, or starts where i starts: either way
+        // it starts no further right than i's right edge.
+        int32_t last = end - 1;
+        if (sorted) {
+            last = std::min(
+                last, static_cast<int32_t>(
+                          std::upper_bound(firstLeft + i + 1, firstLeft + n, a.right) - firstLeft) -
+                          1);
+        }
+        Row_Proposal proposal;
+        rows.StartWalk(i + 1, last, a.top - h / 2, a.bottom + h / 2, &walk);
+        const int32_t *m = std::lower_bound(moved, moved + movedCount, i + 1);
+        const int32_t *mEnd = moved + movedCount;
+        int32_t fromRows = rows.Next(&walk);
+        while (true) {
+            const int32_t fromMoved = m < mEnd && *m < end ? *m : -1;
+            if (fromRows < 0 && fromMoved < 0)
+                break;
+            if (fromMoved < 0 || (fromRows >= 0 && fromRows < fromMoved)) {
+                ConsiderRows(c, i, fromRows, params, settings, &proposal);
+                fromRows = rows.Next(&walk);
+            } else {
+                ConsiderRows(c, i, fromMoved, params, settings, &proposal);
+                ++m;
+            }
+        }
+        const int32_t upper = ApplyProposal(c, i, proposal);
+        if (upper > i) {
+            ends.Set(upper, reachKey(c[upper]));
+            int32_t *at = std::lower_bound(moved, moved + movedCount, upper);
+            if (at == moved + movedCount || *at != upper) {
+                rows.Remove(upper);
+                std::copy_backward(at, moved + movedCount, moved + movedCount + 1);
+                *at = upper;
+                ++movedCount;
+            }
+        }
+    }
+    ArenaReleaseB(moved, arena);
+    ends.Release(arena);
+    rows.Release(arena);
+    return true;
 }
 
 // Own and other mean colour of one column, as squared distances to the candidate's
@@ -351,19 +624,17 @@ Plate_Area CandidateFromBox(const VX_RECT &box, uint8_t polarity) {
 }
 
 bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena) {
-    return SweepAdjacentPairs(
-        candidates, n, rowStep, arena, [rowStep](Plate_Area &i, Plate_Area &j) {
-            if (!SameCandidateColour(i, j) || !CandidatesAligned(i, j, rowStep))
-                return false;
-            WeightedColour(i.colour1, i.componentCount, j.colour1, j.componentCount, i.colour1);
-            Unite(i, j);
-            i.componentCount += j.componentCount;
-            if (j.rightEndBox.right > i.rightEndBox.right)
-                i.rightEndBox = j.rightEndBox;
-            if (j.leftEndBox.left < i.leftEndBox.left)
-                i.leftEndBox = j.leftEndBox;
-            return true;
-        });
+    if (arena != nullptr && SortedByLeft(candidates, n)) {
+        bool joined = false;
+        if (IndexedChainSweep(candidates, n, rowStep, arena, &joined))
+            return joined;
+    }
+    return PlainSweep(candidates, n, rowStep, [rowStep](Plate_Area &i, Plate_Area &j) {
+        if (!ChainJoins(i, j, rowStep))
+            return false;
+        ChainJoin(i, j);
+        return true;
+    });
 }
 
 void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect) {
@@ -377,70 +648,56 @@ void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect) {
 }
 
 bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena) {
-    return SweepAdjacentPairs(candidates, n, rowStep, arena, [](Plate_Area &i, Plate_Area &j) {
-        const int32_t d = std::max(Height(i), Height(j)) > 40 ? 10 : 20;
-        const int32_t most = std::max(i.componentCount, j.componentCount);
-        const int32_t least = std::min(i.componentCount, j.componentCount);
-        const int32_t across = std::min(i.right, j.right) - std::max(i.left, j.left);
-        const int32_t down = std::min(i.bottom, j.bottom) - std::max(i.top, j.top);
-        if (i.polarity == j.polarity || most <= 3 || least <= 2 || across < d || down < d / 2 ||
-            i.oppositeCount != 0)
-            return false;
-        i.oppositeCount = j.componentCount;
-        std::copy(j.colour1, j.colour1 + 3, i.colour2);
-        Unite(i, j);
-        return true;
-    });
+    return SweepAdjacentPairs(
+        candidates, n, rowStep, arena,
+        [](Plate_Area &i, Plate_Area &j) {
+            const int32_t d = std::max(Height(i), Height(j)) > 40 ? 10 : 20;
+            const int32_t most = std::max(i.componentCount, j.componentCount);
+            const int32_t least = std::min(i.componentCount, j.componentCount);
+            const int32_t across = std::min(i.right, j.right) - std::max(i.left, j.left);
+            const int32_t down = std::min(i.bottom, j.bottom) - std::max(i.top, j.top);
+            if (i.polarity == j.polarity || most <= 3 || least <= 2 || across < d || down < d / 2 ||
+                i.oppositeCount != 0)
+                return false;
+            i.oppositeCount = j.componentCount;
+            std::copy(j.colour1, j.colour1 + 3, i.colour2);
+            Unite(i, j);
+            return true;
+        },
+        // Only chains of three components or more absorb or are absorbed, and a candidate
+        // absorbs once; none of these counts changes during the sweep but by absorbing.
+        [](const Plate_Area &i) { return i.componentCount > 2 && i.oppositeCount == 0; },
+        [](const Plate_Area &j) { return j.componentCount > 2; });
 }
 
 void AssignCandidateColours(Plate_Area *candidates, int32_t n, Engine_Settings *settings) {
+    // The backgrounds of the candidates that absorbed nothing are measured together, as
+    // the colour class would measure each.
+    Work_Arena *arena = &settings->arena;
+    auto *measure = static_cast<uint8_t *>(ArenaAllocB(std::max(n, 1), arena));
+    if (measure != nullptr) {
+        for (int32_t k = 0; k < n; ++k)
+            measure[k] = candidates[k].removed == 0 && candidates[k].oppositeCount == 0 ? 1 : 0;
+        CandidateMeanColoursMany(candidates, n, measure, 0, &Plate_Area::colour2, settings);
+        ArenaReleaseB(measure, arena);
+    }
     for (int32_t k = 0; k < n; ++k) {
         Plate_Area &c = candidates[k];
         if (c.removed != 0)
             continue;
-        CandidatePlateColour(&c, settings);
+        if (measure != nullptr)
+            ClassifyCandidateColours(&c);
+        else
+            CandidatePlateColour(&c, settings);
         if (settings->layout7Enable == 0 && c.colourClass == kPlateColourGreen)
             c.colourClass = kPlateColourBlue;
     }
 }
 
-void TwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
-                 Engine_Settings *settings) {
-    const Pipeline_State &p = *settings->pipeline;
-    for (int32_t i = 0; i + 1 < n; ++i) {
-        if (c[i].removed != 0)
-            continue;
-        double best = 10000.0;
-        int32_t bestJ = -1;
-        Plate_Area bestMerge{};
-        for (int32_t j = i + 1; j < n; ++j) {
-            if (c[j].removed != 0)
-                continue;
-            bool misfit = false;
-            if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), params.rowStep, &misfit))
-                break;
-            if (!StackedRows(c[i], c[j]) || !RowsFit(c[i], c[j]))
-                continue;
-            const Plate_Area m = MergeRows(c[i], c[j], settings);
-            const bool proposal = c[i].colourClass == kPlateColourGreen ||
-                                  c[j].colourClass == kPlateColourGreen ||
-                                  CandidatePolarityWide(RectOf(m), p.greyImage, p.greyWidth);
-            if (!proposal)
-                continue;
-            const double distance =
-                std::fabs(10.0 * Width(m) / Height(m) - static_cast<double>(params.aspect2));
-            if (distance < best) {
-                best = distance;
-                bestJ = j;
-                bestMerge = m;
-            }
-        }
-        if (bestJ >= 0) {
-            const int32_t upper = c[i].top < c[bestJ].top ? i : bestJ;
-            c[upper] = bestMerge;
-            c[upper].removed = 0;
-        }
-    }
+void TwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params, Engine_Settings *settings,
+                 Work_Arena *arena) {
+    if (arena == nullptr || !IndexedTwoRowMerge(c, n, params, settings, arena))
+        PlainTwoRowMerge(c, n, params, settings);
 }
 
 int32_t FilterCandidates(Plate_Area *c, int32_t n, const Locator_Params &params) {
@@ -517,21 +774,111 @@ void ScoreCandidates(Plate_Area *candidates, int32_t active, const Locator_Param
     }
 }
 
-void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n) {
+namespace {
+
+// Whether b counts as crowding a: close to it, and not a part inside its own columns.
+bool Crowds(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom, int32_t bLeft,
+            int32_t bTop, int32_t bRight, int32_t bBottom) {
+    const bool near = std::max(aBottom, bBottom) - std::min(aTop, bTop) <=
+                          (aBottom - aTop) + (bBottom - bTop) + 20 &&
+                      std::max(aRight, bRight) - std::min(aLeft, bLeft) <=
+                          (aRight - aLeft) + (bRight - bLeft) + 20;
+    const bool ownPart =
+        aLeft < bLeft && bRight < aRight && bTop > aTop - 5 && bBottom < aBottom + 5;
+    return near && !ownPart;
+}
+
+// Low records go by their top rows, so that the count for one candidate looks only at the
+// records whose rows can come near its own; the tall ones are looked at for every candidate.
+constexpr int32_t kLowRecord = 64;
+
+// The number of records (of the n in the four tables, whose first `low` entries are low
+// ones sorted by top) that crowd the rectangle, the rectangle itself included when it is
+// one of them. Close: max(bottom) - min(top) <= both heights + 20 is max(top) - min(bottom)
+// <= 20 (max + min of two numbers is their sum), and the same for the columns; so a low
+// record starting more than 20 + kLowRecord rows above the rectangle, or more than 20 rows
+// below its bottom, cannot be close.
+int32_t CountCrowding(const VX_RECT &a, const int32_t *left, const int32_t *top,
+                      const int32_t *right, const int32_t *bottom, int32_t low, int32_t n) {
+    const auto byTop = [](int32_t row, int32_t t) { return row < t; };
+    const int32_t begin = static_cast<int32_t>(
+        std::upper_bound(top, top + low, a.top - 21 - kLowRecord, byTop) - top);
+    const int32_t end =
+        static_cast<int32_t>(std::upper_bound(top, top + low, a.bottom + 20, byTop) - top);
+    const int32_t ownTop = a.top - 5;
+    const int32_t ownBottom = a.bottom + 5;
+    int32_t close = 0;
+    // Written without branches, so that the loops run several records at a time.
+    const auto count = [&](int32_t from, int32_t to) {
+        for (int32_t j = from; j < to; ++j) {
+            const int32_t near =
+                static_cast<int32_t>(std::max(a.top, top[j]) - std::min(a.bottom, bottom[j]) <=
+                                     20) &
+                static_cast<int32_t>(std::max(a.left, left[j]) - std::min(a.right, right[j]) <= 20);
+            const int32_t ownPart =
+                static_cast<int32_t>(a.left < left[j]) & static_cast<int32_t>(right[j] < a.right) &
+                static_cast<int32_t>(top[j] > ownTop) & static_cast<int32_t>(bottom[j] < ownBottom);
+            close += near & (ownPart ^ 1);
+        }
+    };
+    count(begin, end);
+    count(low, n);
+    return close;
+}
+
+} // namespace
+
+void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n, Work_Arena *arena) {
+    // The rectangles side by side in four tables: the low ones first, by their top rows.
+    auto *edges = arena != nullptr && 20 * int64_t{n} + 16 <= ArenaFreeB(arena)
+                      ? static_cast<int32_t *>(ArenaAllocB(20 * n + 16, arena))
+                      : nullptr;
+    if (edges != nullptr) {
+        int32_t *left = edges;
+        int32_t *top = left + n;
+        int32_t *right = top + n;
+        int32_t *bottom = right + n;
+        int32_t *order = bottom + n;
+        int32_t low = 0;
+        for (int32_t j = 0; j < n; ++j) {
+            if (c[j].bottom - c[j].top <= kLowRecord && c[j].bottom >= c[j].top)
+                order[low++] = j;
+        }
+        std::sort(order, order + low, [c](int32_t x, int32_t y) {
+            return c[x].top < c[y].top || (c[x].top == c[y].top && x < y);
+        });
+        int32_t tall = low;
+        for (int32_t j = 0; j < n; ++j) {
+            if (!(c[j].bottom - c[j].top <= kLowRecord && c[j].bottom >= c[j].top))
+                order[tall++] = j;
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            const Plate_Area &r = c[order[k]];
+            left[k] = r.left;
+            top[k] = r.top;
+            right[k] = r.right;
+            bottom[k] = r.bottom;
+        }
+        for (int32_t i = 0; i < active; ++i) {
+            const VX_RECT a = RectOf(c[i]);
+            // Itself is counted when it crowds itself, and taken off again.
+            const int32_t close =
+                CountCrowding(a, left, top, right, bottom, low, n) -
+                (Crowds(a.left, a.top, a.right, a.bottom, a.left, a.top, a.right, a.bottom) ? 1
+                                                                                            : 0);
+            if (close > 3)
+                c[i].score += close - 3;
+        }
+        ArenaReleaseB(edges, arena);
+        return;
+    }
     for (int32_t i = 0; i < active; ++i) {
         const Plate_Area &a = c[i];
         int32_t close = 0;
         for (int32_t j = 0; j < n; ++j) {
-            if (j == i)
-                continue;
             const Plate_Area &b = c[j];
-            const bool near =
-                std::max(a.bottom, b.bottom) - std::min(a.top, b.top) <=
-                    Height(a) + Height(b) + 20 &&
-                std::max(a.right, b.right) - std::min(a.left, b.left) <= Width(a) + Width(b) + 20;
-            const bool ownPart = a.left < b.left && b.right < a.right && b.top > a.top - 5 &&
-                                 b.bottom < a.bottom + 5;
-            if (near && !ownPart)
+            if (j != i &&
+                Crowds(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom))
                 ++close;
         }
         if (close > 3)
@@ -636,8 +983,8 @@ int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t
     for (int32_t k = 0; k < n; ++k) {
         const Edge_Component &e = components[k];
         c[k] = CandidateFromBox(VX_RECT{e.left, e.top, e.right, e.bottom}, e.polarity);
-        CandidateMeanColours(&c[k], 1, settings);
     }
+    CandidateMeanColoursMany(c, n, nullptr, 1, &Plate_Area::colour1, settings);
 
     // 3 - 7. Chains of characters, the shape filter, the plate background, the filter again.
     std::sort(c, c + n, CompareCandidateLeft);
@@ -651,7 +998,7 @@ int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t
     // 8 - 9. Colour classes, then the rows of two-row plates.
     AssignCandidateColours(c, n, settings);
     if (settings->allTwoRowOption == 0 && params.twoRowLayouts)
-        TwoRowMerge(c, n, params, settings);
+        TwoRowMerge(c, n, params, settings, arena);
 
     // 10 - 13. Filters and scores.
     int32_t active = FilterCandidates(c, n, params);
@@ -665,7 +1012,7 @@ int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t
 
     // 15 - 17. Rank, with crowded candidates pushed back.
     std::sort(c, c + active, CompareCandidateScore);
-    AddCrowdingPenalty(c, active, n);
+    AddCrowdingPenalty(c, active, n, arena);
     std::sort(c, c + active, CompareCandidateScore);
     const int32_t returned = std::min(active, capacity);
     if (p.plateFound != nullptr)

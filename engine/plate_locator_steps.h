@@ -42,9 +42,11 @@ bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep,
 // Colour classes of the candidates that are not removed.
 void AssignCandidateColours(Plate_Area *candidates, int32_t n, Engine_Settings *settings);
 
-// One sweep joining the upper and lower rows of two-row plates.
+// One sweep joining the upper and lower rows of two-row plates. With an arena the sweep
+// skips pairs that cannot be two rows of one plate (same result, far fewer comparisons on
+// busy images); without one it looks at every pair on the way.
 void TwoRowMerge(Plate_Area *candidates, int32_t n, const Locator_Params &params,
-                 Engine_Settings *settings);
+                 Engine_Settings *settings, Work_Arena *arena = nullptr);
 
 // Size and component filters: moves the surviving candidates to the front (all n records
 // stay in the array) and returns how many survive.
@@ -57,7 +59,8 @@ void ScoreCandidates(Plate_Area *candidates, int32_t active, const Locator_Param
                      const Engine_Settings &settings);
 
 // Adds to the score of each active candidate the number of close candidates (among all n
-// records) beyond three.
-void AddCrowdingPenalty(Plate_Area *candidates, int32_t active, int32_t n);
+// records) beyond three. An arena lends room for a faster count.
+void AddCrowdingPenalty(Plate_Area *candidates, int32_t active, int32_t n,
+                        Work_Arena *arena = nullptr);
 
 } // namespace lpr

@@ -15,10 +15,14 @@ void BandsOf(int32_t top, int32_t bottom, int32_t shift, int32_t bands, int32_t 
 
 } // namespace
 
-bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena) {
+bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena,
+                              bool (*takesPart)(const Plate_Area &)) {
+    const auto indexed = [takesPart](const Plate_Area &c) {
+        return c.removed == 0 && c.bottom >= c.top && (takesPart == nullptr || takesPart(c));
+    };
     int32_t lowest = 0;
     for (int32_t k = 0; k < n; ++k) {
-        if (candidates[k].removed == 0)
+        if (indexed(candidates[k]))
             lowest = std::max(lowest, candidates[k].bottom);
     }
     // Bands of 16 rows, or taller where the image has more than 4096 rows.
@@ -29,7 +33,7 @@ bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Aren
     int64_t members = 0;
     for (int32_t k = 0; k < n; ++k) {
         const Plate_Area &c = candidates[k];
-        if (c.removed == 0 && c.bottom >= c.top)
+        if (indexed(c))
             members += (c.bottom >> m_bandShift) - (std::max(c.top, 0) >> m_bandShift) + 1;
     }
     // Bounded by 30,000 components over at most 256 bands, far inside 32 bits; checked
@@ -52,7 +56,7 @@ bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Aren
         m_top[k] = c.top;
         m_bottom[k] = c.bottom;
         // A candidate whose bottom lies above its top meets no rows and joins nothing.
-        m_present[k] = c.removed == 0 && c.bottom >= c.top ? 1 : 0;
+        m_present[k] = indexed(c) ? 1 : 0;
         if (m_present[k] == 0)
             continue;
         int32_t first, last;
@@ -87,9 +91,16 @@ bool Row_Overlap_Index::Meets(int32_t k, const Walk &walk) const {
     return m_present[k] != 0 && m_top[k] <= walk.bottom && m_bottom[k] >= walk.top;
 }
 
-void Row_Overlap_Index::StartWalk(int32_t from, int32_t top, int32_t bottom, Walk *walk) const {
+void Row_Overlap_Index::StartWalk(int32_t from, int32_t to, int32_t top, int32_t bottom,
+                                  Walk *walk) const {
     walk->top = top;
     walk->bottom = bottom;
+    walk->to = to;
+    if (to - from < kDirectWalk) {
+        walk->at = from;
+        return;
+    }
+    walk->at = -1;
     BandsOf(top, bottom, m_bandShift, m_bands, &walk->firstBand, &walk->lastBand);
     if (bottom < top || bottom < 0)
         walk->lastBand = walk->firstBand - 1; // meets nothing
@@ -101,7 +112,18 @@ void Row_Overlap_Index::StartWalk(int32_t from, int32_t top, int32_t bottom, Wal
     }
 }
 
-int32_t Row_Overlap_Index::Next(int32_t to, Walk *walk) const {
+int32_t Row_Overlap_Index::Next(Walk *walk) const {
+    const int32_t to = walk->to;
+    if (walk->at >= 0) {
+        for (int32_t k = walk->at; k <= to; ++k) {
+            if (Meets(k, *walk)) {
+                walk->at = k + 1;
+                return k;
+            }
+        }
+        walk->at = to + 1;
+        return -1;
+    }
     int32_t found = -1;
     for (int32_t band = walk->firstBand; band <= walk->lastBand; ++band) {
         int32_t &at = walk->next[band - walk->firstBand];

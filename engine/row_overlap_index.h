@@ -15,27 +15,34 @@ public:
     // At most this many bands of rows: the band height grows with the image.
     static constexpr int32_t kMaxBands = 256;
 
-    // A walk over the candidates whose rows meet one span, from one index on.
+    // Up to this many candidates between the ends of a walk, the walk looks at each of
+    // them in turn rather than at the bands: fewer steps for the short walks of busy images.
+    static constexpr int32_t kDirectWalk = 64;
+
+    // A walk over the candidates whose rows meet one span, between two indexes.
     struct Walk {
         int32_t top;
         int32_t bottom;
+        int32_t to;
+        int32_t at; // direct walk: the next index to look at; -1 for a walk by bands
         int32_t firstBand;
         int32_t lastBand;
         int32_t next[kMaxBands]; // per band, the first member not yet passed
     };
 
-    // Indexes the rows of candidates 0 .. n - 1 that are not removed. Its lists come from
-    // stack B; returns false (and holds nothing) when they do not fit.
-    bool Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena);
+    // Indexes the rows of candidates 0 .. n - 1 that are not removed (and, with a filter,
+    // that it accepts). Its lists come from stack B; returns false (and holds nothing) when
+    // they do not fit.
+    bool Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena,
+               bool (*takesPart)(const Plate_Area &) = nullptr);
     // Gives the lists back to stack B (with everything taken after them).
     void Release(Work_Arena *arena);
 
-    // Starts a walk over the candidates from index `from` on whose rows meet top .. bottom
-    // (inclusive).
-    void StartWalk(int32_t from, int32_t top, int32_t bottom, Walk *walk) const;
-    // The next candidate of the walk, if its index is at most `to`; otherwise -1 (and the
-    // walk stays where it was).
-    int32_t Next(int32_t to, Walk *walk) const;
+    // Starts a walk over the candidates from index `from` up to index `to` whose rows meet
+    // top .. bottom (inclusive).
+    void StartWalk(int32_t from, int32_t to, int32_t top, int32_t bottom, Walk *walk) const;
+    // The next candidate of the walk, in ascending order; -1 when there is none.
+    int32_t Next(Walk *walk) const;
 
     // Candidate k no longer takes part.
     void Remove(int32_t k);

@@ -26,8 +26,13 @@ const Source kPhotoLibrary{"photo-library", "KESTRUNE_PHOTO_LIBRARY", "photos/li
 const Source kTransferTimeout{"transfer-timeout", "KESTRUNE_TRANSFER_TIMEOUT",
                               "net/transferTimeout", ""};
 const Source kMaxReplyBytes{"max-reply-bytes", "KESTRUNE_MAX_REPLY_BYTES", "net/maxReplyBytes", ""};
-const Source *const kSources[] = {&kServer,  &kPushKey,      &kPushGateway,     &kGeocoder,
-                                  &kNmeaLog, &kPhotoLibrary, &kTransferTimeout, &kMaxReplyBytes};
+const Source kRequestDeadline{"request-deadline", "KESTRUNE_REQUEST_DEADLINE",
+                              "net/requestDeadline", ""};
+const Source kUploadDeadline{"upload-deadline", "KESTRUNE_UPLOAD_DEADLINE", "net/uploadDeadline",
+                             ""};
+const Source *const kSources[] = {
+    &kServer,       &kPushKey,         &kPushGateway,   &kGeocoder,        &kNmeaLog,
+    &kPhotoLibrary, &kTransferTimeout, &kMaxReplyBytes, &kRequestDeadline, &kUploadDeadline};
 
 QMutex &lock() {
     static QMutex mutex;
@@ -91,6 +96,10 @@ AppSettings resolveAll() {
         int(resolvePositive(kTransferTimeout, settings, kDefaultTransferTimeoutSeconds, 24 * 3600));
     s.maxReplyBytes = resolvePositive(kMaxReplyBytes, settings, kDefaultMaxReplyBytes,
                                       std::numeric_limits<qint64>::max());
+    s.requestDeadlineSeconds =
+        int(resolvePositive(kRequestDeadline, settings, kDefaultRequestDeadlineSeconds, 24 * 3600));
+    s.uploadDeadlineSeconds =
+        int(resolvePositive(kUploadDeadline, settings, kDefaultUploadDeadlineSeconds, 24 * 3600));
     return s;
 }
 
@@ -108,6 +117,8 @@ ReplyLimits AppSettings::replyLimits() const {
     ReplyLimits limits;
     limits.transferTimeoutMs = transferTimeoutSeconds * 1000;
     limits.maxReplyBytes = maxReplyBytes;
+    limits.requestDeadlineMs = requestDeadlineSeconds * 1000;
+    limits.uploadDeadlineMs = uploadDeadlineSeconds * 1000;
     return limits;
 }
 

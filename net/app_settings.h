@@ -22,8 +22,10 @@ namespace kestrune {
 //   photo library folder  --photo-library=DIR     KESTRUNE_PHOTO_LIBRARY      photos/libraryFolder
 //   transfer time-out (s) --transfer-timeout=S    KESTRUNE_TRANSFER_TIMEOUT   net/transferTimeout
 //   reply size limit      --max-reply-bytes=N     KESTRUNE_MAX_REPLY_BYTES    net/maxReplyBytes
+//   request deadline (s)  --request-deadline=S    KESTRUNE_REQUEST_DEADLINE   net/requestDeadline
+//   upload deadline (s)   --upload-deadline=S     KESTRUNE_UPLOAD_DEADLINE    net/uploadDeadline
 //
-// (The defaults of the last two are the network guard's, platform/reply_guard.h.)
+// (The defaults of the last four are the network guard's, platform/reply_guard.h.)
 //
 // The address is "host:port" (scheme "http://"), or starts with "https://" to keep that
 // scheme. With an https server the built-in push gateway and geocoder defaults switch to
@@ -41,12 +43,14 @@ struct AppSettings {
     QString loginVersion;
     int transferTimeoutSeconds = kDefaultTransferTimeoutSeconds; // silence that ends a request
     qint64 maxReplyBytes = kDefaultMaxReplyBytes;
+    int requestDeadlineSeconds = kDefaultRequestDeadlineSeconds; // longest a request may take
+    int uploadDeadlineSeconds = kDefaultUploadDeadlineSeconds;   // the same for a photo upload
 
     // scheme + address + "/kvrx/": the base of every request and the domain of reply errors.
     QString baseUrl() const;
     // scheme + address + "/imgs/": where advert and avatar images live.
     QString imageBaseUrl() const;
-    // The time-out and size limit every request is held to.
+    // The time-outs, deadlines and size limit every request is held to.
     ReplyLimits replyLimits() const;
 
     // Splits "https://host:port/" or "host:port" into scheme and address.

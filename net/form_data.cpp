@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include <QHttpMultiPart>
 #include <QLocale>
+#include <QRandomGenerator>
 
 namespace kestrune {
 namespace {
@@ -55,25 +55,33 @@ QByteArray formValueText(const QVariant &value) {
     }
 }
 
-QHttpMultiPart *buildFormData(const QVariantMap &params) {
-    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=" + quotedName(it.key()));
-        part.setBody(formValueText(it.value()));
-        form->append(part);
-    }
-    return form;
+FormData::FormData(const QVariantMap &params) {
+    // Random, so no value can contain it by chance; the same form as the usual senders'.
+    m_boundary = "boundary_.oOo._" +
+                 QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                 QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        appendPart("Content-Disposition: form-data; name=" + quotedName(it.key()) + "\r\n",
+                   formValueText(it.value()));
 }
 
-void appendFilePart(QHttpMultiPart *form, const QString &name, const QString &fileName,
-                    const QByteArray &contentType, const QByteArray &bytes) {
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition",
-                      "form-data; name=" + quotedName(name) + "; filename=" + quotedName(fileName));
-    part.setRawHeader("Content-Type", contentType);
-    part.setBody(bytes);
-    form->append(part);
+void FormData::appendFilePart(const QString &name, const QString &fileName,
+                              const QByteArray &contentType, const QByteArray &bytes) {
+    appendPart("Content-Disposition: form-data; name=" + quotedName(name) + "; filename=" +
+                   quotedName(fileName) + "\r\nContent-Type: " + contentType + "\r\n",
+               bytes);
+}
+
+void FormData::appendPart(const QByteArray &headers, const QByteArray &bytes) {
+    m_parts += "--" + m_boundary + "\r\n" + headers + "\r\n" + bytes + "\r\n";
+}
+
+QByteArray FormData::contentType() const {
+    return "multipart/form-data; boundary=\"" + m_boundary + '"';
+}
+
+QByteArray FormData::body() const {
+    return m_parts + "--" + m_boundary + "--\r\n";
 }
 
 QUrlQuery buildQuery(const QVariantMap &params) {

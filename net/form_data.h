@@ -8,9 +8,6 @@
 #include <QVariant>
 #include <QVariantMap>
 
-class QHttpMultiPart;
-class QObject;
-
 namespace kestrune {
 
 // The text form of a parameter value in UTF-8: text as it stands, an integer (or a whole
@@ -19,12 +16,28 @@ namespace kestrune {
 // null as the empty text.
 QByteArray formValueText(const QVariant &value);
 
-// One text part per parameter (name = key); the caller owns the result.
-QHttpMultiPart *buildFormData(const QVariantMap &params);
+// A multipart form-data body built in memory: one text part per parameter (name = key),
+// then any file parts. The bytes are whole before the request starts, so the request can
+// be sent from a device that refuses to rewind (see OneShotBody).
+class FormData {
+public:
+    explicit FormData(const QVariantMap &params);
 
-// Adds a file part (e.g. the photo) to a form built above.
-void appendFilePart(QHttpMultiPart *form, const QString &name, const QString &fileName,
-                    const QByteArray &contentType, const QByteArray &bytes);
+    // Adds a file part (e.g. the photo) after the text parts.
+    void appendFilePart(const QString &name, const QString &fileName, const QByteArray &contentType,
+                        const QByteArray &bytes);
+
+    // The request's Content-Type header value, with the boundary.
+    QByteArray contentType() const;
+    // The whole body, closing boundary included.
+    QByteArray body() const;
+
+private:
+    void appendPart(const QByteArray &headers, const QByteArray &bytes);
+
+    QByteArray m_boundary;
+    QByteArray m_parts;
+};
 
 QUrlQuery buildQuery(const QVariantMap &params);
 

@@ -81,7 +81,7 @@ void HTTPRequest::request_Advertising_WithParams(const QVariantMap &params, Json
 }
 
 void HTTPRequest::request_CartStatic_WithParams(const QVariantMap &params, const QImage &image,
-                                                JsonCompletion block) {
+                                                JsonCompletion block, ProgressCallback progress) {
     if (image.isNull())
         return; // nothing would be sent, so no banner that nothing would ever replace
     showStatusBarQueryStr(QStringLiteral("正在上传采集资料"));
@@ -95,7 +95,11 @@ void HTTPRequest::request_CartStatic_WithParams(const QVariantMap &params, const
             if (block)
                 block(reply, error);
         },
-        [](float fraction) { showStatusBarProgress(fraction); });
+        [progress = std::move(progress)](float fraction) {
+            showStatusBarProgress(fraction);
+            if (progress)
+                progress(fraction);
+        });
 }
 
 const QStringList &HTTPRequest::deptContentTypes() {

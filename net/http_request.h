@@ -39,9 +39,11 @@ public:
     void request_Advertising_WithParams(const QVariantMap &params, JsonCompletion block);
     // The vehicle record with its photo as "img1", with the status-bar banner: the query
     // banner, its progress, then "上传成功" or the error. The completion (optional) gets
-    // (reply, error) as the upload gives them.
+    // (reply, error) as the upload gives them; the progress (optional) each fraction that
+    // the banner shows.
     void request_CartStatic_WithParams(const QVariantMap &params, const QImage &image,
-                                       JsonCompletion block = nullptr);
+                                       JsonCompletion block = nullptr,
+                                       ProgressCallback progress = nullptr);
     // The department document through a client of its own: (document, none) or (none,
     // error); an empty body shows "数据获取失败" and calls nothing.
     void request_UserDept_Block(JsonCompletion block);

@@ -95,4 +95,12 @@ DecodedReply decodeJsonReply(QNetworkReply *reply, const QStringList &acceptedCo
     return decoded;
 }
 
+DecodedReply decodeServerReply(QNetworkReply *reply, const QStringList &acceptedContentTypes) {
+    DecodedReply decoded = decodeJsonReply(reply, acceptedContentTypes);
+    if (!decoded.error && !decoded.reply)
+        decoded.error = NetError::transport(QString::fromLatin1(kJsonErrorDomain), EmptyReply,
+                                            QStringLiteral("请求失败：服务器的回复是空的"));
+    return decoded;
+}
+
 } // namespace kestrune

@@ -26,9 +26,13 @@ inline constexpr const char *kHttpErrorDomain = "kestrune.http";
 inline constexpr const char *kJsonErrorDomain = "kestrune.json";
 
 // Codes of the decoder's own errors in kJsonErrorDomain.
-enum JsonDecodeError : qint64 { UnacceptableContentType = 1, NotJson = 2 };
+enum JsonDecodeError : qint64 { UnacceptableContentType = 1, NotJson = 2, EmptyReply = 3 };
 
 DecodedReply decodeJsonReply(QNetworkReply *reply, const QStringList &acceptedContentTypes);
+
+// The server client's requests expect an answer: an empty body is a failure the user is
+// told of ("请求失败：服务器的回复是空的"), like a body that is not JSON.
+DecodedReply decodeServerReply(QNetworkReply *reply, const QStringList &acceptedContentTypes);
 
 // The media type of a Content-Type header value: "application/json; charset=utf-8" gives
 // "application/json".

@@ -2,7 +2,6 @@
 
 #include <QDataStream>
 #include <QDateTime>
-#include <QHttpMultiPart>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,6 +10,7 @@
 #include "net/app_settings.h"
 #include "net/form_data.h"
 #include "net/json_reply_decoder.h"
+#include "net/one_shot_body.h"
 #include "net/user_feedback.h"
 
 namespace kestrune {
@@ -25,8 +25,17 @@ QVNetAPIClient::QVNetAPIClient(const QUrl &baseURL, QObject *parent)
     : QObject(parent), m_baseURL(baseURL), m_manager(new QNetworkAccessManager(this)),
       m_limits(appSettings().replyLimits()) {}
 
-QNetworkReply *QVNetAPIClient::guarded(QNetworkReply *reply) const {
-    guardReply(reply, m_limits);
+QNetworkReply *QVNetAPIClient::guarded(QNetworkReply *reply, RequestKind kind) const {
+    guardReply(reply, m_limits, kind);
+    return reply;
+}
+
+QNetworkReply *QVNetAPIClient::postForm(const QUrl &url, const FormData &form, RequestKind kind) {
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType());
+    auto *body = new OneShotBody(form.body());
+    QNetworkReply *reply = guarded(m_manager->post(request, body), kind);
+    body->setParent(reply);
     return reply;
 }
 
@@ -58,16 +67,14 @@ void QVNetAPIClient::requestJsonDataWithPath(const QString &path, const QVariant
     if (methodType == 0) {
         if (!params.isEmpty())
             url.setQuery(buildQuery(params));
-        reply = guarded(m_manager->get(QNetworkRequest(url)));
+        reply = guarded(m_manager->get(QNetworkRequest(url)), RequestKind::Small);
     } else {
-        QHttpMultiPart *form = buildFormData(params);
-        reply = guarded(m_manager->post(QNetworkRequest(url), form));
-        form->setParent(reply);
+        reply = postForm(url, FormData(params), RequestKind::Small);
     }
     connect(reply, &QNetworkReply::finished, this,
             [reply, autoShowError, completion = std::move(completion)] {
                 reply->deleteLater();
-                DecodedReply decoded = decodeJsonReply(reply, acceptedContentTypes());
+                DecodedReply decoded = decodeServerReply(reply, acceptedContentTypes());
                 if (decoded.error) {
                     if (autoShowError)
                         showError(decoded.error);
@@ -103,14 +110,13 @@ void QVNetAPIClient::uploadImage(const QImage &photo, const QString &path, const
     if (photo.isNull())
         return;
     const QByteArray jpeg = encodePhotoForUpload(photo, m_encoder);
-    QHttpMultiPart *form = buildFormData(params);
-    appendFilePart(form, name, uploadFileName(), QByteArrayLiteral("image/jpeg"), jpeg);
-    QNetworkReply *reply = guarded(m_manager->post(QNetworkRequest(resolve(path, false)), form));
-    form->setParent(reply);
+    FormData form(params);
+    form.appendFilePart(name, uploadFileName(), QByteArrayLiteral("image/jpeg"), jpeg);
+    QNetworkReply *reply = postForm(resolve(path, false), form, RequestKind::Upload);
     watchProgress(reply, std::move(progressBlock));
     connect(reply, &QNetworkReply::finished, this, [reply, successBlock = std::move(successBlock)] {
         reply->deleteLater();
-        DecodedReply decoded = decodeJsonReply(reply, acceptedContentTypes());
+        DecodedReply decoded = decodeServerReply(reply, acceptedContentTypes());
         if (decoded.error) {
             if (successBlock)
                 successBlock(std::nullopt, decoded.error);
@@ -126,19 +132,18 @@ void QVNetAPIClient::postUpImagesWithApiName(const QString &apiName, const QVari
                                              const QList<QImage> &images,
                                              const QStringList &imageParams,
                                              JsonCompletion completion) {
-    QHttpMultiPart *form = buildFormData(params);
+    FormData form(params);
     const QString fileName =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
         QStringLiteral(".jpg");
     for (int i = 0; i < images.size() && i < imageParams.size(); ++i) {
-        appendFilePart(form, imageParams.at(i), fileName, QByteArrayLiteral("image/jpeg"),
-                       encodePhotoForUpload(images.at(i), m_encoder));
+        form.appendFilePart(imageParams.at(i), fileName, QByteArrayLiteral("image/jpeg"),
+                            encodePhotoForUpload(images.at(i), m_encoder));
     }
-    QNetworkReply *reply = guarded(m_manager->post(QNetworkRequest(resolve(apiName, false)), form));
-    form->setParent(reply);
+    QNetworkReply *reply = postForm(resolve(apiName, false), form, RequestKind::Upload);
     connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
         reply->deleteLater();
-        DecodedReply decoded = decodeJsonReply(reply, acceptedContentTypes());
+        DecodedReply decoded = decodeServerReply(reply, acceptedContentTypes());
         if (decoded.error) {
             showError(decoded.error);
             if (completion)

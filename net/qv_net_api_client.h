@@ -4,9 +4,11 @@
 // text parts) and a multipart upload of one JPEG photo with text fields and progress.
 // Every reply passes the reply convention before the caller sees it; callbacks run on
 // the main thread. Every request ends: one that hears nothing for the transfer time-out,
-// or whose reply grows past the size limit, fails with a transport error. Screens never
-// cancel requests: a callback may outlive the screen that asked, so screens guard
-// themselves (QPointer).
+// that outlasts its whole-request deadline, or whose reply grows past the size limit,
+// fails with a transport error. A POST is sent once per call: when the connection closes
+// before the reply, the request fails instead of being sent again behind the caller's back. Screens
+// never cancel requests: a callback may outlive the screen that asked, so screens guard themselves
+// (QPointer).
 
 #include <functional>
 #include <optional>
@@ -17,6 +19,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "net/form_data.h"
 #include "net/net_error.h"
 #include "net/photo_encoding.h"
 #include "net/reply_convention.h"
@@ -80,7 +83,9 @@ public:
 private:
     QUrl resolve(const QString &path, bool percentEscape) const;
     void watchProgress(QNetworkReply *reply, ProgressCallback progress);
-    QNetworkReply *guarded(QNetworkReply *reply) const;
+    QNetworkReply *guarded(QNetworkReply *reply, RequestKind kind) const;
+    // A multipart POST whose body is sent once: never again by the HTTP layer itself.
+    QNetworkReply *postForm(const QUrl &url, const FormData &form, RequestKind kind);
 
     QUrl m_baseURL;
     QNetworkAccessManager *m_manager;

@@ -17,6 +17,8 @@ QString transportErrorText(QNetworkReply::NetworkError error) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("无法连接服务器，请检查网络设置");
     case QNetworkReply::RemoteHostClosedError:
+    // The connection closed before the reply and a POST is never sent a second time.
+    case QNetworkReply::ContentReSendError:
         return QStringLiteral("服务器断开了连接，请稍后再试");
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("找不到服务器，请检查网络设置");
@@ -50,7 +52,6 @@ QString transportErrorText(QNetworkReply::NetworkError error) {
         return QStringLiteral("请求的内容不存在");
     case QNetworkReply::AuthenticationRequiredError:
         return QStringLiteral("服务器需要验证");
-    case QNetworkReply::ContentReSendError:
     case QNetworkReply::ContentConflictError:
     case QNetworkReply::UnknownContentError:
         return QStringLiteral("请求失败，请稍后再试");

@@ -1,5 +1,6 @@
 #include "platform/action_sheet.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/focus_release.h"
 #include "platform/overlay_host.h"
 #include "platform/theme.h"
 
@@ -126,6 +128,8 @@ void ActionSheet::showInView(QWidget *host) {
     rise->setEndValue(QRect(0, height() - h, w, h));
     rise->start(QAbstractAnimation::DeleteWhenStopped);
     sheets() << this;
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 void ActionSheet::clickButtonAtIndex(int index) {
@@ -144,6 +148,7 @@ void ActionSheet::clickButtonAtIndex(int index) {
 
 void ActionSheet::dismiss() {
     m_closing = true;
+    handFocusToWindow(this);
     hide();
     deleteLater();
 }
@@ -151,6 +156,18 @@ void ActionSheet::dismiss() {
 void ActionSheet::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 100));
+}
+
+void ActionSheet::keyPressEvent(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_hasCancel)
+        clickButtonAtIndex(cancelButtonIndex());
+    else
+        dismiss();
 }
 
 void ActionSheet::mousePressEvent(QMouseEvent *event) {

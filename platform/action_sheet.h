@@ -3,7 +3,8 @@
 // A phone action sheet: buttons rise from the bottom of the key window over a dimmed
 // screen, with the cancel button apart at the bottom. The further buttons are indexes
 // 0, 1, ... in order and the cancel button comes last. A tap on the dimmed area counts as
-// cancel. A tap reports its index and closes the sheet.
+// cancel. A tap reports its index and closes the sheet. While it shows it holds the keyboard
+// focus: Escape presses the cancel button (a sheet without one just closes).
 
 #include <functional>
 
@@ -42,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build();

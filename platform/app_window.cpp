@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTime>
 #include <QTimer>
@@ -149,6 +150,33 @@ QPixmap AppWindow::snapshot() {
     pixmap.fill(Qt::black);
     render(&pixmap);
     return pixmap;
+}
+
+bool AppWindow::isCoveredByOverlay() const {
+    for (const QObject *child : children()) {
+        const auto *widget = qobject_cast<const QWidget *>(child);
+        if (!widget || widget == m_statusBar || !widget->isVisibleTo(this) ||
+            ViewController::isScreenView(widget) ||
+            widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        if (widget->geometry().contains(rect()))
+            return true;
+    }
+    return false;
+}
+
+bool AppWindow::isBackKey(const QKeyEvent *event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+           (event->key() == Qt::Key_Left && modifiers == Qt::AltModifier);
+}
+
+void AppWindow::keyPressEvent(QKeyEvent *event) {
+    if (isBackKey(event) && m_root && !isCoveredByOverlay() && m_root->goBackByKey()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AppWindow::childEvent(QChildEvent *event) {

@@ -12,6 +12,8 @@
 
 #include "platform/device_profile.h"
 
+class QKeyEvent;
+
 namespace kestrune {
 
 class ViewController;
@@ -56,8 +58,17 @@ public:
     // The window drawn at the device scale ("750 by 1334" for 375x667@2).
     QPixmap snapshot();
 
+    // Whether something laid over the screens takes the input now (an alert, a sheet, a
+    // popup list, a spinner, the guide, a picker): a full-window child that is no screen.
+    bool isCoveredByOverlay() const;
+    // Escape, or Alt+Left: the keys that go back one screen.
+    static bool isBackKey(const QKeyEvent *event);
+
 protected:
     void childEvent(QChildEvent *event) override;
+    // Escape and Alt+Left go back one screen where a back button shows, unless an overlay
+    // covers the screens (overlays answer the keys they take themselves).
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -9,13 +9,14 @@ ArchiveLock::ArchiveLock(const QString &path, int timeoutMs)
         return;
     switch (m_file.error()) {
     case QLockFile::LockFailedError:
+        m_heldElsewhere = true;
         m_errorText = QStringLiteral("%1.lock is held by another running copy").arg(path);
         break;
     case QLockFile::PermissionError:
         m_errorText = QStringLiteral("%1.lock cannot be created").arg(path);
         break;
-    default:
-        m_errorText = QStringLiteral("%1.lock could not be taken").arg(path);
+    default: // a full disk, for one: the lock file cannot be written
+        m_errorText = QStringLiteral("%1.lock could not be made").arg(path);
         break;
     }
 }

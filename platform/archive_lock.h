@@ -19,12 +19,15 @@ public:
     // Whether the lock is held; when false, the caller must not touch the archive.
     bool isLocked() const { return m_locked; }
     explicit operator bool() const { return m_locked; }
+    // Whether another running copy holds it (not: the lock file could not be made).
+    bool isHeldElsewhere() const { return m_heldElsewhere; }
     // Why the lock could not be taken (empty when it is held).
     QString errorText() const { return m_errorText; }
 
 private:
     QLockFile m_file;
     bool m_locked = false;
+    bool m_heldElsewhere = false;
     QString m_errorText;
 };
 

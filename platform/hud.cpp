@@ -32,6 +32,8 @@ Hud::Hud(QWidget *view, Mode mode) : QWidget(view), m_mode(mode) {
     setGeometry(view->rect());
     view->installEventFilter(this);
     m_margin = mode == Mode::Text ? kTipMargin : kSpinnerMargin;
+    if (mode == Mode::Text)
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     if (mode == Mode::Spinner) {
         m_spinTimer = new QTimer(this);
         connect(m_spinTimer, &QTimer::timeout, this, [this] {
@@ -243,7 +245,9 @@ bool Hud::event(QEvent *event) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
-        event->accept(); // nothing under the HUD gets the input
+        if (m_mode == Mode::Text)
+            return QWidget::event(event);
+        event->accept(); // nothing under the spinner gets the input
         return true;
     default:
         return QWidget::event(event);

@@ -2,7 +2,8 @@
 
 // A HUD laid over a view: either a spinner (the rest of the view dimmed, input
 // swallowed, shown until its owner hides it) or a text tip (a dark rounded box with a
-// label and a detail line, hidden by itself after a delay). Shown and hidden with a fade;
+// label and a detail line, hidden by itself after a delay; taps go through it to what lies
+// beneath, so none is lost while a tip shows). Shown and hidden with a fade;
 // once hidden it removes itself from the view tree and is destroyed.
 
 #include <QString>

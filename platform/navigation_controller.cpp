@@ -5,6 +5,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include "platform/focus_release.h"
@@ -297,6 +298,14 @@ void NavigationController::finishTransition() {
     }
     if (auto finish = std::exchange(m_finishTransition, nullptr))
         finish();
+}
+
+bool NavigationController::goBackByKey() {
+    if (presentedViewController())
+        return ViewController::goBackByKey();
+    if (!m_bar || m_barHidden || !m_bar->backButton()->isVisibleTo(m_bar))
+        return false;
+    return popViewControllerAnimated(true) != nullptr;
 }
 
 void NavigationController::updateBar() {

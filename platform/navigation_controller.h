@@ -54,6 +54,9 @@ public:
     QRect contentRect() const;
     bool isTransitioning() const { return m_transitioning; }
 
+    // Pops the top screen when the bar shows its back button (as a tap on it would).
+    bool goBackByKey() override;
+
 signals:
     // After a push or pop finished (animation included).
     void stackChanged();

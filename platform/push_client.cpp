@@ -114,9 +114,14 @@ void RemoteNotifications::scheduleLocalNotification(const LocalNotification &not
                        [this, notification] { emit localNotificationReceived(notification); });
 }
 
-void RemoteNotifications::deliverRemoteNotification(const QVariantMap &payload) {
+void RemoteNotifications::deliverRemoteNotification(const QVariantMap &payload,
+                                                    FetchCompletionHandler reported) {
     emit remoteNotificationReceivedWithHandler(
-        payload, [this](FetchResult result) { emit fetchCompleted(result); });
+        payload, [this, reported = std::move(reported)](FetchResult result) {
+            emit fetchCompleted(result);
+            if (reported)
+                reported(result);
+        });
 }
 
 void RemoteNotifications::deliverRemoteNotificationWithoutHandler(const QVariantMap &payload) {
@@ -245,10 +250,17 @@ void PushClient::onTextMessage(const QString &text) {
     } else if (type == QLatin1String("notification")) {
         const QVariantMap payload =
             message.value(QStringLiteral("payload")).toObject().toVariantMap();
-        sendJson(m_socket,
-                 QJsonObject{{QStringLiteral("type"), QStringLiteral("ack")},
-                             {QStringLiteral("id"), message.value(QStringLiteral("id"))}});
-        RemoteNotifications::shared().deliverRemoteNotification(payload);
+        // Acknowledged once the application reports it kept: one it could not store (a full
+        // disk) stays with the gateway, which sends it again at the next binding.
+        QPointer<QWebSocket> socket(m_socket);
+        const QJsonValue id = message.value(QStringLiteral("id"));
+        RemoteNotifications::shared().deliverRemoteNotification(
+            payload, [this, socket, id](FetchResult result) {
+                if (result == FetchResult::Failed || !socket || socket != m_socket)
+                    return;
+                sendJson(socket, QJsonObject{{QStringLiteral("type"), QStringLiteral("ack")},
+                                             {QStringLiteral("id"), id}});
+            });
     }
 }
 

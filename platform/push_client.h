@@ -56,8 +56,10 @@ public:
     void scheduleLocalNotification(const LocalNotification &notification);
 
     // The platform's deliveries, used by the push transport: a notification for the
-    // running application goes through the delivery with a completion handler.
-    void deliverRemoteNotification(const QVariantMap &payload);
+    // running application goes through the delivery with a completion handler, whose
+    // report also reaches `reported` (the transport acknowledges only what was kept).
+    void deliverRemoteNotification(const QVariantMap &payload,
+                                   FetchCompletionHandler reported = nullptr);
     void deliverRemoteNotificationWithoutHandler(const QVariantMap &payload);
 
     // The kept device token (made when absent). Whoever binds with it takes the push

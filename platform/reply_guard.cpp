@@ -19,7 +19,17 @@ void endReply(QNetworkReply *reply, ReplyVerdict verdict) {
 
 } // namespace
 
-void guardReply(QNetworkReply *reply, const ReplyLimits &limits) {
+void guardReply(QNetworkReply *reply, const ReplyLimits &limits, RequestKind kind) {
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer); // a coarse timer may end it 5 % early
+    deadline->setInterval(kind == RequestKind::Upload ? limits.uploadDeadlineMs
+                                                      : limits.requestDeadlineMs);
+    QObject::connect(deadline, &QTimer::timeout, reply,
+                     [reply] { endReply(reply, ReplyVerdict::TimedOut); });
+    QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+    deadline->start();
+
     auto *silence = new QTimer(reply);
     silence->setSingleShot(true);
     silence->setInterval(limits.transferTimeoutMs);

@@ -4,12 +4,28 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 namespace kestrune {
 
 namespace {
 
 const QByteArray kComeForward = "come-forward\n";
+
+// Whether the lock's holder was a process of this machine that no longer runs.
+bool holderIsGone(const QLockFile &lock) {
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    if (!lock.getLockInfo(&pid, &hostName, &appName) || pid <= 0)
+        return false;
+    if (!hostName.isEmpty() && hostName != QSysInfo::machineHostName())
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
 
 } // namespace
 
@@ -28,8 +44,25 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
     // Held for the whole run: never treat a live copy's lock as stale by its age.
     m_lock.setStaleLockTime(0);
     m_primary = m_lock.tryLock(0);
-    if (!m_primary)
-        return;
+    if (!m_primary && m_lock.error() == QLockFile::LockFailedError && holderIsGone(m_lock)) {
+        // A copy that crashed left its lock. Qt takes such a lock over only when it can make
+        // a helper lock file beside it, which a full disk does not allow; removing the dead
+        // copy's file needs no room.
+        m_lock.removeStaleLockFile();
+        m_primary = m_lock.tryLock(0);
+    }
+    if (!m_primary) {
+        if (m_lock.error() == QLockFile::LockFailedError)
+            return; // another copy holds it
+        // The lock file cannot be made (a full disk, a folder we may not write): that is no
+        // sign of another copy, and this one runs without the lock.
+        qWarning("single instance: %s cannot be made (%s); running without it",
+                 qUtf8Printable(QDir(folder).filePath(QStringLiteral("running.lock"))),
+                 m_lock.error() == QLockFile::PermissionError ? "no permission"
+                                                              : "the disk may be full");
+        m_primary = true;
+        m_lockless = true;
+    }
     const QString name = socketName(folder);
     QLocalServer::removeServer(name); // a socket left by a copy that crashed
     m_server = new QLocalServer(this);
@@ -54,7 +87,7 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
 }
 
 SingleInstance::~SingleInstance() {
-    if (m_primary)
+    if (m_primary && !m_lockless)
         m_lock.unlock();
 }
 

@@ -20,7 +20,10 @@ public:
     ~SingleInstance() override;
 
     // Whether this copy is the one that runs. A lock left by a copy that crashed is taken.
+    // A lock file that cannot be made (a full disk) is not another copy: this one runs.
     bool isPrimary() const { return m_primary; }
+    // Whether it runs without holding the lock (the lock file could not be made).
+    bool isLockless() const { return m_lockless; }
 
     // From a later copy: asks the running one to come forward. Returns whether it heard.
     bool askPrimaryToComeForward(int timeoutMs = 2000) const;
@@ -36,6 +39,7 @@ private:
     QString m_folder;
     QLockFile m_lock;
     bool m_primary = false;
+    bool m_lockless = false;
     QLocalServer *m_server = nullptr;
 };
 

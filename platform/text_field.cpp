@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/form_submit.h"
 #include "platform/keyboard_notifications.h"
 #include "platform/theme.h"
 
@@ -17,8 +18,12 @@ TextField::TextField(QWidget *parent) : QLineEdit(parent) {
         KeyboardNotifications::instance()->postTextFieldTextDidChange(this);
     });
     connect(this, &QLineEdit::returnPressed, this, [this] {
+        QPointer<TextField> self(this);
         const bool answer = shouldReturn ? shouldReturn(this) : true;
-        emit returnKeyPressed(answer);
+        if (self)
+            emit returnKeyPressed(answer);
+        if (self)
+            submitFormFromField(this);
     });
     applyStyle();
 }

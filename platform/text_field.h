@@ -2,7 +2,8 @@
 
 // A single-line text field: placeholder, secure entry, a border of a chosen width and
 // colour, a custom input view (shown at the window's bottom instead of a keyboard), and the
-// editing events. The return key asks shouldReturn (when set) and ends nothing by itself.
+// editing events. The return key asks shouldReturn (when set) and ends nothing by itself;
+// in the last field of a form it then presses the form's main button (form_submit.h).
 
 #include <functional>
 

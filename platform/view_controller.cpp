@@ -13,6 +13,15 @@ namespace kestrune {
 
 namespace {
 constexpr int kPresentationMs = 300;
+const char kScreenViewProperty[] = "kestrune_screenView";
+
+void markScreenView(QWidget *view) {
+    view->setProperty(kScreenViewProperty, true);
+}
+} // namespace
+
+bool ViewController::isScreenView(const QWidget *widget) {
+    return widget && widget->property(kScreenViewProperty).toBool();
 }
 
 ViewController::ViewController(QObject *parent) : QObject(parent) {}
@@ -25,6 +34,7 @@ ViewController::~ViewController() {
 QWidget *ViewController::view() {
     if (!m_view) {
         m_view = loadView();
+        markScreenView(m_view);
         viewDidLoad();
     }
     return m_view;
@@ -42,6 +52,10 @@ QWidget *ViewController::loadView() {
 
 void ViewController::viewDidLoad() {
     configView();
+}
+
+bool ViewController::goBackByKey() {
+    return m_presented && !m_dismissing && m_presented->goBackByKey();
 }
 void ViewController::viewWillAppear(bool) {}
 void ViewController::viewDidAppear(bool) {}

@@ -59,6 +59,13 @@ public:
     void endAppearanceTransition();
     bool isAppearing() const { return m_visible; }
 
+    // Whether the widget is the view of a screen (not an overlay laid over screens).
+    static bool isScreenView(const QWidget *widget);
+
+    // Escape and Alt+Left, for desktop users: go back one screen where the bar shows a back
+    // button, in the screen presented on top if there is one. Returns whether it went back.
+    virtual bool goBackByKey();
+
 signals:
     void titleChanged(const QString &title);
 

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "account/device_token_keeper.h"
 #include "account/keyring_notice.h"
 #include "account/login_root.h"
 #include "account/login_view_controller.h"
@@ -15,10 +16,10 @@
 #include "platform/alert_view.h"
 #include "platform/app_window.h"
 #include "platform/navigation_controller.h"
-#include "platform/safe_file_writer.h"
 #include "platform/web_image_loader.h"
 #include "shell/first_run_guide.h"
 #include "shell/home_view_controller.h"
+#include "shell/running_copy.h"
 #include "shell/welcome_view.h"
 
 namespace kestrune {
@@ -32,21 +33,13 @@ constexpr int kPushMode = 1;
 
 AppDelegate::AppDelegate(AppWindow *window, QObject *parent) : QObject(parent), m_window(window) {
     g_delegate = this;
-    // The push device token is a secret: it lives in the secure store. Its refusal is not
-    // the user's to hear of (they never chose to keep it); the next start makes a new one.
-    RemoteNotifications::setDeviceTokenStore(
-        {[] {
-             const auto hex = SecureStore::shared().value(QString::fromLatin1(kPushDeviceTokenKey));
-             return hex ? QByteArray::fromHex(hex->toLatin1()) : QByteArray();
-         },
-         [](const QByteArray &token) {
-             SecureStore::shared().setValue(QString::fromLatin1(kPushDeviceTokenKey),
-                                            QString::fromLatin1(token.toHex()),
-                                            SecureStore::IfRefused::KeepQuiet);
-         }});
+    // The push device token is a secret: it lives in the secure store, or, where that
+    // refuses, in a file only the user may read (so pushes sent meanwhile still arrive).
+    m_deviceTokenKeeper = new DeviceTokenKeeper(SecureStore::shared(), runningCopyFolder(), this);
+    m_deviceTokenKeeper->install();
     // The login screen installs the home screen by its scene name.
     LoginViewController::setRootSceneFactory(&shell::instantiateRootScene);
-    tellWhenPasswordsCannotBeRemembered(SecureStore::shared(), this);
+    tellWhenPasswordsCannotBeRemembered(SecureStore::shared(), this, m_deviceTokenKeeper);
     // Advert and avatar images end like every other request.
     WebImageLoader::shared().setReplyLimits(appSettings().replyLimits());
 
@@ -118,7 +111,15 @@ void AppDelegate::customizeInterface() {
 }
 
 void AppDelegate::didRegisterUserNotificationSettings() {
-    RemoteNotifications::shared().registerForRemoteNotifications();
+    // The device token is kept in the keyring: asked for once the keyring has answered (a
+    // locked one may still show its prompt), so nothing waits for it meanwhile.
+    SecureStore &store = SecureStore::shared();
+    if (store.isLoaded()) {
+        RemoteNotifications::shared().registerForRemoteNotifications();
+        return;
+    }
+    connect(&store, &SecureStore::loaded, this,
+            [] { RemoteNotifications::shared().registerForRemoteNotifications(); });
 }
 
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token) {
@@ -144,12 +145,22 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap &userInfo) {
 
 void AppDelegate::didReceiveRemoteNotificationWithHandler(const QVariantMap &userInfo,
                                                           const FetchCompletionHandler &handler) {
+    // Kept first: a push that cannot be stored is neither shown nor counted, nor reported as
+    // received (so not acknowledged: the gateway sends it again at the next binding).
+    QString movedAside;
+    const bool kept = MessageModel::savePushInfo(userInfo, &movedAside);
+    if (!movedAside.isEmpty())
+        showHudTipStr(MessageModel::unreadableArchiveTip(movedAside));
+    if (!kept) {
+        showHudTipStr(QString::fromUtf8(kTipPushNotKept));
+        if (handler)
+            handler(FetchResult::Failed);
+        return;
+    }
     const MessageModel shown = MessageModel::fromPayload(userInfo);
     // One alert at a time, however many pushes arrive: a push that comes while one shows
     // is counted into it. The list opens with the first.
     AlertView *alert = m_pushAlerts.show(shown.title, shown.alert);
-    if (!MessageModel::savePushInfo(userInfo))
-        showHudTipStr(saveFailedTip());
     if (alert) {
         // Messages counted into the alert join the list that opened with it.
         connect(alert, &AlertView::clickedButtonAtIndex, this, [this] {

@@ -10,7 +10,11 @@
 
 namespace kestrune {
 
+class DeviceTokenKeeper;
 class MessageListViewController;
+
+// Told when a push could not be stored (a full disk): it comes again at the next binding.
+inline constexpr const char *kTipPushNotKept = "新消息未能保存，将在下次连接时重新接收";
 
 // The application delegate: the launch sequence, the push-notification events, and the one
 // operation that puts the login screen back as the window's root. The window is a fixed
@@ -49,6 +53,7 @@ public:
 
 private:
     QPointer<AppWindow> m_window;
+    DeviceTokenKeeper *m_deviceTokenKeeper = nullptr;
     QList<QMetaObject::Connection> m_connections;
     PushAlertGate m_pushAlerts;
     QPointer<MessageListViewController> m_pushList; // the list the last push alert opened

@@ -44,6 +44,7 @@ int main(int argc, char **argv) {
     applyCommandLine(options.settings);
 
     AppWindow window(profile);
+    prepareWindowForWebPages(&window); // before the window is shown: it keeps its native window
     comeForwardWhenStartedAgain(instance, &window);
     AppDelegate delegate(&window);
     delegate.didFinishLaunchingWithOptions({});

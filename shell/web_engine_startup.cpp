@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 
 #include <unistd.h>
 
@@ -68,6 +70,24 @@ QString webEngineStartProblem() {
 
 void setWebEngineStartCheck(std::function<QString()> check) {
     startCheck() = std::move(check);
+}
+
+bool windowsDrawThroughOpenGL() {
+    // The web page draws through OpenGL only where the platform offers it; elsewhere (the
+    // offscreen platform, a display without it) it paints like every other widget.
+    QOpenGLContext probe;
+    return probe.create();
+}
+
+bool prepareWindowForWebPages(QWidget *window) {
+    if (!window || !webEngineStartProblem().isEmpty() || !windowsDrawThroughOpenGL())
+        return false;
+    // Never shown, so it never makes a context of its own; being there is enough.
+    auto *graphicsView = new QOpenGLWidget(window);
+    graphicsView->setObjectName(QStringLiteral("webPagePreparation"));
+    graphicsView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    graphicsView->hide();
+    return true;
 }
 
 bool switchOffWebEngineSandboxIfRoot(bool runningAsRoot) {

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace kestrune {
 
 struct WebEngineProcessFacts {
@@ -29,5 +31,16 @@ void setWebEngineStartCheck(std::function<QString()> check);
 // Call before the application object: as root, adds "--no-sandbox" to the engine's flags
 // and logs it once. Returns whether it did.
 bool switchOffWebEngineSandboxIfRoot(bool runningAsRoot);
+
+// A web page draws through the graphics stack. The first such view to join a window made
+// for plain painting makes Qt replace the window's native window: a new window id, a black
+// moment, and the window manager may place it anew. Called before the window is first shown,
+// this gives it a hidden view of that kind, so its native window is made for both from the
+// start and stays. Does nothing where the web engine cannot start (no page will come) or
+// where windows cannot draw through OpenGL (pages then paint like any widget, and nothing
+// is remade). Returns whether it prepared the window.
+bool prepareWindowForWebPages(QWidget *window);
+// Whether this platform gives windows OpenGL to draw with.
+bool windowsDrawThroughOpenGL();
 
 } // namespace kestrune

@@ -1,11 +1,15 @@
 #include "shell/web_view_controller.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "platform/app_window.h"
 #include "platform/label.h"
 #include "platform/theme.h"
 #include "shell/web_engine_startup.h"
@@ -72,7 +76,24 @@ void WebViewController::configView() {
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     m_webView->setPage(page);
+    m_webView->installEventFilter(this); // its drawing view comes later, as a child
     layout->addWidget(m_webView);
+}
+
+bool WebViewController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_webView && event->type() == QEvent::ChildAdded) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+    } else if (watched != m_webView && event->type() == QEvent::KeyPress &&
+               AppWindow::isBackKey(static_cast<QKeyEvent *>(event))) {
+        if (auto *window = qobject_cast<AppWindow *>(view()->window())) {
+            event->ignore();
+            QCoreApplication::sendEvent(window, event);
+            if (event->isAccepted())
+                return true;
+        }
+    }
+    return ViewController::eventFilter(watched, event);
 }
 
 void WebViewController::viewDidLoad() {

@@ -29,6 +29,9 @@ public:
 protected:
     void viewDidLoad() override;
     void configView() override;
+    // The page would take Escape and Alt+Left for itself; they go to the window first, which
+    // goes back a screen with them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString m_urlStr;

@@ -3,12 +3,14 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 
+#include "platform/focus_release.h"
 #include "platform/overlay_host.h"
 #include "platform/theme.h"
 #include "ui/view_size.h"
@@ -32,7 +34,10 @@ WQPopupListView::WQPopupListView(QWidget *boundView, WQPopupListViewDataSource *
     m_tableView = new TableView;
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
+    // The lines end at the last item: a short list shows no empty rows under it.
+    m_tableView->setTableFooterView(new QWidget);
     m_tableView->installEventFilter(this);
+    setFocusPolicy(Qt::StrongFocus); // Escape reaches the list
     shadowBorder(m_tableView);
     applyRoundedClip();
     QWidget::hide();
@@ -164,6 +169,7 @@ void WQPopupListView::show() {
     m_animation = group;
     group->start();
     m_isShowing = true;
+    setFocus(Qt::OtherFocusReason);
     applyRoundedClip();
     reloadListData();
 }
@@ -173,6 +179,7 @@ void WQPopupListView::dismiss() {
         return;
     m_isShowing = false; // at once, without waiting for the animation
     m_closing = true;
+    handFocusToWindow(this);
     // From now on the list takes no more touches: one choice per opening.
     m_tableView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     stopAnimation();
@@ -242,6 +249,15 @@ void WQPopupListView::paintEvent(QPaintEvent *) {
         return;
     QPainter p(this);
     p.fillRect(rect(), QColor::fromRgbF(0.16f, 0.17f, 0.21f, 0.5f));
+}
+
+void WQPopupListView::keyPressEvent(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    dismiss();
 }
 
 void WQPopupListView::mousePressEvent(QMouseEvent *event) {

@@ -5,6 +5,7 @@
 // backdrop. A row tap reports the row and closes the list; a backdrop tap closes it
 // without a choice. Touches are ignored from the moment the list starts closing, so a
 // handler runs at most once per opening; a show during the closing animation stops it.
+// While it shows it holds the keyboard focus: Escape closes it as a backdrop tap does.
 
 #include <optional>
 
@@ -73,6 +74,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

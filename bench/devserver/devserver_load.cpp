@@ -1,9 +1,12 @@
 // devserver_load: logins and uploads per second against the local server, over loopback,
-// with a fixed number of requests at each account count. The accounts are written
-// straight into a fresh store (one shared Argon2id hash) before the server starts.
+// with a fixed number of requests at each account count; then how long a profile fetch
+// takes alone and while bursts of 16 logins run, and how long a wrong login takes for an
+// existing and for an unknown account. The accounts are written straight into a fresh
+// store (one shared Argon2id hash) before the server starts.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -22,6 +25,7 @@ namespace kestrune::bench {
 namespace {
 
 const QString kPassword = QStringLiteral("bench_pass1");
+const QString kLoginPath = QStringLiteral("/kvrx/User/Login.do");
 constexpr int kInFlight = 4;
 
 QString userName(int index) {
@@ -49,6 +53,40 @@ Form makeForm(const QList<QPair<QString, QString>> &fields, const QByteArray &ph
     return form;
 }
 
+Form loginForm(const QString &userName, const QString &password) {
+    return makeForm({{QStringLiteral("username"), userName},
+                     {QStringLiteral("password"), password},
+                     {QStringLiteral("version"), QStringLiteral("V5.1.3.9")},
+                     {QStringLiteral("os"), QStringLiteral("iOS")}},
+                    QByteArray());
+}
+
+QNetworkReply *post(QNetworkAccessManager &network, quint16 port, const QString &path,
+                    const Form &form) {
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+    return network.post(request, form.body);
+}
+
+QList<double> sorted(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+double median(const QList<double> &values) {
+    return values.isEmpty() ? 0 : sorted(values).at(values.size() / 2);
+}
+
+double largest(const QList<double> &values) {
+    return values.isEmpty() ? 0 : sorted(values).last();
+}
+
+double p99(const QList<double> &values) {
+    return values.isEmpty() ? 0
+                            : sorted(values).at(
+                                  std::min<qsizetype>(values.size() - 1, values.size() * 99 / 100));
+}
+
 struct Figures {
     int requests = 0;
     int failures = 0;
@@ -70,12 +108,9 @@ Figures run(quint16 port, const QString &path, int count,
     total.start();
     std::function<void()> startOne = [&] {
         const int index = started++;
-        const Form form = makeRequest(index);
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
         auto timer = std::make_shared<QElapsedTimer>();
         timer->start();
-        QNetworkReply *reply = network.post(request, form.body);
+        QNetworkReply *reply = post(network, port, path, makeRequest(index));
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, timer] {
             latencies << double(timer->nsecsElapsed()) / 1e6;
             if (reply->error() != QNetworkReply::NoError ||
@@ -95,11 +130,87 @@ Figures run(quint16 port, const QString &path, int count,
     figures.requests = count;
     figures.failures = failures;
     figures.perSecond = count / (double(total.nsecsElapsed()) / 1e9);
-    std::sort(latencies.begin(), latencies.end());
-    figures.medianMs = latencies.at(latencies.size() / 2);
-    figures.p99Ms =
-        latencies.at(std::min<qsizetype>(latencies.size() - 1, latencies.size() * 99 / 100));
+    figures.medianMs = median(latencies);
+    figures.p99Ms = p99(latencies);
     return figures;
+}
+
+// Profile fetches, one after another, while bursts of kBurst logins of different accounts
+// run at once (every fetch during a burst); none when burst is false.
+QList<double> profileLatencies(quint16 port, int accounts, int bursts, bool burst) {
+    constexpr int kBurst = 16;
+    // A client opens at most six connections to one server: each login gets its own
+    // client, so that none waits for another, and the fetches have one of their own.
+    std::vector<std::unique_ptr<QNetworkAccessManager>> loginClients;
+    for (int i = 0; i < kBurst; ++i)
+        loginClients.push_back(std::make_unique<QNetworkAccessManager>());
+    QNetworkAccessManager network;
+    QList<double> latencies;
+    QEventLoop loop;
+    int loginsLeft = 0;
+    int burstsLeft = bursts;
+    std::function<void()> fetch;
+    const auto startBurst = [&] {
+        --burstsLeft;
+        if (!burst)
+            return;
+        for (int i = 0; i < kBurst; ++i) {
+            const int who = int(QRandomGenerator::global()->bounded(quint32(accounts - 1)));
+            QNetworkReply *reply = post(*loginClients[size_t(i)], port, kLoginPath,
+                                        loginForm(userName(who), kPassword));
+            ++loginsLeft;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
+                reply->deleteLater();
+                --loginsLeft;
+            });
+        }
+    };
+    fetch = [&] {
+        if (loginsLeft == 0) {
+            if (burstsLeft == 0)
+                return loop.quit();
+            startBurst();
+        }
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        QNetworkReply *reply =
+            post(network, port, QStringLiteral("/kvrx/User/useDetailsApp.do"),
+                 makeForm({{QStringLiteral("user_id"), QStringLiteral("17")}}, {}));
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, timer] {
+            latencies << double(timer->nsecsElapsed()) / 1e6;
+            reply->deleteLater();
+            fetch();
+        });
+    };
+    fetch();
+    loop.exec();
+    return latencies;
+}
+
+// Wrong logins, one at a time, for existing accounts and for unknown ones, alternating; the
+// address may try 20 before it is slowed down.
+void wrongLogins(quint16 port, int accounts) {
+    QNetworkAccessManager network;
+    QList<double> existing;
+    QList<double> unknown;
+    for (int i = 0; i < 18; ++i) {
+        const bool known = i % 2 == 0;
+        const QString name = known ? userName(i % std::max(1, accounts - 1))
+                                   : QStringLiteral("137%1").arg(i, 8, 10, QLatin1Char('0'));
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkReply *reply =
+            post(network, port, kLoginPath, loginForm(name, QStringLiteral("not_it_1")));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        (known ? existing : unknown) << double(timer.nsecsElapsed()) / 1e6;
+        delete reply;
+    }
+    std::printf("wrong password, existing account: median %.1f ms, max %.1f ms (%lld)\n",
+                median(existing), largest(existing), static_cast<long long>(existing.size()));
+    std::printf("wrong password, unknown account:  median %.1f ms, max %.1f ms (%lld)\n",
+                median(unknown), largest(unknown), static_cast<long long>(unknown.size()));
 }
 
 bool seed(const QString &folder, int accounts) {
@@ -173,16 +284,12 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "devserver_load: the server did not start\n");
             return 1;
         }
-        const Figures logins = run(port, QStringLiteral("/kvrx/User/Login.do"), requests, [&](int) {
+        const Figures logins = run(port, kLoginPath, requests, [&](int) {
             const int who =
                 int(QRandomGenerator::global()->bounded(quint32(std::max(1, accounts - 1))));
-            return makeForm({{QStringLiteral("username"),
-                              accounts > 1 ? userName(who) : QStringLiteral("13800138000")},
-                             {QStringLiteral("password"),
-                              accounts > 1 ? kPassword : QStringLiteral("kestrune")},
-                             {QStringLiteral("version"), QStringLiteral("V5.1.3.9")},
-                             {QStringLiteral("os"), QStringLiteral("iOS")}},
-                            QByteArray());
+            return accounts > 1
+                       ? loginForm(userName(who), kPassword)
+                       : loginForm(QStringLiteral("13800138000"), QStringLiteral("kestrune"));
         });
         print("login", accounts, logins);
         const Figures uploads =
@@ -193,6 +300,18 @@ int main(int argc, char **argv) {
                                 photo);
             });
         print("upload", accounts, uploads);
+        if (accounts > 1) {
+            const int bursts = std::max(1, requests / 40);
+            const QList<double> quiet = profileLatencies(port, accounts, bursts * 40, false);
+            const QList<double> busy = profileLatencies(port, accounts, bursts, true);
+            std::printf("profile fetch, %d accounts: alone median %.1f ms, p99 %.1f ms, max "
+                        "%.1f ms (%lld); during bursts of 16 logins median %.1f ms, p99 %.1f "
+                        "ms, max %.1f ms (%lld)\n",
+                        accounts, median(quiet), p99(quiet), largest(quiet),
+                        static_cast<long long>(quiet.size()), median(busy), p99(busy),
+                        largest(busy), static_cast<long long>(busy.size()));
+            wrongLogins(port, accounts);
+        }
         server.closeWriteChannel();
         if (!server.waitForFinished(10000))
             server.kill();

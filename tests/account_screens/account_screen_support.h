@@ -131,6 +131,19 @@ protected:
         return hit == widget || (hit && widget->isAncestorOf(hit));
     }
 
+    // Whether nothing of the window but its status-bar strip lies over the widget, a child
+    // of the window (for what lets taps through, such as a tip).
+    bool liesOnTop(QWidget *widget) const {
+        const QObjectList children = m_window->children();
+        for (qsizetype i = children.indexOf(widget) + 1; i < children.size(); ++i) {
+            auto *above = qobject_cast<QWidget *>(children[i]);
+            if (above && above != m_window->statusBar() && above->isVisible() &&
+                above->geometry().intersects(widget->geometry()))
+                return false;
+        }
+        return widget->parentWidget() == m_window;
+    }
+
     DevServer *m_server = nullptr;
     AppWindow *m_window = nullptr;
 };

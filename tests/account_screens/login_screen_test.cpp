@@ -148,6 +148,33 @@ TEST_F(LoginScreen, RefusalShowsTheTipAndTheUserStays) {
     EXPECT_EQ(login->textField(1)->text(), QStringLiteral("wrong-password"));
 }
 
+// A reply the application cannot read is told like any failure, never met with silence:
+// the spinner goes, the tip says what came, the user stays with the fields as typed.
+TEST_F(LoginScreen, AnUnreadableReplyIsToldAndTheUserStays) {
+    const struct {
+        const char *mode;
+        const char *tip;
+    } cases[] = {
+        {"notjson", "请求失败：服务器的回复不是 JSON"},
+        {"empty", "请求失败：服务器的回复是空的"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        resetUserFeedback();
+        test::DevServer::Switch unreadable;
+        unreadable.mode = QString::fromLatin1(c.mode);
+        ASSERT_TRUE(m_server->setSwitch(QStringLiteral("User/Login.do"), unreadable));
+        LoginViewController *login = open();
+        typeAndLogin(login, kDemoUser, kDemoPassword);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return visibleHudTips().contains(QString::fromUtf8(c.tip)); }, 10000))
+            << visibleHudTips().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(test::waitUntil([login] { return !requestSpinnerShows(login); }));
+        EXPECT_FALSE(rootIsHome());
+        EXPECT_EQ(login->textField(1)->text(), kDemoPassword);
+    }
+}
+
 TEST_F(LoginScreen, PassingReplyWithoutSuccessChangesNothing) {
     test::DevServer::Switch bare;
     bare.mode = QStringLiteral("bare");

@@ -168,7 +168,7 @@ TEST_F(RegisterScreen, RegistersThroughAllFourLevelsAndReturnsOnce) {
             tip = hud;
     ASSERT_TRUE(tip);
     EXPECT_TRUE(tip->isVisible());
-    EXPECT_TRUE(reachable(tip));
+    EXPECT_TRUE(liesOnTop(tip));
     screenshot(QStringLiteral("register_done_375x667"));
     EXPECT_EQ(server().receivedCount("UserDo/register.do"), 1);
 
@@ -191,6 +191,30 @@ TEST_F(RegisterScreen, RegistersThroughAllFourLevelsAndReturnsOnce) {
     EXPECT_EQ(fields.value("os").toString(), "iOS");
     // The new account signs in.
     EXPECT_TRUE(signIn(phone, "secret_1"));
+}
+
+// Back on the login screen after "注册成功，请登录", the form shows the number just
+// registered and no password, not the previous user's account and remembered password.
+TEST_F(RegisterScreen, AfterRegisteringTheLoginFormShowsTheNewAccount) {
+    Login::doLogin(
+        QJsonObject{{"code", 1}, {"success", true}, {"userid", 17}, {"username", "13800138000"}});
+    Login::setRememberedPassword(QStringLiteral("kestrune"));
+    RegisterViewController *screen = openFromLogin(kSmallPhone);
+    ASSERT_TRUE(screen);
+    NavigationController *nav = screen->navigationController();
+    ASSERT_EQ(m_login->textField(0)->text(), "13800138000");
+    const QString phone = freshPhone();
+    fill(screen, phone, "secret_2", "secret_2", "王五");
+    screen->registerBtn(0)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->viewControllers().size() == 1; }, 10000));
+    settle(nav);
+    ASSERT_EQ(nav->topViewController(), m_login.data());
+    EXPECT_EQ(m_login->textField(0)->text(), phone);
+    EXPECT_EQ(m_login->textField(1)->text(), QString());
+    EXPECT_FALSE(m_login->loginButton()->isEnabled()); // until the new password is typed
+    screenshot(QStringLiteral("register_back_to_login_320x480"));
+    m_login->textField(1)->setText("secret_2");
+    EXPECT_TRUE(m_login->loginButton()->isEnabled());
 }
 
 TEST_F(RegisterScreen, ANewSubBureauClearsTheLowerLevels) {

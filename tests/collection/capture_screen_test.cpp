@@ -280,7 +280,8 @@ TEST_F(CaptureScreenTest, UploadSendsSixteenFieldsAndThePhoto) {
         }
     }
     EXPECT_TRUE(photo);
-    EXPECT_FALSE(QFile::exists(CartCacheArchive::defaultPath())); // an upload keeps no copy
+    // Kept on disk while it was sent; the server's acceptance removed it.
+    EXPECT_TRUE(CartCacheArchive().list().records.isEmpty());
 }
 
 TEST_F(CaptureScreenTest, ARefusedUploadKeepsTheRecordInTheCache) {

@@ -1,5 +1,6 @@
 #include "collection/cart_cache_view_controller.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include "platform/navigation_controller.h"
 #include "platform/scroll_view.h"
 #include "tests/support/dev_server_test.h"
+#include "tests/support/small_file_system.h"
 #include "tests/support/test_environment.h"
 #include "ui/view_size.h"
 
@@ -294,6 +296,43 @@ TEST_F(CartCacheTest, UploadingMarkIsClearedOnRead) {
     EXPECT_FALSE(CartCacheArchive().list().records.first().isUploading);
 }
 
+// On a full disk the list still shows what is kept (reading needs neither a lock file nor
+// free space) and "一键上传" sends it all: each record reaches the server once and its row
+// goes, though the archive cannot be rewritten yet; they are never offered again, and once
+// there is room the next reading drops them from the archive too.
+TEST_F(CartCacheTest, AFullDiskListsAndUploadsTheCache) {
+    SmallFileSystem disk(1024 * 1024);
+    if (!canMountFileSystems())
+        GTEST_SKIP() << disk.reason().toStdString();
+    ASSERT_TRUE(disk.isMounted()) << disk.reason().toStdString();
+    const ScopedCacheHome cacheHome(disk.path());
+    cache({1, 2, 3});
+    ASSERT_TRUE(fillUp(disk.path()));
+
+    CartCacheViewController *list = open();
+    EXPECT_EQ(uuidsOf(list->dataArray()), (QStringList{uuid(1), uuid(2), uuid(3)}));
+    list->allUploadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return list->dataArray().isEmpty(); }, 20000));
+    EXPECT_EQ(server().receivedCount(kUpload), 3);
+    EXPECT_EQ(sentPlates(), (QSet<QString>{QStringLiteral("粤B12341"), QStringLiteral("粤B12342"),
+                                           QStringLiteral("粤B12343")}));
+    EXPECT_EQ(archivedUuids().size(), 3); // no room to rewrite it
+    leave();
+    list = show();
+    EXPECT_TRUE(list->dataArray().isEmpty());
+    EXPECT_FALSE(CartUploadService::shared()->startBulkUpload());
+
+    ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath(QStringLiteral("filler"))));
+    leave();
+    list = show();
+    EXPECT_TRUE(list->dataArray().isEmpty());
+    EXPECT_TRUE(archivedUuids().isEmpty());
+    EXPECT_EQ(server().receivedCount(kUpload), 3);
+    delete m_window;
+    m_window = nullptr;
+    QFile::remove(CartCacheArchive::defaultPath());
+}
+
 TEST_F(CartCacheTest, SwipeDeleteAndDeleteAllWriteTheArchive) {
     cache({1, 2, 3});
     CartCacheViewController *list = open();
@@ -354,12 +393,24 @@ TEST_F(CartCacheTest, CaptureScreenListButtonOpensTheKeptList) {
 }
 
 // What the user sees of the list while rows upload, at the smallest and largest devices.
+// The painted lines of a label's text, within its frame, in its parent's coordinates.
+QRectF paintedTextRect(const QLabel *label) {
+    const QRect lines = label->fontMetrics().boundingRect(
+        label->rect(), int(label->alignment()) | Qt::TextWordWrap, label->text());
+    return QRectF(label->rect().intersected(lines).translated(label->pos()));
+}
+
 TEST_F(CartCacheTest, ListLayoutAndScreenshots) {
-    for (const QString &device : {QStringLiteral("320x480"), QStringLiteral("414x736")}) {
+    for (const QString &device : {QStringLiteral("320x480"), QStringLiteral("320x568"),
+                                  QStringLiteral("375x667"), QStringLiteral("414x736")}) {
         SCOPED_TRACE(device.toStdString());
         server().reset();
         QFile::remove(CartCacheArchive::defaultPath());
-        cache({1, 2, 3});
+        // The first address takes two lines on every screen.
+        CartStatic longAddress = cachedRecord(1);
+        longAddress.address = QStringLiteral("深圳市福田区深南大道1号市民中心东广场北侧停车场");
+        ASSERT_TRUE(CartCacheArchive().append(longAddress).saved);
+        cache({2, 3});
         server().setSwitch(kUpload, mode(QStringLiteral("normal"), 800));
         CartCacheViewController *list = open(device);
         const qreal w = DeviceProfile::current().width;
@@ -371,12 +422,31 @@ TEST_F(CartCacheTest, ListLayoutAndScreenshots) {
         EXPECT_EQ(frame(cell->titleLabel()), QRectF(75, 10, w - 130, 20));
         EXPECT_EQ(frame(cell->addressLabel()), QRectF(75, 50, w - 130, 45));
         EXPECT_EQ(frame(cell->uploadButton()), QRectF(w - 55, 30, 50, 40));
-        EXPECT_EQ(frame(cell->progressView()), QRectF(10, 92, w - 20, 2));
+        EXPECT_EQ(frame(cell->progressView()), QRectF(10, 96, w - 20, 2));
         EXPECT_EQ(cell->timeLabel()->text(), QStringLiteral("2026-03-08 14:05:01"));
 
         cellOf(list, 0)->uploadButton()->click();
         cellOf(list, 2)->uploadButton()->click();
         ASSERT_TRUE(waitUntil([&] { return cellOf(list, 0)->progressView()->isVisible(); }, 5000));
+        // While it uploads: the address wraps to a second line, which the progress line
+        // passes under; the spinner leaves the button's "上传" uncovered; all inside the row.
+        const QRectF address = paintedTextRect(cell->addressLabel());
+        EXPECT_GT(address.height(), cell->addressLabel()->fontMetrics().height() * 1.5);
+        EXPECT_LE(address.bottom(), frame(cell->progressView()).top());
+        const QRectF button = frame(cell->uploadButton());
+        const QRectF title =
+            QRectF(QPointF(0, 0), QSizeF(cell->uploadButton()->fontMetrics().size(
+                                      Qt::TextSingleLine, QStringLiteral("上传"))))
+                .translated(button.center() -
+                            QPointF(cell->uploadButton()->fontMetrics().horizontalAdvance(
+                                        QStringLiteral("上传")) /
+                                        2.0,
+                                    cell->uploadButton()->fontMetrics().height() / 2.0));
+        EXPECT_TRUE(cell->spinner()->isVisible());
+        EXPECT_FALSE(frame(cell->spinner()).intersects(title));
+        EXPECT_FALSE(frame(cell->spinner()).intersects(frame(cell->progressView())));
+        EXPECT_FALSE(frame(cell->spinner()).intersects(frame(cell->addressLabel())));
+        EXPECT_LE(frame(cell->progressView()).bottom(), CartCacheCell::cellForRowHeight());
         const QImage shot = m_window->grab().toImage();
         EXPECT_TRUE(shot.save(artifactPath(QStringLiteral("cart_cache_list_%1.png").arg(device))));
         ASSERT_TRUE(waitUntil([&] { return list->dataArray().size() == 1; }, 20000));

@@ -1,5 +1,7 @@
 #include "collection/qv_custom_keyboard.h"
 
+#include <cmath>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -275,6 +277,61 @@ TEST_F(PlateKeyboardTest, DoneAndHideEndEditing) {
         m_keyboard->functionKey(key)->click();
         EXPECT_FALSE(m_field->hasFocus());
         EXPECT_EQ(inputClickCount(), clicks + 1);
+    }
+}
+
+// WCAG relative luminance of an sRGB colour.
+double luminance(QRgb rgb) {
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+           0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pictures of the hide and delete keys, as drawn on the window, stand out from their
+// key as text must (4.5:1): a stroke's worth of pixels reaches that contrast.
+TEST_F(PlateKeyboardTest, HideAndDeletePicturesContrastWithTheirKeys) {
+    ASSERT_TRUE(waitUntil(
+        [this] { return m_keyboard->isVisible() && m_keyboard->geometry().top() == 480 - 216; },
+        10000));
+    for (bool provincePage : {true, false}) {
+        if (m_keyboard->isProvinceInput() != provincePage)
+            m_keyboard->functionKey(PlateFunctionKey::Switch)->click();
+        const QImage shot = m_window->snapshot().toImage();
+        const qreal scale = m_window->profile().scale;
+        QList<PlateFunctionKey> keys{PlateFunctionKey::Delete};
+        if (provincePage)
+            keys << PlateFunctionKey::Hide;
+        for (PlateFunctionKey key : keys) {
+            Button *button = m_keyboard->functionKey(key);
+            ASSERT_NE(button, nullptr);
+            const QRect onWindow(button->mapTo(m_window, QPoint(0, 0)), button->size());
+            const QRect pixels((QPointF(onWindow.topLeft()) * scale).toPoint(),
+                               (QSizeF(onWindow.size()) * scale).toSize());
+            // The key's own colour, just inside its corner.
+            const QRgb keyColour = shot.pixel(pixels.left() + 3, pixels.top() + 3);
+            int strong = 0;
+            double best = 1;
+            for (int y = pixels.top() + 2; y < pixels.bottom() - 2; ++y) {
+                for (int x = pixels.left() + 2; x < pixels.right() - 2; ++x) {
+                    const double c = contrast(shot.pixel(x, y), keyColour);
+                    best = std::max(best, c);
+                    if (c >= 4.5)
+                        ++strong;
+                }
+            }
+            const std::string what = std::string(provincePage ? "province" : "letter") +
+                                     (key == PlateFunctionKey::Hide ? " hide" : " delete");
+            EXPECT_GE(best, 4.5) << what;
+            EXPECT_GE(strong, 150) << what << ": too few pixels of the picture stand out";
+        }
     }
 }
 

@@ -40,23 +40,33 @@ public:
 [[maybe_unused]] ::testing::Environment *const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new DropperEnvironment);
 
-TEST(DroppedUpload, KeepsTheRecordInTheCacheWithItsPhoto) {
+// "上传" against a server that hangs up: the record is on disk, marked as being sent,
+// before the request leaves; the failure clears the mark and says it was kept; and the one
+// tap reached the server once (never sent again by the HTTP layer on its own).
+TEST(DroppedUpload, KeepsTheRecordInTheCacheWithItsPhotoAndSendsItOnce) {
     QFile::remove(CartCacheArchive::defaultPath());
     CartStatic record = CartStatic::create();
     record.carCode = QStringLiteral("粤B12345");
     record.time = QDateTime::currentDateTime();
     record.img1 = QImage(64, 48, QImage::Format_RGB32);
     record.img1.fill(Qt::blue);
-    uploadCollection(record);
-    ASSERT_TRUE(waitUntil([] { return QFile::exists(CartCacheArchive::defaultPath()); }, 30000));
-    EXPECT_GE(g_dropped, 1);
-    const QList<CartStatic> cached = CartCacheArchive().list().records;
+    const int droppedBefore = g_dropped;
+    ASSERT_TRUE(uploadCollection(record));
+    QList<CartStatic> cached = CartCacheArchive().list().records;
     ASSERT_EQ(cached.size(), 1);
     EXPECT_EQ(cached[0].uuid, record.uuid);
+    EXPECT_TRUE(cached[0].isUploading);
     EXPECT_EQ(cached[0].img1.size(), QSize(64, 48));
-    EXPECT_TRUE(waitUntil(
+
+    ASSERT_TRUE(waitUntil(
         [] { return visibleHudTips().contains(QStringLiteral("上传失败，记录已存入缓存")); },
-        10000));
+        30000));
+    EXPECT_EQ(g_dropped - droppedBefore, 1);
+    cached = CartCacheArchive().list().records;
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_EQ(cached[0].uuid, record.uuid);
+    EXPECT_FALSE(cached[0].isUploading);
+    EXPECT_EQ(cached[0].img1.size(), QSize(64, 48));
 }
 
 } // namespace

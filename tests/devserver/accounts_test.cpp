@@ -1,7 +1,18 @@
 // Accounts on the local server: look-alike user names refused, credentials only from the
-// form, wrong logins slowed down, and a reset that texts a random temporary password.
+// form, wrong logins and resets slowed down, a reset that texts a random temporary password
+// once it is stored, and password checks that leave the rest of the server answering.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTest>
 
 #include "tests/devserver/form_post.h"
 #include "tests/support/dev_server_test.h"
@@ -9,12 +20,20 @@
 namespace kestrune::test {
 namespace {
 
+using test::DevServer;
 using test::DevServerTest;
+using test::httpPost;
 using test::loginFields;
+using test::makeForm;
 using test::postForm;
 
 const QString kLogin = QStringLiteral("/kvrx/User/Login.do");
 const QString kRegister = QStringLiteral("/kvrx/UserDo/register.do");
+const QString kReset = QStringLiteral("/kvrx/UserDo/resetPwd.do");
+
+QList<QPair<QString, QString>> resetFields(const QString &userName) {
+    return {{"username", userName}, {"showname", QStringLiteral("郑一")}, {"telNumber", userName}};
+}
 
 class DevServerAccounts : public DevServerTest {
 protected:
@@ -29,6 +48,15 @@ protected:
     }
     int loginCode(const QString &userName, const QString &password) {
         return postForm(server(), kLogin, loginFields(userName, password)).value("code").toInt();
+    }
+    // Password hashes the server has computed since it started.
+    qint64 hashesComputed() {
+        return QJsonDocument::fromJson(server().call("GET", QStringLiteral("/control/stats")))
+            .object()
+            .value("data")
+            .toObject()
+            .value("passwordHashes")
+            .toInteger(-1);
     }
 };
 
@@ -80,6 +108,129 @@ TEST_F(DevServerAccounts, WrongLoginsAreSlowedDownPerAddress) {
     EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("kestrune")), 2);
     ASSERT_TRUE(server().reset());
     EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("kestrune")), 1);
+}
+
+TEST_F(DevServerAccounts, AnUnknownAccountCostsTheSameHashingAsAWrongPassword) {
+    const qint64 before = hashesComputed();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(loginCode(QStringLiteral("13800138000"), QStringLiteral("wrong_one")), 2);
+    const qint64 wrongPassword = hashesComputed() - before;
+    EXPECT_EQ(loginCode(QStringLiteral("13999990000"), QStringLiteral("wrong_one")), 2);
+    const qint64 unknownAccount = hashesComputed() - before - wrongPassword;
+    EXPECT_EQ(wrongPassword, 1);
+    EXPECT_EQ(unknownAccount, wrongPassword);
+}
+
+// A burst of logins leaves the rest of the server answering: a profile fetch sent after
+// sixteen logins is answered while logins are still being checked.
+TEST_F(DevServerAccounts, OtherRequestsAreAnsweredWhileLoginsAreChecked) {
+    constexpr int kLogins = 16;
+    std::vector<std::unique_ptr<QTcpSocket>> logins;
+    for (int i = 0; i < kLogins; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, server().port());
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        logins.push_back(std::move(socket));
+    }
+    QTcpSocket profile;
+    profile.connectToHost(QHostAddress::LocalHost, server().port());
+    ASSERT_TRUE(profile.waitForConnected(5000));
+    for (int i = 0; i < kLogins; ++i) {
+        // Unknown accounts: each costs a whole hash, and none is slowed down.
+        logins[i]->write(
+            httpPost(kLogin, makeForm(loginFields(QStringLiteral("1370000%1").arg(1000 + i),
+                                                  QStringLiteral("burst_guess")))));
+        logins[i]->flush();
+    }
+    profile.write(
+        httpPost(QStringLiteral("/kvrx/User/useDetailsApp.do"), makeForm({{"user_id", "17"}})));
+    profile.flush();
+
+    const auto answered = [](QTcpSocket &socket) {
+        return socket.bytesAvailable() > 0 && socket.peek(64).startsWith("HTTP/1.1 200");
+    };
+    int loginsBeforeProfile = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (loginsBeforeProfile < 0 && answered(profile))
+                loginsBeforeProfile = int(std::count_if(
+                    logins.begin(), logins.end(), [&](const auto &s) { return answered(*s); }));
+            return std::all_of(logins.begin(), logins.end(),
+                               [&](const auto &s) { return answered(*s); }) &&
+                   loginsBeforeProfile >= 0;
+        },
+        30000));
+    EXPECT_LT(loginsBeforeProfile, kLogins);
+    EXPECT_TRUE(profile.readAll().contains("\"code\":1"));
+}
+
+TEST_F(DevServerAccounts, ResetsAreSlowedDownPerAccount) {
+    ASSERT_EQ(registerAs(QStringLiteral("13944445555")), 1);
+    const qsizetype before = server().outbox().size();
+    int texted = 0;
+    QString refusal;
+    for (int i = 0; i < 10 && refusal.isEmpty(); ++i) {
+        const QJsonObject answer = postForm(server(), kReset, resetFields("13944445555"));
+        if (answer.value("code").toInt() == 1)
+            ++texted;
+        else
+            refusal = answer.value("msg").toString();
+    }
+    EXPECT_EQ(texted, 3);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("秒后再试"))) << qPrintable(refusal);
+    EXPECT_EQ(server().outbox().size(), before + texted);
+    // The account still logs in with the last password texted to it; another account's
+    // reset goes through.
+    ASSERT_EQ(registerAs(QStringLiteral("13944446666")), 1);
+    EXPECT_EQ(postForm(server(), kReset, resetFields("13944446666")).value("code").toInt(), 1);
+    ASSERT_TRUE(server().reset()); // the test reset forgets the counts
+    EXPECT_EQ(postForm(server(), kReset, resetFields("13944445555")).value("code").toInt(), 1);
+}
+
+TEST_F(DevServerAccounts, ResetsAreSlowedDownPerAddress) {
+    // Guesses at other accounts' details count against the address.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(postForm(server(), kReset, resetFields(QStringLiteral("1380000%1").arg(2000 + i)))
+                      .value("code")
+                      .toInt(),
+                  2);
+    ASSERT_EQ(registerAs(QStringLiteral("13944447777")), 1);
+    const QJsonObject refused = postForm(server(), kReset, resetFields("13944447777"));
+    EXPECT_EQ(refused.value("code").toInt(), 2);
+    EXPECT_TRUE(refused.value("msg").toString().contains(QStringLiteral("秒后再试")));
+}
+
+TEST(DevServerAccountStore, AResetTextsThePasswordOnlyOnceItIsStored) {
+    DevServer server;
+    ASSERT_TRUE(server.start()) << qPrintable(server.errorText());
+    ASSERT_EQ(postForm(server, kRegister,
+                       {{"username", "13955556666"},
+                        {"password", "kept_old_1"},
+                        {"telNumber", "13955556666"},
+                        {"showname", QStringLiteral("郑一")}})
+                  .value("code")
+                  .toInt(),
+              1);
+    {
+        // The store refuses every password change from now on.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "reset-order");
+        db.setDatabaseName(server.dataFolder() + QStringLiteral("/store.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral(
+            "CREATE TRIGGER refuse_passwords BEFORE UPDATE OF password_hash ON accounts "
+            "BEGIN SELECT RAISE(ABORT, 'read-only for this test'); END")))
+            << qPrintable(query.lastError().text());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("reset-order");
+
+    const qsizetype before = server.outbox().size();
+    EXPECT_EQ(postForm(server, kReset, resetFields("13955556666")).value("code").toInt(), 0);
+    EXPECT_EQ(server.outbox().size(), before); // no password the account does not have
+    EXPECT_EQ(
+        postForm(server, kLogin, loginFields("13955556666", "kept_old_1")).value("code").toInt(),
+        1);
 }
 
 TEST_F(DevServerAccounts, ResetTextsARandomPasswordThatIsNeverInTheReply) {

@@ -21,6 +21,12 @@ Form makeForm(const QList<QPair<QString, QString>> &fields, const QList<FormFile
     return form;
 }
 
+QByteArray httpPost(const QString &path, const Form &form) {
+    return "POST " + path.toUtf8() +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + form.contentType +
+           "\r\nContent-Length: " + QByteArray::number(form.body.size()) + "\r\n\r\n" + form.body;
+}
+
 QJsonObject postForm(const DevServer &server, const QString &path,
                      const QList<QPair<QString, QString>> &fields, const QList<FormFile> &files,
                      int *status) {

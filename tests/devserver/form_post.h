@@ -26,6 +26,10 @@ struct Form {
 };
 Form makeForm(const QList<QPair<QString, QString>> &fields, const QList<FormFile> &files = {});
 
+// The bytes of an HTTP/1.1 POST of the form to the path, for tests that talk over a socket
+// of their own.
+QByteArray httpPost(const QString &path, const Form &form);
+
 // POSTs the form to the path ("/kvrx/User/Login.do"); the answer's JSON object (empty when
 // it is not JSON) and the HTTP status.
 QJsonObject postForm(const DevServer &server, const QString &path,

@@ -1,11 +1,15 @@
 // The locator's merge sweeps skip pairs that cannot join; these tests hold them to the plain
-// scan over every pair, on random candidate layouts and on the components of noise images.
+// scan over every pair, on random candidate layouts and on the components of noise images,
+// in both row steps (the field mode doubles gaps and halves heights): the chain merge, the
+// background absorption and the two-row merge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
+#include "engine/candidate_colours.h"
+#include "engine/plate_colour.h"
 #include "engine/plate_locator.h"
 #include "engine/plate_locator_steps.h"
 #include "tests/support/engine_probe/front_end_probe.h"
@@ -129,6 +133,47 @@ void ExpectSameSweeps(std::vector<Plate_Area> candidates, int32_t rowStep, int32
         << "the sweeps give their memory back";
 }
 
+::testing::AssertionResult SameTwoRowCandidates(const std::vector<Plate_Area> &a,
+                                                const std::vector<Plate_Area> &b) {
+    ::testing::AssertionResult same = SameCandidates(a, b);
+    if (!same)
+        return same;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (a[k].twoRow != b[k].twoRow || a[k].colourClass != b[k].colourClass ||
+            a[k].score != b[k].score)
+            return ::testing::AssertionFailure() << "candidate " << k << " differs in its class";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The two-row merge with every pair on the way looked at (no arena) and with the pairs that
+// cannot be two rows skipped. Returns how many two-row candidates the merge made.
+int32_t ExpectSameTwoRowMerge(const std::vector<Plate_Area> &candidates,
+                              const Locator_Params &params, probe::Front_End &front) {
+    std::vector<Plate_Area> plain = candidates;
+    std::vector<Plate_Area> fast = candidates;
+    const int32_t n = static_cast<int32_t>(fast.size());
+    TwoRowMerge(plain.data(), n, params, &front.settings());
+    const int32_t freeBefore = ArenaFreeB(&front.settings().arena);
+    TwoRowMerge(fast.data(), n, params, &front.settings(), &front.settings().arena);
+    EXPECT_EQ(ArenaFreeB(&front.settings().arena), freeBefore) << "the merge gives its memory back";
+    EXPECT_TRUE(SameTwoRowCandidates(plain, fast));
+    int32_t made = 0;
+    for (size_t k = 0; k < fast.size(); ++k)
+        made += fast[k].twoRow != 0 && candidates[k].twoRow == 0 ? 1 : 0;
+    return made;
+}
+
+// Random noise pixels, the grey image and the edge map of a front end.
+void MakeNoiseImage(probe::Front_End &front, std::vector<uint8_t> &pixels, int32_t width,
+                    int32_t height, std::mt19937 &random) {
+    pixels.resize(static_cast<size_t>(width) * height * 3);
+    for (uint8_t &byte : pixels)
+        byte = static_cast<uint8_t>(random());
+    front.MakeGrey(pixels.data(), width, height, 1);
+    front.BuildEdges(probe::WholeImage(width, height));
+}
+
 TEST(MergeSweepEquivalence, RandomLayoutsOfBoxes) {
     std::mt19937 random(20261214);
     // Few colours and two polarities, so that joins are frequent; heights from 0 to 60 so
@@ -160,16 +205,21 @@ TEST(MergeSweepEquivalence, RandomLayoutsOfBoxes) {
 
 TEST(MergeSweepEquivalence, ComponentsOfNoiseImages) {
     std::mt19937 random(7);
-    for (const auto &size : {std::pair{640, 480}, std::pair{300, 1200}, std::pair{1280, 720}}) {
-        const int32_t width = size.first;
-        const int32_t height = size.second;
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-        for (uint8_t &byte : pixels)
-            byte = static_cast<uint8_t>(random());
+    struct Case {
+        int32_t width;
+        int32_t height;
+        int32_t rowStep;
+    };
+    for (const Case &size : {Case{640, 480, 1}, Case{300, 1200, 1}, Case{1280, 720, 1},
+                             Case{640, 480, 2}, Case{300, 600, 2}}) {
+        const int32_t width = size.width;
+        const int32_t height = size.height;
+        const int32_t rowStep = size.rowStep;
+        std::vector<uint8_t> pixels;
         probe::Front_End front(70, 400);
         ASSERT_TRUE(front.ok());
-        front.MakeGrey(pixels.data(), width, height, 1);
-        front.BuildEdges(probe::WholeImage(width, height));
+        front.settings().rowStep = rowStep;
+        MakeNoiseImage(front, pixels, width, height, random);
         for (uint8_t pass = 0; pass < 2; ++pass) {
             std::vector<Plate_Area> c;
             for (const Edge_Component &e :
@@ -183,12 +233,120 @@ TEST(MergeSweepEquivalence, ComponentsOfNoiseImages) {
                 c.push_back(a);
             }
             ASSERT_GT(c.size(), 100u);
-            SCOPED_TRACE(::testing::Message() << width << "x" << height << " pass " << int(pass));
-            ExpectSameSweeps(c, 1, 35);
+            SCOPED_TRACE(::testing::Message() << width << "x" << height << " row step " << rowStep
+                                              << " pass " << int(pass));
+            ExpectSameSweeps(c, rowStep, 35 * rowStep);
             if (HasFatalFailure())
                 return;
         }
     }
+}
+
+// The two-row merge on what the locator hands it: the candidates of noise images after the
+// chain merge, the absorption and the colour classes, in both row steps. Every class is
+// given out in turn as well, so that many pairs are tried as two rows.
+TEST(MergeSweepEquivalence, TwoRowMergeOnNoiseImages) {
+    std::mt19937 random(11);
+    struct Case {
+        int32_t width;
+        int32_t height;
+        int32_t rowStep;
+    };
+    int32_t made = 0;
+    for (const Case &size : {Case{640, 480, 1}, Case{300, 600, 2}, Case{640, 480, 2}}) {
+        probe::Front_End front(70, 400);
+        ASSERT_TRUE(front.ok());
+        front.settings().rowStep = size.rowStep;
+        front.settings().layout5Enable = 1;
+        std::vector<uint8_t> pixels;
+        MakeNoiseImage(front, pixels, size.width, size.height, random);
+        const Locator_Params params = MakeLocatorParams(70, 200, front.settings());
+        for (uint8_t pass = 0; pass < 2; ++pass) {
+            std::vector<Plate_Area> c;
+            for (const Edge_Component &e :
+                 front.Components(pass, 70, 200, probe::WholeImage(size.width, size.height)))
+                c.push_back(
+                    CandidateFromBox(VX_RECT{e.left, e.top, e.right, e.bottom}, e.polarity));
+            const int32_t n = static_cast<int32_t>(c.size());
+            Work_Arena *arena = &front.settings().arena;
+            CandidateMeanColoursMany(c.data(), n, nullptr, 1, &Plate_Area::colour1,
+                                     &front.settings());
+            std::sort(c.begin(), c.end(), CompareCandidateLeft);
+            while (ChainMergeSweep(c.data(), n, params.rowStep, arena)) {
+            }
+            ShapeFilter(c.data(), n, params.aspect);
+            while (AbsorbBackgroundSweep(c.data(), n, params.rowStep, arena)) {
+            }
+            ShapeFilter(c.data(), n, params.aspect);
+            AssignCandidateColours(c.data(), n, &front.settings());
+            SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " row step "
+                                              << size.rowStep << " pass " << int(pass));
+            made += ExpectSameTwoRowMerge(c, params, front);
+            for (int32_t k = 0; k < n; ++k)
+                c[static_cast<size_t>(k)].colourClass = 1 + k % 5;
+            made += ExpectSameTwoRowMerge(c, params, front);
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(made, 10) << "the noise makes two-row candidates to compare";
+}
+
+// Random stacks of boxes over a noise image: rows above and below each other, inside each
+// other's columns, of every colour class, so that proposals, ties and replaced candidates
+// (whose new shape the row index does not know) are frequent.
+TEST(MergeSweepEquivalence, TwoRowMergeOnRandomStacks) {
+    std::mt19937 random(20261215);
+    probe::Front_End front(70, 400);
+    ASSERT_TRUE(front.ok());
+    std::vector<uint8_t> pixels;
+    const int32_t width = 640;
+    const int32_t height = 480;
+    MakeNoiseImage(front, pixels, width, height, random);
+    const uint8_t palette[3][3] = {{230, 200, 40}, {240, 240, 240}, {30, 30, 30}};
+    int32_t made = 0;
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        const int32_t rowStep = trial % 2 == 0 ? 1 : 2;
+        front.settings().rowStep = rowStep;
+        front.settings().layout5Enable = 1;
+        front.settings().layout7Enable = trial % 3 == 0 ? 1 : 0;
+        const Locator_Params params = MakeLocatorParams(70, 200, front.settings());
+        std::vector<Plate_Area> c;
+        const int32_t stacks = 1 + static_cast<int32_t>(random() % 40);
+        for (int32_t k = 0; k < stacks; ++k) {
+            const int32_t left = static_cast<int32_t>(random() % (width - 120));
+            const int32_t top = 20 + static_cast<int32_t>(random() % (height - 120));
+            const int32_t w = 10 + static_cast<int32_t>(random() % 100);
+            const int32_t h = 2 + static_cast<int32_t>(random() % 40);
+            // The lower row, and an upper one inside its columns whose rows come near.
+            const int32_t upperH = 2 + static_cast<int32_t>(random() % 30);
+            const int32_t inset = static_cast<int32_t>(random() % (w / 2 + 1));
+            const int32_t gap = static_cast<int32_t>(random() % 12) - 4;
+            const VX_RECT boxes[2] = {VX_RECT{left, top, left + w, top + h},
+                                      VX_RECT{left + inset, std::max(top - gap - upperH, 0),
+                                              left + w - inset / 2, std::max(top - gap, 1)}};
+            for (const VX_RECT &box : boxes) {
+                const uint8_t polarity = random() % 2 == 0 ? kPolarityBright : kPolarityDark;
+                Plate_Area a = CandidateFromBox(box, polarity);
+                const uint8_t *colour = palette[random() % 3];
+                std::copy(colour, colour + 3, a.colour1);
+                const uint8_t *background = palette[random() % 3];
+                std::copy(background, background + 3, a.colour2);
+                a.componentCount = 1 + static_cast<int32_t>(random() % 8);
+                a.oppositeCount = static_cast<int32_t>(random() % 3);
+                a.colourClass = static_cast<int32_t>(random() % 6);
+                a.removed = random() % 10 == 0 ? 1 : 0;
+                c.push_back(a);
+            }
+        }
+        if (trial % 4 != 3)
+            std::sort(c.begin(), c.end(), CompareCandidateLeft);
+        SCOPED_TRACE(trial);
+        made += ExpectSameTwoRowMerge(c, params, front);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(made, 100) << "the stacks make two-row candidates to compare";
 }
 
 } // namespace

@@ -96,26 +96,40 @@ TEST(AppSettings, SchemeOfTheDefaultsFollowsTheServer) {
     }
 }
 
-TEST(AppSettings, TransferTimeOutAndReplyLimit) {
+TEST(AppSettings, TransferTimeOutDeadlinesAndReplyLimit) {
     struct Case {
         const char *timeout; // given, or null
         const char *limit;
+        const char *requestDeadline;
+        const char *uploadDeadline;
         int expectedTimeout;
         qint64 expectedLimit;
+        int expectedRequestDeadline;
+        int expectedUploadDeadline;
     };
     const Case cases[] = {
-        {nullptr, nullptr, 30, kDefaultMaxReplyBytes},  {"5", "1000", 5, 1000},
-        {"-1", "lots", 30, kDefaultMaxReplyBytes},      {"0", "0", 30, kDefaultMaxReplyBytes},
-        {"99999999999", "8000000", 24 * 3600, 8000000},
+        {nullptr, nullptr, nullptr, nullptr, 30, kDefaultMaxReplyBytes, 45, 120},
+        {"5", "1000", "7", "300", 5, 1000, 7, 300},
+        {"-1", "lots", "-3", "soon", 30, kDefaultMaxReplyBytes, 45, 120},
+        {"0", "0", "0", "0", 30, kDefaultMaxReplyBytes, 45, 120},
+        {"99999999999", "8000000", "99999999999", "99999999999", 24 * 3600, 8000000, 24 * 3600,
+         24 * 3600},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timeout ? c.timeout : "none");
         ScopedEnvironment environment;
         environment.set("KESTRUNE_TRANSFER_TIMEOUT", QByteArray(c.timeout));
         environment.set("KESTRUNE_MAX_REPLY_BYTES", QByteArray(c.limit));
+        environment.set("KESTRUNE_REQUEST_DEADLINE", QByteArray(c.requestDeadline));
+        environment.set("KESTRUNE_UPLOAD_DEADLINE", QByteArray(c.uploadDeadline));
         const AppSettings settings = resolveAppSettingsAfresh();
         EXPECT_EQ(settings.transferTimeoutSeconds, c.expectedTimeout);
         EXPECT_EQ(settings.maxReplyBytes, c.expectedLimit);
+        EXPECT_EQ(settings.requestDeadlineSeconds, c.expectedRequestDeadline);
+        EXPECT_EQ(settings.uploadDeadlineSeconds, c.expectedUploadDeadline);
+        const ReplyLimits limits = settings.replyLimits();
+        EXPECT_EQ(limits.requestDeadlineMs, c.expectedRequestDeadline * 1000);
+        EXPECT_EQ(limits.uploadDeadlineMs, c.expectedUploadDeadline * 1000);
     }
 }
 

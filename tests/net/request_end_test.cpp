@@ -12,32 +12,20 @@
 #include "net/transport_error_text.h"
 #include "net/user_feedback.h"
 #include "tests/support/dev_server_test.h"
+#include "tests/support/hand_answering_server.h"
 
 namespace kestrune::test {
 namespace {
 
 // Answers every request with an endless JSON body, with a false declared length or none:
 // the kind of reply the local server cannot give.
-class FloodServer : public QTcpServer {
+class FloodServer : public HandAnsweringServer {
 public:
-    explicit FloodServer(bool declareLength) : m_declareLength(declareLength) {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
-    }
-    QUrl base() const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/kvrx/").arg(serverPort()));
-    }
+    explicit FloodServer(bool declareLength) : m_declareLength(declareLength) {}
     qint64 sent() const { return m_sent; }
 
 private:
-    void answer(QTcpSocket *socket) {
-        socket->readAll();
-        if (socket->property("answering").toBool())
-            return;
-        socket->setProperty("answering", true);
+    void answer(QTcpSocket *socket) override {
         QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
         if (m_declareLength)
             head += "Content-Length: 314572800\r\n";

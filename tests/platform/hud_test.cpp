@@ -101,6 +101,25 @@ TEST_F(HudTest, TipsDoNotQueueASecondLiesOverTheFirstAndBothGoAfterASecond) {
     }));
 }
 
+// A tip only tells: a tap while it shows reaches what lies beneath, even under its box.
+TEST_F(HudTest, ATapWhileATipShowsReachesTheScreen) {
+    auto *screen = new QWidget(m_window.get());
+    screen->setGeometry(m_window->rect());
+    auto *button = new QPushButton(QStringLiteral("两个提示框叠放"), screen);
+    button->setGeometry(m_window->rect().center().x() - 60, m_window->rect().center().y() - 20, 120,
+                        40);
+    screen->show();
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    showHudTipStr(QStringLiteral("按钮 1"));
+    const auto huds = Hud::hudsIn(m_window.get());
+    ASSERT_EQ(huds.size(), 1);
+    const QRect box = huds.first()->bezelRect();
+    ASSERT_TRUE(box.intersects(button->geometry())); // the tap lands under the tip's box
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_TRUE(huds.first()->isVisible()); // the tip stays its second
+}
+
 TEST_F(HudTest, EmptyTipShowsNothing) {
     showHudTipStr(QString());
     showHudTipStr(QStringLiteral(""));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/alert_view.h"
 #include "platform/app_window.h"
+#include "platform/hud.h"
 #include "platform/navigation_bar.h"
 #include "platform/navigation_controller.h"
 #include "platform/navigation_item.h"
@@ -128,6 +131,69 @@ TEST_F(NavigationTest, PushAndPopSlideAndReleaseThePoppedScreen) {
 
     EXPECT_EQ(m_nav->popViewControllerAnimated(true), nullptr); // the root stays
     EXPECT_EQ(m_nav->viewControllers(), QVector<ViewController *>{m_root});
+}
+
+// Escape and Alt+Left go back one screen where the back button shows, from wherever the
+// focus is; not at the root, not where a left bar button stands instead of the back button,
+// and not while something laid over the screens takes the input (an alert answers Escape
+// itself, a spinner takes nothing).
+TEST_F(NavigationTest, EscapeAndAltLeftGoBackWhereTheBackButtonShows) {
+    auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(m_window->windowHandle(), key, modifiers);
+    };
+    auto pushed = [this](const QString &title) {
+        auto *screen = new Screen(title);
+        m_nav->pushViewController(screen, false);
+        return screen;
+    };
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m_nav->viewControllers().size(), 1); // the root has no back button
+
+    // From a field of the screen, and from the window itself.
+    Screen *withField = pushed(QStringLiteral("表单"));
+    auto *field = new QLineEdit(withField->view());
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(m_window->focusWidget(), field);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m_nav->topViewController(), m_root);
+    ASSERT_TRUE(slideEnds());
+    pushed(QStringLiteral("第二页"));
+    m_window->setFocus();
+    press(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(m_nav->topViewController(), m_root);
+    ASSERT_TRUE(slideEnds());
+    press(Qt::Key_Left); // without Alt it is only a cursor key
+    pushed(QStringLiteral("第二页"));
+    press(Qt::Key_Left);
+    EXPECT_EQ(m_nav->viewControllers().size(), 2);
+
+    // A left bar button in place of the back button: the keys do nothing.
+    Screen *closing = pushed(QStringLiteral("关闭"));
+    closing->navigationItem()->setLeftBarButton(NavigationItem::makeTextButton("关闭"));
+    ASSERT_FALSE(backShown());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m_nav->topViewController(), closing);
+    m_nav->popViewControllerAnimated(false);
+
+    // A spinner over the window takes the keys too.
+    QPointer<Hud> spinner = Hud::showSpinner(m_window.get(), false);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m_nav->viewControllers().size(), 2);
+    spinner->hideAnimated(false);
+    flushDeletes();
+
+    // An alert answers Escape as its cancel; the next Escape goes back.
+    auto *alert = new AlertView(QStringLiteral("提示"), QString(), QStringLiteral("取消"),
+                                {QStringLiteral("退出")});
+    QList<int> answered;
+    alert->setClickedHandler([&answered](int index) { answered << index; });
+    alert->show(m_window.get());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(answered, QList<int>{0});
+    EXPECT_EQ(m_nav->viewControllers().size(), 2);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m_nav->topViewController(), m_root);
 }
 
 TEST_F(NavigationTest, PushDuringASlideFinishesTheSlideFirst) {

@@ -222,5 +222,24 @@ TEST(ActionSheet, TapOnTheDimmedAreaCancels) {
     EXPECT_EQ(reported, QList<int>{2});
 }
 
+// The sheet holds the keys while it shows: Escape is its cancel button, even with a field
+// focused beneath it, and the focus goes to no field when it closes.
+TEST(ActionSheet, EscapePressesCancel) {
+    test::HostWindow host;
+    auto *field = new QLineEdit(QStringLiteral("13800138000"), &host.window);
+    field->show();
+    field->setFocus();
+    auto *sheet = new ActionSheet(QString(), QStringLiteral("取消"),
+                                  {QStringLiteral("拍照"), QStringLiteral("从相册选择")});
+    QList<int> reported;
+    sheet->setClickedHandler([&reported](int index) { reported << index; });
+    sheet->showInView(&host.window);
+    ASSERT_EQ(QApplication::focusWidget(), sheet);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(reported, QList<int>{2});
+    EXPECT_TRUE(ActionSheet::visibleSheets().isEmpty());
+    EXPECT_FALSE(field->hasFocus());
+}
+
 } // namespace
 } // namespace kestrune::test

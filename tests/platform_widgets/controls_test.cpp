@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "platform/button.h"
+#include "platform/form_submit.h"
 #include "platform/image_view.h"
 #include "platform/keyboard_notifications.h"
 #include "platform/label.h"
@@ -180,6 +181,47 @@ TEST(TextField, ReturnAsksTheOwner) {
     EXPECT_TRUE(returned.first().first().toBool());
     field.setSecureTextEntry(true);
     EXPECT_TRUE(field.isSecureTextEntry());
+}
+
+// Enter presses a form's main button from its last shown field only (the lowest, then the
+// rightmost), and only while the button can be pressed.
+TEST(TextField, ReturnInTheLastFieldOfAFormPressesItsMainButton) {
+    test::HostWindow host;
+    QWidget form(&host.window);
+    form.setGeometry(host.window.rect());
+    auto *scroll = new QWidget(&form); // fields may lie deeper than the form itself
+    scroll->setGeometry(0, 0, 375, 400);
+    auto field = [scroll](int x, int y) {
+        auto *f = new TextField(scroll);
+        f->setGeometry(x, y, 100, 30);
+        return f;
+    };
+    TextField *name = field(10, 10);
+    TextField *left = field(10, 60);
+    TextField *right = field(150, 60);
+    TextField *hidden = field(10, 300);
+    hidden->hide();
+    auto *submit = new Button(&form);
+    submit->setGeometry(10, 450, 100, 40);
+    form.show();
+    QSignalSpy pressed(submit, &Button::clicked);
+    setFormSubmitButton(&form, submit);
+
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::keyClick(left, Qt::Key_Enter);
+    EXPECT_EQ(pressed.count(), 0);
+    QTest::keyClick(right, Qt::Key_Return);
+    EXPECT_EQ(pressed.count(), 1);
+    submit->setEnabled(false);
+    QTest::keyClick(right, Qt::Key_Return);
+    EXPECT_EQ(pressed.count(), 1);
+    submit->setEnabled(true);
+    right->setReadOnly(true); // no longer takes text: the one beside it is the last
+    QTest::keyClick(left, Qt::Key_Return);
+    EXPECT_EQ(pressed.count(), 2);
+    // A field outside any form only gives up the focus, as before.
+    auto *lone = new TextField(&host.window);
+    EXPECT_FALSE(submitFormFromField(lone));
 }
 
 // One picture of the basic controls, for a reviewer.

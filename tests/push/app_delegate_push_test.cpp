@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include "platform/text_field.h"
 #include "shell/welcome_view.h"
 #include "tests/support/app_test_support.h"
+#include "tests/support/small_file_system.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
 #include "tools/devserver/push_gateway.h"
@@ -237,6 +240,97 @@ TEST_F(Launch, AFloodOfPushesShowsOneAlertThatCountsTheRest) {
     shown = AlertView::visibleAlerts();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.at(0)->message(), QStringLiteral("内容30"));
+}
+
+QVariantMap numberedPush(int i) {
+    return {{QStringLiteral("title"), QStringLiteral("通知%1").arg(i)},
+            {QStringLiteral("aps"),
+             QVariantMap{{QStringLiteral("alert"), QStringLiteral("内容%1").arg(i)}}}};
+}
+
+// A full disk: a push that cannot be stored is neither shown nor counted into the alert,
+// and is reported as not received (so the gateway keeps it for the next binding); the
+// user hears that it will come again. Once there is room, pushes are kept and counted.
+TEST_F(Launch, APushThatCannotBeStoredIsNeitherCountedNorReportedReceived) {
+    SmallFileSystem disk(128 * 1024);
+    if (!canMountFileSystems())
+        GTEST_SKIP() << disk.reason().toStdString();
+    ASSERT_TRUE(disk.isMounted()) << disk.reason().toStdString();
+    const ScopedCacheHome cacheHome(disk.path());
+    m_window = new AppWindow;
+    m_delegate = new AppDelegate(m_window);
+    m_delegate->setupLoginController();
+    m_window->makeKeyAndVisible();
+    QList<FetchResult> reported;
+    const auto push = [&](int i) {
+        m_delegate->didReceiveRemoteNotificationWithHandler(
+            numberedPush(i), [&](FetchResult result) { reported << result; });
+    };
+    push(0);
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+    AlertView *alert = AlertView::visibleAlerts().at(0);
+
+    ASSERT_TRUE(fillUp(disk.path()));
+    for (int i = 1; i <= 3; ++i)
+        push(i);
+    EXPECT_EQ(reported, (QList<FetchResult>{FetchResult::NewData, FetchResult::Failed,
+                                            FetchResult::Failed, FetchResult::Failed}));
+    EXPECT_EQ(AlertView::visibleAlerts(), QList<AlertView *>{alert});
+    EXPECT_EQ(alert->message(), QStringLiteral("内容0"));
+    EXPECT_TRUE(visibleHudTips().contains(QString::fromUtf8(kTipPushNotKept)));
+    EXPECT_EQ(MessageModel::readAllPushInfo()->size(), 1);
+
+    ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath(QStringLiteral("filler"))));
+    push(4);
+    EXPECT_EQ(reported.last(), FetchResult::NewData);
+    EXPECT_EQ(alert->message(), QStringLiteral("内容0\n\n另有 1 条新消息，请在消息中心查看"));
+    EXPECT_EQ(MessageModel::readAllPushInfo()->size(), 2);
+    alert->clickButtonAtIndex(0);
+}
+
+// A damaged message archive is moved aside and the user told, whoever meets it first: the
+// message centre when it opens, or a push when it arrives.
+TEST_F(Launch, ADamagedMessageArchiveIsMovedAsideAndTheUserTold) {
+    const QByteArray garbage("not a message archive");
+    const auto damage = [&] {
+        QFile file(MessageModel::archivePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    };
+    const QDir folder = QFileInfo(MessageModel::archivePath()).dir();
+    for (const QString &name : folder.entryList({QStringLiteral("PushInfo.plist*.bad")}))
+        QFile::remove(folder.filePath(name));
+    m_window = new AppWindow;
+    m_delegate = new AppDelegate(m_window);
+    m_delegate->setupLoginController();
+    m_window->makeKeyAndVisible();
+
+    damage();
+    resetUserFeedback();
+    auto *list = new MessageListViewController;
+    ASSERT_TRUE(m_window->rootViewController()->presentViewController(
+        new NavigationController(list), false));
+    ASSERT_TRUE(list->isViewLoaded());
+    EXPECT_TRUE(list->dataArray().isEmpty());
+    EXPECT_TRUE(
+        visibleHudTips().contains(QStringLiteral("消息记录无法读取，已另存为PushInfo.plist.bad")))
+        << visibleHudTips().join(QLatin1Char('|')).toStdString();
+    QFile aside(folder.filePath(QStringLiteral("PushInfo.plist.bad")));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), garbage);
+    m_window->rootViewController()->dismissViewControllerAnimated(false);
+
+    damage();
+    resetUserFeedback();
+    m_delegate->didReceiveRemoteNotificationWithHandler(numberedPush(1), nullptr);
+    EXPECT_EQ(folder.entryList({QStringLiteral("PushInfo.plist*.bad")}).size(), 2);
+    const QStringList tips = visibleHudTips();
+    EXPECT_TRUE(std::any_of(tips.cbegin(), tips.cend(), [](const QString &t) {
+        return t.startsWith(QStringLiteral("消息记录无法读取，已另存为PushInfo.plist."));
+    }));
+    EXPECT_EQ(MessageModel::readAllPushInfo()->size(), 1);
+    for (AlertView *alert : AlertView::visibleAlerts())
+        alert->clickButtonAtIndex(0);
 }
 
 // The device token lets whoever holds it take the push channel over: it lives in the

@@ -37,17 +37,6 @@ private:
     QByteArray m_old;
 };
 
-// Takes every free byte of the file system the folder is on but one page, which the
-// archive's lock file takes: the archive's own write is the one that finds no room.
-void fillUp(const QString &folder) {
-    QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const QByteArray block(512, 'f');
-    while (filler.write(block) == block.size()) {
-    }
-    ASSERT_TRUE(filler.resize(filler.size() - 4096));
-}
-
 TEST(MessageArchiveFaults, AFullDiskKeepsTheStoredMessagesAndReportsTheFailure) {
     SmallFileSystem disk(128 * 1024);
     if (!canMountFileSystems())
@@ -57,7 +46,9 @@ TEST(MessageArchiveFaults, AFullDiskKeepsTheStoredMessagesAndReportsTheFailure) 
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(MessageModel::savePushInfo(payload(QStringLiteral("m%1").arg(i))));
 
-    fillUp(disk.path());
+    // All but one page, which the archive's lock file takes: the archive's own write is the
+    // one that finds no room.
+    ASSERT_TRUE(fillUp(disk.path(), 4096));
     EXPECT_FALSE(MessageModel::savePushInfo(payload(QStringLiteral("m3"))));
     auto kept = MessageModel::readAllPushInfo();
     ASSERT_TRUE(kept.has_value());

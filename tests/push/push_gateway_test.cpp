@@ -100,8 +100,16 @@ protected:
         PushClient::shared().reset();
         PushClient::shared().setGatewayUrl(
             QUrl(QStringLiteral("ws://127.0.0.1:%1/push").arg(m_port)));
+        // Reports each delivery as the application does once it stored the message.
+        m_reporter = QObject::connect(
+            &RemoteNotifications::shared(),
+            &RemoteNotifications::remoteNotificationReceivedWithHandler,
+            [this](const QVariantMap &, const FetchCompletionHandler &done) { done(m_report); });
     }
-    void TearDown() override { PushClient::shared().reset(); }
+    void TearDown() override {
+        QObject::disconnect(m_reporter);
+        PushClient::shared().reset();
+    }
 
     // Registers and binds like start-up does; returns the bind result.
     std::optional<QVariantMap> bindWith(const QString &apiKey, QString *error = nullptr) {
@@ -139,6 +147,8 @@ protected:
     QHttpServer m_server;
     PushGateway m_gateway{&m_server, kApiKey};
     quint16 m_port = 0;
+    FetchResult m_report = FetchResult::NewData;
+    QMetaObject::Connection m_reporter;
 };
 
 } // namespace
@@ -307,6 +317,32 @@ TEST_F(PushRoad, UnacknowledgedNotificationIsSentAgainOnTheNextBind) {
     ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000));
     EXPECT_EQ(delivered.at(0).at(0).toMap().value("title").toString(), QStringLiteral("again"));
     // The application acknowledged it this time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.queuedCount(channel) == 0; }, 5000));
+}
+
+// A message the application could not store (a full disk) is not acknowledged: the
+// gateway keeps it and sends it again at the next binding, when it can be kept.
+TEST_F(PushRoad, AMessageThatCouldNotBeStoredIsNotAcknowledged) {
+    const auto binding = bindWith(kApiKey);
+    ASSERT_TRUE(binding.has_value());
+    const QString channel = binding->value("channel_id").toString();
+    QSignalSpy delivered(&RemoteNotifications::shared(),
+                         &RemoteNotifications::remoteNotificationReceivedWithHandler);
+    m_report = FetchResult::Failed;
+    EXPECT_EQ(postSend({{"channel_id", channel}, {"title", "full"}}).value("code").toInt(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 1; }, 5000));
+    // A second one is kept and acknowledged; acknowledgements reach the gateway in order, so
+    // once the second is off the queue, the first would be too had it been acknowledged.
+    m_report = FetchResult::NewData;
+    EXPECT_EQ(postSend({{"channel_id", channel}, {"title", "kept"}}).value("code").toInt(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.queuedCount(channel) < 2; }, 5000));
+    EXPECT_EQ(m_gateway.queuedCount(channel), 1);
+
+    PushClient::shared().reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.connectedChannelCount() == 0; }, 5000));
+    ASSERT_TRUE(bindWith(kApiKey).has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 3; }, 5000));
+    EXPECT_EQ(delivered.at(2).at(0).toMap().value("title").toString(), QStringLiteral("full"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_gateway.queuedCount(channel) == 0; }, 5000));
 }
 

@@ -8,6 +8,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
+#include <algorithm>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "platform/app_window.h"
@@ -144,6 +147,90 @@ TEST(WebViewController, SaysSoWhenTheEngineCannotStartAndTheUserCanGoBack) {
 
     setWebEngineStartCheck({});
     DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
+}
+
+// A home screen in a 320x480 window, and a loopback server with one advert page.
+class AdvertPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_server.route(QStringLiteral("/advert"), [] {
+            return QHttpServerResponse(
+                "text/html", "<html><body style='background:#2aacff'>Advert</body></html>");
+        });
+        m_port = m_server.listen(QHostAddress::LocalHost);
+        ASSERT_NE(m_port, 0);
+        DeviceProfile::setCurrent(DeviceProfile{320, 480, 2});
+        window = std::make_unique<AppWindow>();
+        home = new ViewController;
+        nav = new NavigationController(home);
+        window->setRootViewController(nav);
+    }
+    void TearDown() override {
+        window.reset();
+        DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
+    }
+    // Pushes the advert's page (as a banner tap does) and waits until it has loaded.
+    WebViewController *openAdvert() {
+        window->makeKeyAndVisible();
+        auto *page = new WebViewController;
+        page->setUrlStr(QStringLiteral("http://127.0.0.1:%1/advert").arg(m_port));
+        nav->pushViewController(page, false);
+        if (!page->webView())
+            return nullptr;
+        QSignalSpy loaded(page->webView(), &QWebEngineView::loadFinished);
+        return loaded.wait(20000) ? page : nullptr;
+    }
+
+    std::unique_ptr<AppWindow> window;
+    ViewController *home = nullptr;
+    NavigationController *nav = nullptr;
+
+private:
+    QHttpServer m_server;
+    quint16 m_port = 0;
+};
+
+// With the focus in the page, Escape still goes back to the home screen: on a display
+// (QT_QPA_PLATFORM=xcb under Xvfb) the page itself would take it; under the offscreen
+// platform it lets it pass, so there this only checks that nothing stands in the way.
+TEST_F(AdvertPage, EscapeInThePageGoesBack) {
+    WebViewController *page = openAdvert();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return page->webView()->focusProxy() != nullptr; }));
+    page->webView()->setFocus();
+    ASSERT_EQ(window->focusWidget(), page->webView()->focusProxy());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(nav->topViewController(), home);
+}
+
+// The first advert page of a run joins the window without remaking its native window (same
+// window id, no black moment), when the window was prepared before it was shown; where the
+// engine cannot start there is nothing to prepare. Only a platform with OpenGL remakes
+// windows, so under the offscreen platform this runs only its first part; it runs whole on a
+// display (QT_QPA_PLATFORM=xcb under Xvfb).
+TEST_F(AdvertPage, TheFirstPageKeepsThePreparedWindowsNativeWindow) {
+    setWebEngineStartCheck([] { return QStringLiteral("no engine in this test"); });
+    QWidget other;
+    EXPECT_FALSE(prepareWindowForWebPages(&other));
+    EXPECT_TRUE(other.children().isEmpty());
+    setWebEngineStartCheck({});
+
+    if (!windowsDrawThroughOpenGL()) // offscreen: pages paint like any widget here
+        GTEST_SKIP() << "no OpenGL on this platform: nothing remakes the window";
+    ASSERT_TRUE(prepareWindowForWebPages(window.get()));
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const WId before = window->winId();
+    WebViewController *page = openAdvert();
+    ASSERT_NE(page, nullptr);
+    // The page's drawing view has joined the window.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto children = page->webView()->findChildren<QWidget *>();
+        return std::any_of(children.begin(), children.end(),
+                           [](QWidget *w) { return w->inherits("QQuickWidget"); });
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->winId(), before);
 }
 
 } // namespace

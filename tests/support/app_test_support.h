@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "account/login.h"
+#include "account/secure_store.h"
 #include "net/app_settings.h"
 #include "net/user_feedback.h"
 #include "platform/alert_view.h"
@@ -44,6 +45,9 @@ inline void resetAppState() {
     settings.remove(QStringLiteral("baiduBindBannel"));
     settings.remove(QStringLiteral("version"));
     settings.sync();
+    // Screens then read the keyring's answers at once, as after a start whose keyring was
+    // unlocked (the start-up test of a locked one has its own process).
+    SecureStore::shared().waitForLoad();
     Login::setRememberedPassword(std::nullopt);
     resetUserFeedback();
     for (AlertView *alert : AlertView::visibleAlerts())

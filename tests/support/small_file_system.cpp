@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace kestrune::test {
@@ -31,6 +32,24 @@ SmallFileSystem::~SmallFileSystem() {
 
 bool canMountFileSystems() {
     return ::geteuid() == 0;
+}
+
+ScopedCacheHome::ScopedCacheHome(const QString &folder) : m_kept(qgetenv("XDG_CACHE_HOME")) {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder));
+}
+
+ScopedCacheHome::~ScopedCacheHome() {
+    qputenv("XDG_CACHE_HOME", m_kept);
+}
+
+bool fillUp(const QString &folder, qint64 leaveBytes) {
+    QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(512, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    return filler.resize(qMax<qint64>(0, filler.size() - leaveBytes));
 }
 
 } // namespace kestrune::test

@@ -28,4 +28,20 @@ private:
 // Whether the process may mount file systems (root); the full-disk tests must then run.
 bool canMountFileSystems();
 
+// Points the caches folder (XDG_CACHE_HOME) at `folder` while it lives.
+class ScopedCacheHome {
+public:
+    explicit ScopedCacheHome(const QString &folder);
+    ~ScopedCacheHome();
+    ScopedCacheHome(const ScopedCacheHome &) = delete;
+    ScopedCacheHome &operator=(const ScopedCacheHome &) = delete;
+
+private:
+    QByteArray m_kept;
+};
+
+// Takes every free byte of the file system the folder is on (a file "filler" in it) but
+// `leaveBytes`; false when the filler could not be written. Removing the file frees it.
+bool fillUp(const QString &folder, qint64 leaveBytes = 0);
+
 } // namespace kestrune::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -77,6 +78,39 @@ TEST_P(PopupFixture, CentredListGeometry) {
     EXPECT_EQ(picker->popupListView()->geometry(), window->rect());
     EXPECT_TRUE(window->grab().save(test::artifactPath(
         QStringLiteral("popup_list_%1.png").arg(QString::fromLatin1(GetParam())))));
+}
+
+// Four colours fill four rows; under them the list stays blank: no empty rows of lines.
+TEST_P(PopupFixture, AShortListShowsNoEmptyRowsUnderItsItems) {
+    picker->setShow(true);
+    settle(picker->popupListView());
+    const QImage list = table()->grab().toImage();
+    const int rowsBottom = 4 * 44;
+    ASSERT_LT(rowsBottom + 4, list.height() - 12);
+    const QRgb blank = list.pixel(list.width() / 2, rowsBottom + 4);
+    int marked = 0;
+    for (int y = rowsBottom + 2; y < list.height() - 12; ++y)
+        for (int x = 20; x < list.width() - 20; ++x)
+            if (list.pixel(x, y) != blank)
+                ++marked;
+    EXPECT_EQ(marked, 0) << "lines drawn under the last item";
+    // The lines between the items are still there.
+    EXPECT_FALSE(table()->separatorLines().isEmpty());
+}
+
+// Escape closes the list as a backdrop tap does: no choice, and the focus goes to no field.
+TEST_P(PopupFixture, EscapeClosesWithoutChoice) {
+    auto *field = new QLineEdit(window.get());
+    field->setGeometry(10, 100, 200, 30);
+    field->show();
+    field->setFocus();
+    picker->setShow(true);
+    settle(picker->popupListView());
+    ASSERT_EQ(QApplication::focusWidget(), picker->popupListView());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->popupListView()->isShowing());
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_FALSE(field->hasFocus());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PopupFixture, ::testing::Values("320x568", "375x667"));

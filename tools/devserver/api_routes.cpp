@@ -11,6 +11,7 @@
 #include "tools/devserver/login_throttle.h"
 #include "tools/devserver/outbox.h"
 #include "tools/devserver/password_hash.h"
+#include "tools/devserver/password_workers.h"
 #include "ui/string_valid.h"
 
 namespace kestrune::devserver {
@@ -126,43 +127,68 @@ QJsonObject profileChanges(const Request &request, const QJsonObject &dept, bool
     return changes;
 }
 
-Reply login(DataStore &store, LoginThrottle &throttle, const Request &request) {
-    const QString userName = request.bodyField(QStringLiteral("username"));
-    const QString password = request.bodyField(QStringLiteral("password"));
-    if (userName.isEmpty() || password.isEmpty())
-        return Reply::refused(QStringLiteral("请输入用户名和密码"));
-    const int wait = throttle.secondsToWait(userName, request.remoteAddress);
-    if (wait > 0)
-        return Reply::refused(QStringLiteral("密码错误次数过多，请%1秒后再试").arg(wait));
-    const auto account = store.accountByName(userName);
-    const PasswordCheck check =
-        account ? checkPassword(account->value(QStringLiteral("passwordHash")).toString(), password)
-                : PasswordCheck();
-    if (!check.matches) {
-        throttle.recordFailure(userName, request.remoteAddress);
-        return Reply::refused(QStringLiteral("用户名或密码错误"));
-    }
-    throttle.recordSuccess(userName);
-    const QString userId = userIdOf(*account);
-    // A hash of an older kind is replaced now that the password is known.
-    std::optional<QString> upgraded;
-    if (check.needsUpgrade) {
-        upgraded = hashPassword(password);
-        if (upgraded->isEmpty())
-            upgraded.reset();
-    }
-    const std::optional<QString> session = store.recordLogin(userId, upgraded);
+// What a login's worker found: the check, and a new hash when the stored one is of an
+// older kind (now that the password is known).
+struct LoginCheck {
+    PasswordCheck check;
+    QString upgradedHash;
+};
+
+struct LoginContext {
+    DataStore &store;
+    LoginThrottle &throttle;
+    PasswordWorkers &workers;
+    // Checked in place of a missing account's hash: an unknown account costs the same
+    // hashing as a wrong password, so accounts cannot be found by timing.
+    QString standInHash;
+};
+
+Reply loggedIn(DataStore &store, const QJsonObject &account, const QString &userName,
+               const LoginCheck &result) {
+    const std::optional<QString> upgraded =
+        result.upgradedHash.isEmpty() ? std::nullopt : std::optional(result.upgradedHash);
+    const std::optional<QString> session = store.recordLogin(userIdOf(account), upgraded);
     if (!session)
         return storeFailed();
-    const QJsonObject profile = account->value(QStringLiteral("profile")).toObject();
+    const QJsonObject profile = account.value(QStringLiteral("profile")).toObject();
     return Reply::json({{"code", 1},
                         {"msg", QStringLiteral("登录成功")},
                         {"success", true},
-                        {"userid", account->value(QStringLiteral("userid"))},
+                        {"userid", account.value(QStringLiteral("userid"))},
                         {"username", userName},
                         {"showname", profile.value(QStringLiteral("SHOWNAME"))},
                         {"headImage", profile.value(QStringLiteral("IMAGEURL"))},
                         {"sessionid", *session}});
+}
+
+void login(const LoginContext &context, const Request &request, const Respond &respond) {
+    const QString userName = request.bodyField(QStringLiteral("username"));
+    const QString password = request.bodyField(QStringLiteral("password"));
+    if (userName.isEmpty() || password.isEmpty())
+        return respond(Reply::refused(QStringLiteral("请输入用户名和密码")));
+    const QString address = request.remoteAddress;
+    const int wait = context.throttle.secondsToWait(userName, address);
+    if (wait > 0)
+        return respond(Reply::refused(QStringLiteral("密码错误次数过多，请%1秒后再试").arg(wait)));
+    context.throttle.recordFailure(userName, address);
+    const std::optional<QJsonObject> account = context.store.accountByName(userName);
+    const QString stored =
+        account ? account->value(QStringLiteral("passwordHash")).toString() : context.standInHash;
+    DataStore &store = context.store;
+    LoginThrottle &throttle = context.throttle;
+    context.workers.run<LoginCheck>(
+        [stored, password] {
+            LoginCheck result{checkPassword(stored, password), QString()};
+            if (result.check.matches && result.check.needsUpgrade)
+                result.upgradedHash = hashPassword(password);
+            return result;
+        },
+        [&store, &throttle, account, userName, address, respond](const LoginCheck &result) {
+            if (!account || !result.check.matches)
+                return respond(Reply::refused(QStringLiteral("用户名或密码错误")));
+            throttle.recordSuccess(userName, address);
+            respond(loggedIn(store, *account, userName, result));
+        });
 }
 
 Reply registerAccount(DataStore &store, const Request &request) {
@@ -205,9 +231,15 @@ Reply changePassword(DataStore &store, const Request &request) {
 }
 
 // The temporary password goes out as a text message to the account's own number (the
-// outbox), never in the reply.
-Reply resetPassword(DataStore &store, const Request &request) {
-    const auto account = store.accountByName(request.field(QStringLiteral("username")));
+// outbox), never in the reply. A reset takes the account's password away, and the details
+// it asks for are no secret: every attempt counts against the account and the address.
+Reply resetPassword(DataStore &store, LoginThrottle &throttle, const Request &request) {
+    const QString userName = request.field(QStringLiteral("username"));
+    const int wait = throttle.secondsToWait(userName, request.remoteAddress);
+    if (wait > 0)
+        return Reply::refused(QStringLiteral("重置密码过于频繁，请%1秒后再试").arg(wait));
+    throttle.recordFailure(userName, request.remoteAddress);
+    const auto account = store.accountByName(userName);
     const QString tel = request.field(QStringLiteral("telNumber"));
     if (!account || tel.isEmpty())
         return Reply::refused(QStringLiteral("账号信息不符"));
@@ -218,12 +250,17 @@ Reply resetPassword(DataStore &store, const Request &request) {
         return Reply::refused(QStringLiteral("账号信息不符"));
     const QString password = temporaryPassword();
     const QString hash = hashPassword(password);
-    if (hash.isEmpty() ||
-        !sendTextMessage(
-            store.outboxPath(), tel,
-            QStringLiteral("您的临时密码为%1，请登录后及时修改密码。").arg(password)) ||
-        !store.setPasswordHash(userIdOf(*account), hash))
+    const QString userId = userIdOf(*account);
+    // Stored first: a password is texted only when it is the account's password.
+    if (hash.isEmpty() || !store.setPasswordHash(userId, hash))
         return storeFailed();
+    if (!sendTextMessage(
+            store.outboxPath(), tel,
+            QStringLiteral("您的临时密码为%1，请登录后及时修改密码。").arg(password))) {
+        // Nobody learns the new password: the old one is put back.
+        store.setPasswordHash(userId, account->value(QStringLiteral("passwordHash")).toString());
+        return storeFailed();
+    }
     return Reply::ok(QJsonObject(), QStringLiteral("临时密码已通过短信发送到您的手机"));
 }
 
@@ -306,12 +343,22 @@ void registerApiRoutes(DevHttpServer &server, DataStore &store) {
     // Wrong logins are counted across requests; the test reset forgets them.
     auto throttle = std::make_shared<LoginThrottle>();
     server.addResetHook([throttle] { throttle->clear(); });
-    server.route(
-        "POST", kApi + QStringLiteral("User/Login.do"),
-        [&store, throttle](const Request &request) { return login(store, *throttle, request); });
+    auto *workers = new PasswordWorkers(0, &server);
+    auto context = std::make_shared<LoginContext>(
+        LoginContext{store, *throttle, *workers, hashPassword(temporaryPassword())});
+    server.routeAsync("POST", kApi + QStringLiteral("User/Login.do"),
+                      [context, throttle](const Request &request, const Respond &respond) {
+                          login(*context, request, respond);
+                      });
     post("UserDo/register.do", registerAccount);
     post("UserDo/changePwd.do", changePassword);
-    post("UserDo/resetPwd.do", resetPassword);
+    // A person who forgot the password needs one or two resets.
+    auto resetThrottle = std::make_shared<LoginThrottle>(3, LoginThrottle::kFreeFailuresPerAddress);
+    server.addResetHook([resetThrottle] { resetThrottle->clear(); });
+    server.route("POST", kApi + QStringLiteral("UserDo/resetPwd.do"),
+                 [&store, resetThrottle](const Request &request) {
+                     return resetPassword(store, *resetThrottle, request);
+                 });
     post("UserDo/updateUserInfoApp.do", updateProfile);
     post("User/useDetailsApp.do", memberDetails);
     post("User/updateMsgPushInfo.do", bindPush);
@@ -356,7 +403,33 @@ void registerContentRoutes(DevHttpServer &server, DataStore &store) {
     });
 }
 
+namespace {
+
+// A "VmRSS:   1234 kB" line of /proc/self/status, in bytes; 0 when not found.
+qint64 statusBytes(const QByteArray &status, const QByteArray &key) {
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+QJsonObject serverStats(const DevHttpServer &server) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return {{"passwordHashes", argon2idRuns()},
+            {"residentBytes", statusBytes(status, "VmRSS")},
+            {"peakResidentBytes", statusBytes(status, "VmHWM")},
+            {"openConnections", server.openConnections()},
+            {"maxConnections", server.maxConnections()},
+            {"pendingBytes", server.pendingBytes()},
+            {"requestLogBytes", server.requestLogBytes()}};
+}
+
+} // namespace
+
 void registerControlRoutes(DevHttpServer &server, DataStore &store) {
+    server.enableRequestLog();
     server.route("POST", QStringLiteral("/control/switch"), [&server](const Request &request) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         const QString endpoint = body.value("endpoint").toString();
@@ -372,6 +445,8 @@ void registerControlRoutes(DevHttpServer &server, DataStore &store) {
         server.runResetHooks();
         return Reply::ok();
     });
+    server.route("GET", QStringLiteral("/control/stats"),
+                 [&server](const Request &) { return Reply::ok(serverStats(server)); });
     server.route("GET", QStringLiteral("/control/received"),
                  [&server](const Request &) { return Reply::okData(server.received()); });
     server.route("GET", QStringLiteral("/control/records"),

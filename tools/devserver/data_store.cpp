@@ -4,6 +4,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -107,6 +110,9 @@ bool DataStore::open() {
     if (fresh && QFile::exists(m_folder.filePath(QStringLiteral("store.json"))) &&
         !importOldStore())
         return false;
+    if (!learnRecordIdentities())
+        return false;
+    removeLeftovers();
     makePrivate(m_folder.path());
     return true;
 }
@@ -128,6 +134,10 @@ bool DataStore::createSchema() {
         "CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT "
         "NOT NULL UNIQUE, received_at TEXT NOT NULL, photo TEXT NOT NULL, fields TEXT NOT "
         "NULL)",
+        // The client's identity of each record ("uuid", upper case) -> the record kept for
+        // it.
+        "CREATE TABLE IF NOT EXISTS record_identities (identity TEXT PRIMARY KEY, record_id "
+        "TEXT NOT NULL)",
         "INSERT OR IGNORE INTO meta (key, value) VALUES ('next_user_id', '100')",
     };
     for (const char *statement : statements) {
@@ -230,6 +240,54 @@ bool DataStore::importOldStore() {
     qInfo("devserver: imported %lld accounts from %s", static_cast<long long>(accounts.size()),
           qPrintable(oldPath));
     return true;
+}
+
+// Stores of older servers (and imported ones) hold records without a known identity: their
+// identities are learnt once; of records sent more than once, the first is the one kept.
+bool DataStore::learnRecordIdentities() {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    Transaction transaction(db);
+    QSqlQuery query(db);
+    const char *const statements[] = {
+        "INSERT OR IGNORE INTO record_identities (identity, record_id) SELECT "
+        "upper(json_extract(fields, '$.uuid')), id FROM records WHERE NOT EXISTS (SELECT 1 "
+        "FROM meta WHERE key = 'identities_known') AND json_extract(fields, '$.uuid') <> '' "
+        "ORDER BY seq",
+        "INSERT OR IGNORE INTO meta (key, value) VALUES ('identities_known', '1')",
+    };
+    for (const char *statement : statements) {
+        if (!query.exec(QString::fromLatin1(statement)))
+            return fail(QStringLiteral("cannot learn the records' identities: %1")
+                            .arg(query.lastError().text()));
+    }
+    return transaction.commit() || fail(db.lastError().text());
+}
+
+// A server killed mid-write leaves the temporary files of its unfinished writes, and
+// photos written for records that were never committed. Nothing else is running on this
+// folder yet, so every such file is a leftover.
+void DataStore::removeLeftovers() {
+    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.\\d+-[0-9a-f]{12}\\.tmp$"));
+    for (const QString &path : {m_folder.path(), recordsFolder(), imagesFolder()}) {
+        const QDir dir(path);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (temporary.match(name).hasMatch())
+                QFile::remove(dir.filePath(name));
+        }
+    }
+    QSet<QString> named;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    if (!query.exec(QStringLiteral("SELECT photo FROM records")))
+        return; // without the list, no photo is known to be unnamed
+    while (query.next())
+        named.insert(query.value(0).toString());
+    const QDir records(recordsFolder());
+    for (const QString &name : records.entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
+        if (!named.contains(name)) {
+            qInfo("devserver: removing %s, a photo of no record", qPrintable(name));
+            QFile::remove(records.filePath(name));
+        }
+    }
 }
 
 bool DataStore::seedDemoData() {
@@ -391,6 +449,13 @@ bool DataStore::updateProfile(const QString &userId, const QJsonObject &changes)
 std::optional<QString> DataStore::recordLogin(const QString &userId,
                                               const std::optional<QString> &newPasswordHash) {
     QSqlDatabase db = QSqlDatabase::database(m_connection);
+    // A session is never sent back by the application, and an upgraded hash replaces one
+    // that still works: neither needs to reach the disk before the answer. Written without
+    // a sync of its own (the next synced commit takes it along), a burst of logins does not
+    // hold up every other request for a sync each.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    const auto syncAgain =
+        qScopeGuard([&db] { QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL")); });
     Transaction transaction(db);
     QSqlQuery query(db);
     const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -435,7 +500,22 @@ QJsonObject DataStore::pushBinding(const QString &userId) const {
     return query.exec() && query.next() ? parse(query.value(0)) : QJsonObject();
 }
 
+std::optional<QString> DataStore::recordWithIdentity(const QString &identity) const {
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("SELECT record_id FROM record_identities WHERE identity = ?"));
+    query.addBindValue(identity);
+    if (query.exec() && query.next())
+        return query.value(0).toString();
+    return std::nullopt;
+}
+
 std::optional<QString> DataStore::storeRecord(const QJsonObject &fields, const QByteArray &photo) {
+    // A record sent again (its first answer was lost, say) is the one already kept.
+    const QString identity = fields.value(QStringLiteral("uuid")).toString().toUpper();
+    if (!identity.isEmpty()) {
+        if (const std::optional<QString> known = recordWithIdentity(identity))
+            return known;
+    }
     // The server names the files; nothing the client sends reaches a path.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString photoName = id + QStringLiteral(".jpg");
@@ -454,7 +534,15 @@ std::optional<QString> DataStore::storeRecord(const QJsonObject &fields, const Q
     query.addBindValue(now());
     query.addBindValue(photoName);
     query.addBindValue(compact(fields));
-    if (!query.exec() || !transaction.commit()) {
+    bool ok = query.exec();
+    if (ok && !identity.isEmpty()) {
+        query.prepare(
+            QStringLiteral("INSERT INTO record_identities (identity, record_id) VALUES (?, ?)"));
+        query.addBindValue(identity);
+        query.addBindValue(id);
+        ok = query.exec();
+    }
+    if (!ok || !transaction.commit()) {
         fail(QStringLiteral("cannot keep a record: %1 %2")
                  .arg(query.lastError().text(), db.lastError().text()));
         QFile::remove(photoPath);

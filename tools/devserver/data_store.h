@@ -5,7 +5,8 @@
 //   hashes and sessions, the push bindings, the pending push messages and the vehicle
 //   records; every change is one transaction;
 // - records/: the photos of the vehicle records, each written and synced before the
-//   record that names it is committed;
+//   record that names it is committed (photos of no record and the temporary files of
+//   unfinished writes, which a killed server leaves, are removed at the next start);
 // - dept.json (the department document) and imgs/ (advert and avatar images);
 // - outbox.jsonl: the text messages the server "sent" (password resets).
 // A store.json left by an older server is imported once, on the first start.
@@ -70,6 +71,8 @@ public:
 
     // Stores a vehicle record and its photo; returns the record's id. The photo is on
     // disk, synced, before the record is committed; a failed commit removes it again.
+    // A record whose "uuid" (compared without regard to case) is already kept is not
+    // stored again: the kept record's id is returned and nothing is written.
     std::optional<QString> storeRecord(const QJsonObject &fields, const QByteArray &photo);
     // Every record, oldest first (its fields plus "id", "receivedAt" and "photo").
     QJsonArray records() const;
@@ -86,6 +89,9 @@ private:
     bool open();
     bool createSchema();
     bool importOldStore();
+    bool learnRecordIdentities();
+    void removeLeftovers();
+    std::optional<QString> recordWithIdentity(const QString &identity) const;
     bool fail(const QString &what);
     QString connection() const { return m_connection; }
     std::optional<QJsonObject> accountWhere(const char *column, const QVariant &value) const;

@@ -106,16 +106,39 @@ DevHttpServer::DevHttpServer(const RequestLimits &limits, QObject *parent)
 }
 
 quint16 DevHttpServer::listen(const QHostAddress &address, quint16 port) {
-    auto *tcp = new GuardedTcpServer(ConnectionLimits{m_limits.maxBodyBytes}, this);
+    auto *tcp = new GuardedTcpServer(m_limits.connection, this);
+    // Many clients connecting at once wait in the queue rather than being turned away.
+    tcp->setListenBacklogSize(1024);
     if (!tcp->listen(address, port)) {
         delete tcp;
         return 0;
     }
     m_http.bind(tcp);
+    m_tcp = tcp;
     return tcp->serverPort();
 }
 
+int DevHttpServer::openConnections() const {
+    return m_tcp ? m_tcp->openConnections() : 0;
+}
+
+int DevHttpServer::maxConnections() const {
+    return m_tcp ? m_tcp->maxConnections() : 0;
+}
+
+qint64 DevHttpServer::pendingBytes() const {
+    return m_tcp ? m_tcp->pendingBytes() : 0;
+}
+
 void DevHttpServer::route(const QByteArray &method, const QString &path, Handler handler) {
+    routeAsync(method, path,
+               [handler = std::move(handler)](const Request &request, const Respond &respond) {
+                   respond(handler(request));
+               });
+}
+
+void DevHttpServer::routeAsync(const QByteArray &method, const QString &path,
+                               AsyncHandler handler) {
     const QHttpServerRequest::Method verb =
         method == "GET" ? QHttpServerRequest::Method::Get : QHttpServerRequest::Method::Post;
     if (path.endsWith(QLatin1Char('/'))) {
@@ -154,63 +177,31 @@ QString DevHttpServer::switchKey(const QString &path) {
     return path.startsWith(api) ? path.mid(api.size()) : path;
 }
 
-namespace {
-
-// The read-back of received requests is bounded: the newest entries, values cut short.
-constexpr qsizetype kMaxRemembered = 500;
-constexpr qsizetype kMaxRememberedValue = 4096;
-
-// Password fields ("password", "oldPwd", "newPwd", ...) are logged by size only.
-bool isSecretField(const QString &name) {
-    const QString lower = name.toLower();
-    return lower.contains(QLatin1String("password")) || lower.contains(QLatin1String("pwd"));
+void DevHttpServer::enableRequestLog() {
+    if (!m_log)
+        m_log = std::make_unique<RequestLog>();
 }
 
-QString rememberedValue(const QByteArray &bytes) {
-    return QString::fromUtf8(bytes.left(kMaxRememberedValue));
+QJsonArray DevHttpServer::received() const {
+    return m_log ? m_log->entries() : QJsonArray();
 }
 
-} // namespace
+void DevHttpServer::clearReceived() {
+    if (m_log)
+        m_log->clear();
+}
+
+qsizetype DevHttpServer::requestLogBytes() const {
+    return m_log ? m_log->bytes() : 0;
+}
 
 void DevHttpServer::remember(const Request &request) {
-    QJsonObject fields;
-    QJsonObject secretSizes;
-    QJsonArray parts;
-    for (const FormPart &part : request.parts) {
-        QJsonObject entry{{"name", part.name}, {"size", part.body.size()}};
-        if (part.fileName) {
-            entry.insert("fileName", *part.fileName);
-            entry.insert("contentType", QString::fromLatin1(part.contentType));
-        } else if (isSecretField(part.name)) {
-            secretSizes.insert(part.name, part.body.size());
-        } else {
-            entry.insert("value", rememberedValue(part.body));
-            fields.insert(part.name, rememberedValue(part.body));
-        }
-        parts.append(entry);
-    }
-    QJsonObject query;
-    for (const auto &item : request.query.queryItems(QUrl::FullyDecoded)) {
-        if (isSecretField(item.first))
-            secretSizes.insert(item.first, item.second.toUtf8().size());
-        else
-            query.insert(item.first, item.second.left(kMaxRememberedValue));
-    }
-    while (m_received.size() >= kMaxRemembered)
-        m_received.removeFirst();
-    m_received.append(QJsonObject{{"method", QString::fromLatin1(request.method)},
-                                  {"path", request.path},
-                                  {"endpoint", switchKey(request.path)},
-                                  {"contentType", QString::fromLatin1(request.contentType)},
-                                  {"bodySize", request.body.size()},
-                                  {"query", query},
-                                  {"fields", fields},
-                                  {"secretSizes", secretSizes},
-                                  {"parts", parts}});
+    if (m_log)
+        m_log->add(request, switchKey(request.path));
 }
 
 void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
-                             QHttpServerResponder &&responder, const Handler &handler) {
+                             QHttpServerResponder &&responder, const AsyncHandler &handler) {
     Request request;
     request.method = QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
                                     int(httpRequest.method())))
@@ -248,7 +239,7 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
         }
     }
     if (control) {
-        respond(std::move(responder), handler(request), 0);
+        handler(request, answerer(std::move(responder), QByteArray(), 0));
         return;
     }
 
@@ -261,10 +252,13 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
             socket->abort();
         return;
     }
+    if (active.mode == Switch::Mode::Normal) {
+        handler(request, answerer(std::move(responder), active.contentType, active.delayMs));
+        return;
+    }
     Reply reply;
     switch (active.mode) {
     case Switch::Mode::Normal:
-        reply = handler(request);
         break;
     case Switch::Mode::Bare:
         reply = Reply::ok();
@@ -291,19 +285,41 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
     respond(std::move(responder), reply, active.delayMs);
 }
 
+Respond DevHttpServer::answerer(QHttpServerResponder &&responder, const QByteArray &contentType,
+                                int delayMs) {
+    auto held = std::make_shared<std::optional<QHttpServerResponder>>(std::move(responder));
+    // Until the answer is written, the connection is neither idle nor timed out.
+    QPointer<ConnectionGuard> guard(ConnectionGuard::of((*held)->socket()));
+    if (guard)
+        guard->answerOwed();
+    QPointer<QTcpSocket> alive((*held)->socket());
+    return [this, held, alive, guard, contentType, delayMs](const Reply &reply) {
+        if (!held->has_value())
+            return; // answered already
+        QHttpServerResponder responder = std::move(**held);
+        held->reset();
+        Reply changed = reply;
+        if (!contentType.isEmpty())
+            changed.contentType = contentType;
+        const auto status = static_cast<QHttpServerResponder::StatusCode>(changed.status);
+        // Answered later without holding up other connections; skipped if the client left.
+        auto write = [alive, guard, changed, status](QHttpServerResponder &later) {
+            if (alive)
+                later.write(changed.body, changed.contentType, status);
+            if (guard)
+                guard->answerGiven();
+        };
+        if (delayMs <= 0) {
+            write(responder);
+            return;
+        }
+        auto later = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QTimer::singleShot(delayMs, this, [later, write] { write(*later); });
+    };
+}
+
 void DevHttpServer::respond(QHttpServerResponder &&responder, const Reply &reply, int delayMs) {
-    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-    if (delayMs <= 0) {
-        responder.write(reply.body, reply.contentType, status);
-        return;
-    }
-    // Answer later without holding up other connections; skip it if the client left.
-    auto later = std::make_shared<QHttpServerResponder>(std::move(responder));
-    QPointer<QTcpSocket> alive(later->socket());
-    QTimer::singleShot(delayMs, this, [later, alive, reply, status] {
-        if (alive)
-            later->write(reply.body, reply.contentType, status);
-    });
+    answerer(std::move(responder), QByteArray(), delayMs)(reply);
 }
 
 } // namespace kestrune::devserver

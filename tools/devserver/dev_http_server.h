@@ -4,6 +4,7 @@
 // every reply, and a log of what it received for tests to read back.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 
 #include "tools/devserver/connection_guard.h"
 #include "tools/devserver/multipart.h"
+#include "tools/devserver/request_log.h"
 
 namespace kestrune::devserver {
 
@@ -67,11 +69,16 @@ struct Switch {
 };
 
 using Handler = std::function<Reply(const Request &)>;
+// Answers a request, once; it may be called later, from the server's thread. An answer for
+// a client that has gone is dropped.
+using Respond = std::function<void(const Reply &)>;
+using AsyncHandler = std::function<void(const Request &, const Respond &)>;
 
-// Sizes above which requests are refused with 413: the whole body (checked before it is
-// read, see connection_guard.h) and each part of a form.
+// What a client may take of the server: the limits of each connection (sizes, time-outs,
+// their number; see connection_guard.h) and the size above which a part of a form is
+// refused with 413.
 struct RequestLimits {
-    qint64 maxBodyBytes = 16 * 1024 * 1024;
+    ConnectionLimits connection;
     qint64 maxPartBytes = 12 * 1024 * 1024;
 };
 
@@ -84,32 +91,45 @@ public:
     // The underlying server, for parts that register routes of their own (push gateway).
     QHttpServer *httpServer() { return &m_http; }
     quint16 listen(const QHostAddress &address, quint16 port);
+    // Connections open now (the listening socket's guarded ones), and how many may be.
+    int openConnections() const;
+    int maxConnections() const;
+    // Bytes of unfinished requests held now.
+    qint64 pendingBytes() const;
 
     // Exact path (e.g. "/kvrx/User/Login.do") or, when it ends with "/", that folder's
     // files ("/imgs/" serves "/imgs/advert1.png").
     void route(const QByteArray &method, const QString &path, Handler handler);
+    // The same for a handler that answers later (work done on other threads).
+    void routeAsync(const QByteArray &method, const QString &path, AsyncHandler handler);
 
     // Switches are keyed by the path below "/kvrx/" ("User/Login.do", "data/dept.json"),
     // or by the whole path for other routes; "*" applies to every endpoint.
     void setSwitch(const QString &key, const Switch &value);
     void clearSwitches();
-    QJsonArray received() const { return m_received; }
-    void clearReceived() { m_received = QJsonArray(); }
+    // The log of received requests is kept only once enabled (for tests).
+    void enableRequestLog();
+    QJsonArray received() const;
+    void clearReceived();
+    qsizetype requestLogBytes() const;
     // Run by the test reset (/control/reset), for state kept elsewhere (login throttle).
     void addResetHook(std::function<void()> hook) { m_resetHooks.append(std::move(hook)); }
     void runResetHooks() const;
 
 private:
     void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder,
-                  const Handler &handler);
+                  const AsyncHandler &handler);
     static QString switchKey(const QString &path);
     void remember(const Request &request);
     void respond(QHttpServerResponder &&responder, const Reply &reply, int delayMs);
+    // A one-time answer for a handler; contentType (when set) replaces the reply's.
+    Respond answerer(QHttpServerResponder &&responder, const QByteArray &contentType, int delayMs);
 
     RequestLimits m_limits;
     QHttpServer m_http;
+    GuardedTcpServer *m_tcp = nullptr;
     QHash<QString, Switch> m_switches;
-    QJsonArray m_received;
+    std::unique_ptr<RequestLog> m_log;
     QList<std::function<void()>> m_resetHooks;
 };
 

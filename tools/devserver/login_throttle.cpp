@@ -48,12 +48,20 @@ void LoginThrottle::forgetOld(QHash<QString, Count> &counts) {
 }
 
 void LoginThrottle::recordFailure(const QString &account, const QString &address) {
-    count(m_accounts, account, kFreeFailuresPerAccount);
-    count(m_addresses, address, kFreeFailuresPerAddress);
+    count(m_accounts, account, m_freePerAccount);
+    count(m_addresses, address, m_freePerAddress);
 }
 
-void LoginThrottle::recordSuccess(const QString &account) {
+void LoginThrottle::recordSuccess(const QString &account, const QString &address) {
     m_accounts.remove(account);
+    const auto it = m_addresses.find(address);
+    if (it == m_addresses.end())
+        return;
+    it->failures -= 1;
+    if (it->failures < m_freePerAddress)
+        it->blockedUntilMs = 0;
+    if (it->failures <= 0)
+        m_addresses.erase(it);
 }
 
 void LoginThrottle::clear() {

@@ -1,5 +1,6 @@
 // kestrune-devserver: the local application server for tests and demos.
 //   kestrune-devserver --data <folder> [--port <n>] [--push-api-key <key>] [--test-control]
+//                      [limits: --max-body-bytes, --max-connections, --idle-timeout-ms, ...]
 // Listens on the loopback interface only; with port 0 (the default) it picks a free
 // port. Prints the chosen port on the first line of stdout.
 #include <algorithm>
@@ -51,16 +52,42 @@ int main(int argc, char **argv) {
         QStringLiteral("Offer /control/ (test switches, reset, read-backs) for tests."));
     parser.addOption(controlOption);
     const kestrune::devserver::RequestLimits defaults;
-    const QCommandLineOption maxBodyOption(
-        QStringLiteral("max-body-bytes"),
-        QStringLiteral("Largest request body; larger ones are refused with 413."),
-        QStringLiteral("bytes"), QString::number(defaults.maxBodyBytes));
-    const QCommandLineOption maxPartOption(
-        QStringLiteral("max-part-bytes"),
-        QStringLiteral("Largest part of a form; larger ones are refused with 413."),
-        QStringLiteral("bytes"), QString::number(defaults.maxPartBytes));
-    parser.addOption(maxBodyOption);
-    parser.addOption(maxPartOption);
+    const kestrune::devserver::ConnectionLimits &connectionDefaults = defaults.connection;
+    const auto numberOption = [&parser](const char *name, const char *help, const char *unit,
+                                        qint64 value) {
+        const QCommandLineOption option(QString::fromLatin1(name), QString::fromUtf8(help),
+                                        QString::fromLatin1(unit), QString::number(value));
+        parser.addOption(option);
+        return option;
+    };
+    const QCommandLineOption maxBodyOption =
+        numberOption("max-body-bytes", "Largest request body; larger ones are refused with 413.",
+                     "bytes", connectionDefaults.maxBodyBytes);
+    const QCommandLineOption maxPartOption =
+        numberOption("max-part-bytes", "Largest part of a form; larger ones are refused with 413.",
+                     "bytes", defaults.maxPartBytes);
+    const QCommandLineOption maxPendingOption = numberOption(
+        "max-pending-bytes",
+        "Bytes of requests held at once (arriving, or kept after their answer); a request "
+        "that would go over closes idle connections that keep one, or gets 503.",
+        "bytes", connectionDefaults.maxPendingBytes);
+    const QCommandLineOption maxConnectionsOption = numberOption(
+        "max-connections",
+        "Open connections at most (0: as the open-file limit allows); above it a new one "
+        "replaces the one idle longest, or gets 503 when none is idle.",
+        "count", connectionDefaults.maxConnections);
+    const QCommandLineOption headTimeoutOption =
+        numberOption("head-timeout-ms", "Time a request head may take to arrive (then 408).", "ms",
+                     connectionDefaults.headTimeoutMs);
+    const QCommandLineOption bodyTimeoutOption =
+        numberOption("body-timeout-ms", "Longest silence while a request body arrives (then 408).",
+                     "ms", connectionDefaults.bodySilenceMs);
+    const QCommandLineOption minBodyRateOption = numberOption(
+        "min-body-rate", "Slowest average rate of a request body, after the silence allowed.",
+        "bytes/s", connectionDefaults.minBodyBytesPerSecond);
+    const QCommandLineOption idleTimeoutOption = numberOption(
+        "idle-timeout-ms", "Time a connection may wait for its next request before it is closed.",
+        "ms", connectionDefaults.idleTimeoutMs);
     const QCommandLineOption stdinOption(
         QStringLiteral("quit-on-stdin-close"),
         QStringLiteral("Quit when standard input closes (the parent process has gone)."));
@@ -85,9 +112,20 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "kestrune-devserver: %s\n", qPrintable(store.lastError()));
         return 1;
     }
+    const auto number = [&parser](const QCommandLineOption &option, qint64 least) {
+        return std::max<qint64>(least, parser.value(option).toLongLong());
+    };
     kestrune::devserver::RequestLimits limits;
-    limits.maxBodyBytes = std::max<qint64>(1024, parser.value(maxBodyOption).toLongLong());
-    limits.maxPartBytes = std::max<qint64>(1, parser.value(maxPartOption).toLongLong());
+    kestrune::devserver::ConnectionLimits &connection = limits.connection;
+    connection.maxBodyBytes = number(maxBodyOption, 1024);
+    limits.maxPartBytes = number(maxPartOption, 1);
+    connection.maxPendingBytes = number(maxPendingOption, connection.maxBodyBytes);
+    connection.maxConnections = int(std::min<qint64>(number(maxConnectionsOption, 0), 1 << 20));
+    constexpr qint64 kDay = 24LL * 3600 * 1000;
+    connection.headTimeoutMs = int(std::min(number(headTimeoutOption, 1), kDay));
+    connection.bodySilenceMs = int(std::min(number(bodyTimeoutOption, 1), kDay));
+    connection.minBodyBytesPerSecond = number(minBodyRateOption, 1);
+    connection.idleTimeoutMs = int(std::min(number(idleTimeoutOption, 1), kDay));
     kestrune::devserver::DevHttpServer server(limits);
     kestrune::devserver::registerAllRoutes(server, store);
     if (parser.isSet(controlOption))

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 #include <QCryptographicHash>
 #include <QStringList>
 
@@ -14,6 +16,8 @@ constexpr unsigned long long kOpsLimit = 2;
 constexpr size_t kMemLimit = 19u * 1024u * 1024u;
 
 const QString kLegacyPrefix = QStringLiteral("sha256$");
+
+std::atomic<qint64> g_argon2idRuns{0};
 
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -39,6 +43,7 @@ QString hashPassword(const QString &password) {
         return QString();
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
+    ++g_argon2idRuns;
     if (crypto_pwhash_str_alg(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
                               kOpsLimit, kMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return QString();
@@ -56,11 +61,16 @@ PasswordCheck checkPassword(const QString &storedHash, const QString &password) 
     if (!sodiumReady() || !storedHash.startsWith(QStringLiteral("$argon2id$")))
         return check;
     const QByteArray stored = storedHash.toLatin1();
+    ++g_argon2idRuns;
     check.matches = crypto_pwhash_str_verify(stored.constData(), utf8.constData(),
                                              static_cast<unsigned long long>(utf8.size())) == 0;
     check.needsUpgrade = check.matches && crypto_pwhash_str_needs_rehash(stored.constData(),
                                                                          kOpsLimit, kMemLimit) != 0;
     return check;
+}
+
+qint64 argon2idRuns() {
+    return g_argon2idRuns.load();
 }
 
 QString legacyPasswordHash(const QString &salt, const QString &hexHash) {

@@ -202,16 +202,21 @@ QImage radio(bool selected) {
     return image;
 }
 
-// Plate keyboard key tops: hide the keyboard, delete one character.
+// Plate keyboard key tops: hide the keyboard, delete one character. The keys are black, so
+// the pictures are white (a dark picture on them would be all but invisible).
+QColor keyTopInk() {
+    return Qt::white;
+}
+
 QImage keyboardHide() {
     QImage image = canvas(60, 60);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ink(), 2.5));
+    p.setPen(QPen(keyTopInk(), 2.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(8, 12, 44, 26), 4, 4);
     p.setPen(Qt::NoPen);
-    p.setBrush(ink());
+    p.setBrush(keyTopInk());
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 5; ++col)
             p.drawRect(QRectF(13 + col * 7.6, 17 + row * 7, 4.5, 4));
@@ -236,7 +241,7 @@ QImage deleteKey() {
     shape.lineTo(52, 44);
     shape.lineTo(20, 44);
     shape.closeSubpath();
-    p.setPen(QPen(ink(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(keyTopInk(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
     p.drawLine(QPointF(28, 23), QPointF(42, 37));

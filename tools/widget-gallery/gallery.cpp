@@ -1,5 +1,7 @@
 #include "tools/widget-gallery/gallery.h"
 
+#include <optional>
+
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "platform/navigation_controller.h"
 #include "platform/page_control.h"
 #include "platform/paging_scroll_view.h"
+#include "platform/scroll_view.h"
 #include "platform/status_banner.h"
 #include "platform/table_view.h"
 #include "platform/text_field.h"
@@ -143,8 +146,9 @@ private:
     std::function<void()> m_layout;
 };
 
-// The standard controls, image views and a title/value row; the bar under the fields rides
-// on the keyboard notifications.
+// The standard controls, image views and a title/value row, in a scroll view so the last
+// line can be reached on the smallest screen; the bar at the bottom rides on the keyboard
+// notifications.
 class ControlsDemo : public ViewController {
 public:
     ControlsDemo() { setTitle(QStringLiteral("控件")); }
@@ -152,19 +156,22 @@ public:
 protected:
     void configView() override {
         QWidget *v = view();
+        m_scroll = new ScrollView(v);
+        QWidget *content = m_scroll->contentView();
         const qreal w = DeviceProfile::current().width;
-        auto *label = new Label(QStringLiteral("车牌号码"), v);
+        auto *label = new Label(QStringLiteral("车牌号码"), content);
         setFrame(label, QRectF(10, 15, 80, 30));
         auto *field =
-            userTFWithFrame(QRectF(90, 15, w - 150, 30), QStringLiteral("例如：粤BU36V2"), v);
+            userTFWithFrame(QRectF(90, 15, w - 150, 30), QStringLiteral("例如：粤BU36V2"), content);
         Q_UNUSED(field);
         auto *recognise = commintBtnWithFrame(
             QRectF(w - 55, 18, 40, 24), QStringLiteral("识别"), v,
-            [this] { tip(this, QStringLiteral("识别")); }, v);
+            [this] { tip(this, QStringLiteral("识别")); }, content);
         recognise->setTitleFont(systemFont(14));
-        auto *secure = userTFWithFrame(QRectF(90, 55, w - 150, 30), QStringLiteral("密码"), v);
+        auto *secure =
+            userTFWithFrame(QRectF(90, 55, w - 150, 30), QStringLiteral("密码"), content);
         secure->setSecureTextEntry(true);
-        auto *choice = new Button(v);
+        auto *choice = new Button(content);
         setFrame(choice, QRectF(90, 95, w - 150, 30));
         choice->setTitle(QStringLiteral("蓝牌"));
         choice->setTitleColor(blackColor());
@@ -187,10 +194,10 @@ protected:
             });
             m_picker->setShow(true);
         });
-        auto *note = cartInfoTVWithFrame(QRectF(90, 135, w - 150, 60), v);
+        auto *note = cartInfoTVWithFrame(QRectF(90, 135, w - 150, 60), content);
         note->setText(QStringLiteral("多行备注"));
         for (int i = 0; i < 2; ++i) {
-            auto *radio = new Button(v);
+            auto *radio = new Button(content);
             setFrame(radio, QRectF(90 + i * 50, 205, 40, 30));
             radio->setTitle(i == 0 ? QStringLiteral("男") : QStringLiteral("女"));
             radio->setTitleColor(blackColor());
@@ -204,11 +211,11 @@ protected:
                     r->setSelected(r == radio);
             });
         }
-        auto *photo = new ImageView(imageNamed(QStringLiteral("cheliang.jpg")), v);
+        auto *photo = new ImageView(imageNamed(QStringLiteral("cheliang.jpg")), content);
         setFrame(photo, QRectF(10, 245, w / 2 - 15, 100));
         photo->setContentMode(ContentMode::ScaleAspectFill);
         photo->setClipsToBounds(true);
-        auto *avatar = new ImageView(imageNamed(QStringLiteral("pushIcon@2x.jpg")), v);
+        auto *avatar = new ImageView(imageNamed(QStringLiteral("pushIcon@2x.jpg")), content);
         setFrame(avatar, QRectF(w / 2 + 20, 265, 60, 60));
         avatar->setContentMode(ContentMode::ScaleAspectFit);
         avatar->setClipsToBounds(true);
@@ -218,34 +225,54 @@ protected:
             payinInfoNormalAttributed(
                 QStringLiteral("一条较长的地址，会按标签的实际宽度换行，最后一行不会被截掉。"),
                 blackColor()),
-            v);
-        Q_UNUSED(row);
-        auto *bar = new Label(QStringLiteral("键盘通知：这一条随键盘升降"), v);
-        bar->setBackgroundColor(colorWithHexString(QStringLiteral("ededed")));
-        bar->setTextAlignment(Qt::AlignCenter);
-        m_bar = bar;
-        QPointer<Label> barGuard(bar);
-        QObject::connect(
-            KeyboardNotifications::instance(), &KeyboardNotifications::keyboardWillChangeFrame, bar,
-            [barGuard](const KeyboardFrameChange &change) {
-                if (!barGuard || !barGuard->parentWidget())
-                    return;
-                QWidget *window = barGuard->window();
-                const QPoint topInView = barGuard->parentWidget()->mapFrom(
-                    window, QPoint(0, int(change.endFrame.top())));
-                const int y = std::min(topInView.y(), barGuard->parentWidget()->height()) - 30;
-                barGuard->move(0, y);
-            });
+            content);
+        m_contentHeight = bottom(row) + 15;
+
+        m_bar = new Label(QStringLiteral("键盘通知：这一条随键盘升降"), v);
+        m_bar->setBackgroundColor(colorWithHexString(QStringLiteral("ededed")));
+        m_bar->setTextAlignment(Qt::AlignCenter);
+        QObject::connect(KeyboardNotifications::instance(),
+                         &KeyboardNotifications::keyboardWillChangeFrame, m_bar,
+                         [this](const KeyboardFrameChange &change) {
+                             m_keyboardTop = change.endFrame.isEmpty()
+                                                 ? std::nullopt
+                                                 : std::optional(change.endFrame.top());
+                             layout();
+                         });
+        // Laid out whenever the view is sized: the navigation stack gives it the area under
+        // the bar only once it is on screen.
+        v->installEventFilter(this);
+        layout();
     }
-    void viewWillAppear(bool animated) override {
-        ViewController::viewWillAppear(animated);
-        m_bar->setGeometry(0, view()->height() - 30, view()->width(), 30);
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize)
+            layout();
+        return ViewController::eventFilter(watched, event);
     }
 
 private:
+    // The bar lies on the keyboard's top edge, or at the view's bottom without a keyboard;
+    // the controls scroll above it.
+    void layout() {
+        QWidget *v = view();
+        int barBottom = v->height();
+        if (m_keyboardTop && v->window())
+            barBottom =
+                std::min(barBottom, v->mapFrom(v->window(), QPoint(0, int(*m_keyboardTop))).y());
+        const int barTop = std::max(0, barBottom - kBarHeight);
+        m_bar->setGeometry(0, barTop, v->width(), kBarHeight);
+        m_bar->raise();
+        m_scroll->setGeometry(0, 0, v->width(), barTop);
+        m_scroll->setContentSize(QSizeF(v->width(), m_contentHeight));
+    }
+
+    static constexpr int kBarHeight = 30;
+    ScrollView *m_scroll = nullptr;
     AccountView *m_picker = nullptr;
     QList<Button *> m_radios;
     Label *m_bar = nullptr;
+    qreal m_contentHeight = 0;
+    std::optional<qreal> m_keyboardTop;
 };
 
 // Every drawn picture with its name.

@@ -1,0 +1,221 @@
+#include "engine/candidate_colours.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/colour_analysis.h"
+#include "engine/source_pixels.h"
+
+namespace lpr {
+namespace {
+
+// Prefix sums of one row, so that the sums over any run of its columns take two reads:
+// the three channels over every pixel and over the set pixels, each packed into one 64-bit
+// word in lanes of 21 bits (a row holds at most 4000 samples of at most 255, below 2^20,
+// so no lane carries into the next, and the difference of two prefixes is taken lane by
+// lane exactly), and the number of set pixels.
+constexpr int32_t kLaneBits = 21;
+constexpr uint64_t kLaneMask = (uint64_t{1} << kLaneBits) - 1;
+
+struct Row_Sums {
+    uint64_t *all;
+    uint64_t *set;
+    uint32_t *setCount;
+};
+
+struct Candidate_Sums {
+    uint64_t c[3];
+    uint64_t count;
+};
+
+uint64_t Pack(uint32_t a, uint32_t b, uint32_t c) {
+    return uint64_t{a} | (uint64_t{b} << kLaneBits) | (uint64_t{c} << (2 * kLaneBits));
+}
+
+void AddLanes(uint64_t packed, uint64_t sums[3]) {
+    sums[0] += packed & kLaneMask;
+    sums[1] += (packed >> kLaneBits) & kLaneMask;
+    sums[2] += packed >> (2 * kLaneBits);
+}
+
+void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
+                 int32_t x1, const Row_Sums &rs) {
+    uint64_t all = 0;
+    uint64_t set = 0;
+    uint32_t count = 0;
+    rs.all[0] = rs.set[0] = 0;
+    rs.setCount[0] = 0;
+    const auto add = [&](int32_t i, uint64_t packed, uint64_t bit) {
+        all += packed;
+        set += packed & (uint64_t{0} - bit);
+        count += static_cast<uint32_t>(bit);
+        rs.all[i] = all;
+        rs.set[i] = set;
+        rs.setCount[i] = count;
+    };
+    const auto bitOf = [bitRow](int32_t x) {
+        return static_cast<uint64_t>((bitRow[x >> 3] >> (7 - (x & 7))) & 1u);
+    };
+    if (source.layout == kPixelLayoutYUV) {
+        int32_t samples[3];
+        for (int32_t x = x0; x < x1; ++x) {
+            ReadSourceSamples(source, x, y, samples);
+            add(x - x0 + 1,
+                Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
+                     static_cast<uint32_t>(samples[2])),
+                bitOf(x));
+        }
+        return;
+    }
+    // Packed pixels: the order of the channels does not matter for the sums; they are put
+    // back in R, G, B order when read.
+    int64_t sy = static_cast<int64_t>(y) * source.scale;
+    if (source.bottomUp != 0)
+        sy = source.height - 1 - sy;
+    const int64_t step = 3 * int64_t{source.scale};
+    const uint8_t *px = source.pixels + sy * source.stride + x0 * step;
+    // The bits a byte at a time: each pixel's bit is shifted out of the top of the byte.
+    uint32_t bitsLeft = static_cast<uint32_t>(bitRow[x0 >> 3]) << (x0 & 7);
+    for (int32_t x = x0; x < x1; ++x, px += step) {
+        if ((x & 7) == 0)
+            bitsLeft = bitRow[x >> 3];
+        add(x - x0 + 1, Pack(px[0], px[1], px[2]), (bitsLeft >> 7) & 1u);
+        bitsLeft <<= 1;
+    }
+}
+
+// A candidate whose rows the sweep is in: its columns (relative to the first column
+// measured), the row below its last, and which pixels it sums.
+struct Active_Candidate {
+    int32_t left;
+    int32_t right;
+    int32_t bottom;
+    int32_t index;
+    bool wantSet;
+};
+
+bool Selected(const uint8_t *selected, int32_t k) {
+    return selected == nullptr || selected[k] != 0;
+}
+
+} // namespace
+
+void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *selected,
+                              int32_t samePolarity, uint8_t (Plate_Area::*into)[3],
+                              Engine_Settings *settings) {
+    const Pipeline_State &p = *settings->pipeline;
+    Work_Arena *arena = &settings->arena;
+    // The rows and columns that any selected candidate covers, inside the image.
+    int32_t x0 = p.greyWidth;
+    int32_t x1 = 0;
+    int32_t y0 = p.greyHeight;
+    int32_t y1 = 0;
+    int32_t chosen = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        if (!Selected(selected, k))
+            continue;
+        const Plate_Area &c = candidates[k];
+        ++chosen;
+        x0 = std::min(x0, std::max(c.left, 0));
+        x1 = std::max(x1, std::min(c.right, p.greyWidth));
+        y0 = std::min(y0, std::max(c.top, 0));
+        y1 = std::max(y1, std::min(c.bottom, p.greyHeight));
+    }
+    if (chosen == 0)
+        return;
+    x1 = std::max(x1, x0);
+    y1 = std::max(y1, y0);
+    const int32_t columns = x1 - x0;
+    const int32_t rows = y1 - y0;
+
+    // Work memory: the row sums, the candidates' sums, and the candidates ordered by
+    // their first row (a counting sort over the rows).
+    const int64_t rowSumBytes = int64_t{20} * (columns + 1);
+    const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * n;
+    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2) +
+                               int64_t{static_cast<int32_t>(sizeof(Active_Candidate))} * chosen;
+    const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
+    void *block =
+        bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
+    if (block == nullptr) {
+        for (int32_t k = 0; k < n; ++k) {
+            if (!Selected(selected, k))
+                continue;
+            Plate_Area copy = candidates[k];
+            CandidateMeanColours(&copy, samePolarity, settings);
+            std::copy(copy.colour1, copy.colour1 + 3, candidates[k].*into);
+        }
+        return;
+    }
+    auto *sums = static_cast<Candidate_Sums *>(block);
+    Row_Sums rs;
+    rs.all = reinterpret_cast<uint64_t *>(sums + n);
+    rs.set = rs.all + columns + 1;
+    rs.setCount = reinterpret_cast<uint32_t *>(rs.set + columns + 1);
+    std::memset(sums, 0, static_cast<size_t>(sumBytes));
+    auto *firstOfRow = reinterpret_cast<int32_t *>(rs.setCount + columns + 1);
+    int32_t *byTop = firstOfRow + rows + 2;
+    auto *active = reinterpret_cast<Active_Candidate *>(byTop + chosen);
+
+    std::fill(firstOfRow, firstOfRow + rows + 2, 0);
+    for (int32_t k = 0; k < n; ++k) {
+        if (Selected(selected, k))
+            ++firstOfRow[std::clamp(candidates[k].top, y0, y1) - y0 + 1];
+    }
+    for (int32_t r = 0; r <= rows; ++r)
+        firstOfRow[r + 1] += firstOfRow[r];
+    for (int32_t k = 0; k < n; ++k) {
+        if (Selected(selected, k))
+            byTop[firstOfRow[std::clamp(candidates[k].top, y0, y1) - y0]++] = k;
+    }
+    // firstOfRow[r] now ends row r's entries; they start where row r - 1's end.
+
+    const Source_View source = MakeSourceView(*settings);
+    const uint8_t *bits = CurrentBitImage(p);
+    const int32_t rowBytes = BitRowBytes(p.greyWidth);
+    int32_t activeCount = 0;
+    int32_t next = 0;
+    for (int32_t y = y0; y < y1; ++y) {
+        for (; next < firstOfRow[y - y0]; ++next) {
+            // A candidate without columns or rows in the image takes nothing from any row.
+            const int32_t k = byTop[next];
+            const Plate_Area &c = candidates[k];
+            const int32_t left = std::max(c.left, 0) - x0;
+            const int32_t right = std::min(c.right, p.greyWidth) - x0;
+            if (left >= right || c.bottom <= y)
+                continue;
+            const bool wantSet = (samePolarity != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0;
+            active[activeCount++] = Active_Candidate{left, right, c.bottom, k, wantSet};
+        }
+        if (activeCount == 0)
+            continue;
+        FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, rs);
+        // Each candidate takes this row's sums; those whose rows end here leave.
+        int32_t a = 0;
+        while (a < activeCount) {
+            const Active_Candidate &e = active[a];
+            Candidate_Sums &s = sums[e.index];
+            const uint32_t setCount = rs.setCount[e.right] - rs.setCount[e.left];
+            const uint64_t set = rs.set[e.right] - rs.set[e.left];
+            AddLanes(e.wantSet ? set : rs.all[e.right] - rs.all[e.left] - set, s.c);
+            s.count += e.wantSet ? setCount : static_cast<uint32_t>(e.right - e.left) - setCount;
+            if (y + 1 >= e.bottom)
+                active[a] = active[--activeCount];
+            else
+                ++a;
+        }
+    }
+
+    for (int32_t k = 0; k < n; ++k) {
+        if (!Selected(selected, k))
+            continue;
+        const Candidate_Sums &s = sums[k];
+        uint64_t channels[3] = {s.c[0], s.c[1], s.c[2]};
+        if (settings->pixelLayout == kPixelLayoutBGR)
+            std::swap(channels[0], channels[2]);
+        ColourMeans(channels, s.count, settings->pixelLayout, candidates[k].*into);
+    }
+    ArenaReleaseB(block, arena);
+}
+
+} // namespace lpr

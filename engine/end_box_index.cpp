@@ -1,0 +1,76 @@
+#include "engine/end_box_index.h"
+
+#include <algorithm>
+
+namespace lpr {
+namespace {
+
+// Calls visit(k, row) for the top row of each end box of the candidates not removed, in
+// ascending order of k (once where both boxes start in one row).
+template <typename Visit>
+void ForEachEndBoxTop(const Plate_Area *candidates, int32_t n, Visit visit) {
+    for (int32_t k = 0; k < n; ++k) {
+        const Plate_Area &c = candidates[k];
+        if (c.removed != 0)
+            continue;
+        visit(k, c.leftEndBox.top);
+        if (c.rightEndBox.top != c.leftEndBox.top)
+            visit(k, c.rightEndBox.top);
+    }
+}
+
+} // namespace
+
+bool End_Box_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena) {
+    int32_t rows = 1;
+    int64_t entries = 0;
+    bool inImage = true;
+    ForEachEndBoxTop(candidates, n, [&](int32_t, int32_t top) {
+        inImage = inImage && top >= 0;
+        rows = std::max(rows, top + 1);
+        ++entries;
+    });
+    if (!inImage)
+        return false; // not boxes of the image: left to the plain scan
+    const int64_t bytes = 4 * (2 * int64_t{rows} + 1 + entries);
+    if (bytes > ArenaFreeB(arena))
+        return false;
+    m_block = ArenaAllocB(static_cast<int32_t>(std::max<int64_t>(bytes, 4)), arena);
+    if (m_block == nullptr)
+        return false;
+    m_rows = rows;
+    m_rowStart = static_cast<int32_t *>(m_block);
+    m_passed = m_rowStart + rows + 1;
+    m_members = m_passed + rows;
+    std::fill(m_rowStart, m_rowStart + rows + 1, 0);
+    ForEachEndBoxTop(candidates, n, [this](int32_t, int32_t top) { ++m_rowStart[top + 1]; });
+    for (int32_t r = 0; r < rows; ++r)
+        m_rowStart[r + 1] += m_rowStart[r];
+    // Filled in ascending index order, so every row's list is sorted; the offsets move on
+    // as they are used and are put back afterwards.
+    ForEachEndBoxTop(candidates, n,
+                     [this](int32_t k, int32_t top) { m_members[m_rowStart[top]++] = k; });
+    for (int32_t r = rows; r > 0; --r)
+        m_rowStart[r] = m_rowStart[r - 1];
+    m_rowStart[0] = 0;
+    std::copy(m_rowStart, m_rowStart + rows, m_passed);
+    return true;
+}
+
+void End_Box_Index::Release(Work_Arena *arena) {
+    ArenaReleaseB(m_block, arena);
+    m_block = nullptr;
+}
+
+const int32_t *End_Box_Index::FirstMember(int32_t r, int32_t base, int32_t from) const {
+    const int32_t end = m_rowStart[r + 1];
+    int32_t &passed = m_passed[r];
+    while (passed < end && m_members[passed] < base)
+        ++passed;
+    int32_t at = passed;
+    while (at < end && m_members[at] < from)
+        ++at;
+    return m_members + at;
+}
+
+} // namespace lpr

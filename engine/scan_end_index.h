@@ -1,0 +1,53 @@
+// Finds where the locator's merge scan for one candidate ends: at the first later candidate
+// that is not removed, whose height fits the candidate's, and that starts too far right of
+// it. The candidates' left edges and heights are kept in compact tables, with the first
+// candidate at or right of every column; and bucketed by height, so that where boxes of
+// every height stand side by side the search looks only at the heights that fit.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/context.h"
+
+namespace lpr {
+
+class Scan_End_Index {
+public:
+    // Indexes candidates 0 .. n - 1 that are not removed; they must be sorted by left edge.
+    // Its tables come from stack B; returns false (and holds nothing) when they do not fit.
+    bool Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena);
+    // Gives the tables back to stack B (with everything taken after them).
+    void Release(Work_Arena *arena);
+
+    // The least index j >= from of a candidate still indexed with (hj >> 1) <= height <=
+    // hj + (hj >> 1) and left_j - right > 2 ((height + hj) / 2) k; n when there is none.
+    int32_t FirstEnd(int32_t from, int32_t height, int32_t right, int32_t k) const;
+
+    // Candidate j no longer takes part.
+    void Remove(int32_t j);
+
+    // The least index >= from whose left edge lies right of x.
+    int32_t FirstLeftBeyond(int32_t from, int64_t x) const;
+    // The greatest height of the candidates indexed.
+    int32_t MaxHeight() const { return m_maxHeight; }
+
+private:
+    int32_t FirstEndByHeight(int32_t from, int32_t height, int32_t right, int32_t k) const;
+    int32_t NextPresent(int32_t at) const;
+
+    int32_t m_n = 0;
+    int32_t m_maxHeight = 0;
+    int32_t m_leastLeft = 0;
+    int32_t m_mostLeft = 0;
+    int32_t *m_left = nullptr;        // per candidate
+    int32_t *m_height = nullptr;      // per candidate; -1 when not indexed
+    int32_t *m_firstAtLeft = nullptr; // per column from m_leastLeft: first index at or right
+    int32_t *m_bucketStart = nullptr; // m_maxHeight + 2 offsets into the members
+    int32_t *m_index = nullptr;       // members by height, each height by ascending index
+    int32_t *m_memberLeft = nullptr;  // their left edges (ascending within a height)
+    int32_t *m_skip = nullptr;        // per member: itself when present, else a later one
+    int32_t *m_memberOf = nullptr;    // per candidate: its member position, or -1
+    void *m_block = nullptr;
+};
+
+} // namespace lpr

@@ -1,0 +1,274 @@
+// The front end's stages in their fast forms held to the plain forms they replace, on
+// random inputs: the labelling of the runs, the mean colours of many candidates at once,
+// and the crowding count. The merges have their own file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/bit_components.h"
+#include "engine/candidate_colours.h"
+#include "engine/colour_analysis.h"
+#include "engine/plate_locator.h"
+#include "engine/plate_locator_steps.h"
+#include "tests/support/engine_probe/front_end_probe.h"
+
+namespace lpr {
+namespace {
+
+// The labelling as first written: the runs of the bit-by-bit walk, two rows of a label
+// per column, each label followed up its chain of merges column by column.
+std::vector<Edge_Component> PlainLabelling(int32_t minHeight, int32_t maxHeight, int32_t minLen,
+                                           int32_t maxLen, VX_RECT rect,
+                                           Engine_Settings *settings) {
+    const Pipeline_State &p = *settings->pipeline;
+    const int32_t w = p.greyWidth;
+    const int32_t h = p.greyHeight;
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, w);
+    rect.bottom = std::min(rect.bottom, h);
+    std::vector<Bit_Run> runs(4 * static_cast<size_t>(w + 2) * (h + 2));
+    int32_t runCount = static_cast<int32_t>(runs.size());
+    ExtractBitRunsBitByBit(minLen, maxLen, rect, runs.data(), &runCount, settings);
+    std::vector<int32_t> previous(static_cast<size_t>(w), -1);
+    std::vector<int32_t> current(static_cast<size_t>(w), -1);
+    std::vector<Edge_Component> table;
+    int32_t r = 0;
+    for (int32_t y = rect.top; y < rect.bottom && r < runCount; ++y) {
+        for (; r < runCount && runs[r].length != 0; ++r) {
+            const Bit_Run run = runs[r];
+            const int32_t end = run.start + run.length;
+            int32_t own = -1;
+            for (int32_t x = run.start; x < end; ++x) {
+                int32_t label = previous[x];
+                if (label < 0)
+                    continue;
+                while (table[label].merged != 0)
+                    label = table[label].parent;
+                previous[x] = label;
+                Edge_Component &found = table[label];
+                if (found.polarity != run.value || label == own)
+                    continue;
+                if (own < 0) {
+                    found.left = std::min(found.left, static_cast<int32_t>(run.start));
+                    found.right = std::max(found.right, end);
+                    found.bottom = y + 1;
+                    own = label;
+                } else {
+                    Edge_Component &into = table[own];
+                    into.left = std::min(into.left, found.left);
+                    into.top = std::min(into.top, found.top);
+                    into.right = std::max(into.right, found.right);
+                    found.parent = own;
+                    found.merged = 1;
+                }
+            }
+            if (own < 0) {
+                own = static_cast<int32_t>(table.size());
+                table.push_back(Edge_Component{run.start, y, end, y + 1, own, 0, 0, run.value});
+            }
+            std::fill(current.begin() + run.start, current.begin() + end, own);
+        }
+        ++r;
+        std::swap(previous, current);
+        std::fill(current.begin(), current.end(), -1);
+    }
+    const auto removeWhere = [&](auto drop) {
+        size_t i = 0;
+        while (i < table.size()) {
+            if (drop(table[i])) {
+                table[i] = table.back();
+                table.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    };
+    removeWhere([](const Edge_Component &c) { return c.merged != 0; });
+    removeWhere([&](const Edge_Component &c) {
+        const int32_t height = c.bottom - c.top;
+        const bool inside = c.left > 0 && c.top > 0 && c.right < w && c.bottom < h;
+        return height < minHeight || height > maxHeight || !inside;
+    });
+    return table;
+}
+
+bool SameComponent(const Edge_Component &a, const Edge_Component &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom &&
+           a.parent == b.parent && a.merged == b.merged && a.polarity == b.polarity;
+}
+
+// Bit images of several kinds: noise of a density, blocks (long runs, merges of U shapes
+// and of big blobs), and the edge map of noise.
+void FillBits(uint8_t *bits, int32_t width, int32_t height, int32_t kind, std::mt19937 &random) {
+    const int32_t rowBytes = (width + 7) / 8;
+    std::memset(bits, 0, static_cast<size_t>(rowBytes) * height);
+    const auto set = [&](int32_t x, int32_t y) {
+        bits[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    };
+    if (kind < 3) {
+        const uint32_t percent = kind == 0 ? 50 : kind == 1 ? 15 : 80;
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                if (random() % 100 < percent)
+                    set(x, y);
+            }
+        }
+        return;
+    }
+    for (int32_t block = 0; block < 60; ++block) {
+        const int32_t x0 = static_cast<int32_t>(random() % width);
+        const int32_t y0 = static_cast<int32_t>(random() % height);
+        const int32_t bw = 1 + static_cast<int32_t>(random() % 60);
+        const int32_t bh = 1 + static_cast<int32_t>(random() % 30);
+        const bool hollow = random() % 2 == 0;
+        for (int32_t y = y0; y < std::min(y0 + bh, height); ++y) {
+            for (int32_t x = x0; x < std::min(x0 + bw, width); ++x) {
+                const bool edge = x == x0 || x == x0 + bw - 1 || y == y0 + bh - 1;
+                if (!hollow || edge)
+                    set(x, y);
+            }
+        }
+    }
+}
+
+TEST(FrontEndEquivalence, LabellingGivesTheComponentsOfThePlainLabelling) {
+    std::mt19937 random(5);
+    struct Case {
+        int32_t width;
+        int32_t height;
+    };
+    int32_t compared = 0;
+    for (const Case &size : {Case{97, 61}, Case{320, 200}, Case{640, 120}, Case{64, 400}}) {
+        probe::Front_End front(70, 400);
+        ASSERT_TRUE(front.ok());
+        std::vector<uint8_t> grey(static_cast<size_t>(size.width) * size.height, 128);
+        front.UseGrey(grey.data(), size.width, size.height);
+        for (int32_t kind = 0; kind < 4; ++kind) {
+            for (uint8_t pass = 0; pass < 2; ++pass) {
+                FillBits(pass == 0 ? front.pipeline().bitImageA : front.pipeline().bitImageB,
+                         size.width, size.height, kind, random);
+                front.pipeline().pass = pass;
+                // Whole images and inner rectangles; long runs kept and dropped.
+                const VX_RECT rects[2] = {probe::WholeImage(size.width, size.height),
+                                          VX_RECT{3, 2, size.width - 5, size.height - 3}};
+                for (const VX_RECT &rect : rects) {
+                    for (const int32_t maxLen : {7, 33, 1000}) {
+                        const int32_t minHeight = static_cast<int32_t>(random() % 3);
+                        const int32_t maxHeight = 5 + static_cast<int32_t>(random() % 60);
+                        const std::vector<Edge_Component> plain = PlainLabelling(
+                            minHeight, maxHeight, 1, maxLen, rect, &front.settings());
+                        std::vector<Edge_Component> fast(plain.size() + 10);
+                        int32_t n = static_cast<int32_t>(fast.size());
+                        LabelBitComponents(minHeight, maxHeight, 1, maxLen, rect, fast.data(), &n,
+                                           &front.settings());
+                        SCOPED_TRACE(::testing::Message()
+                                     << size.width << "x" << size.height << " kind " << kind
+                                     << " pass " << int(pass) << " maxLen " << maxLen);
+                        ASSERT_EQ(static_cast<size_t>(n), plain.size());
+                        for (int32_t k = 0; k < n; ++k)
+                            ASSERT_TRUE(SameComponent(plain[k], fast[k])) << "component " << k;
+                        compared += n;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+// Every candidate measured on its own, and all of them at once, agree to the byte: for
+// both polarities, own and other pixels, rectangles reaching out of the image or empty,
+// in every pixel layout and at half size.
+TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
+    std::mt19937 random(9);
+    const int32_t width = 180;
+    const int32_t height = 120;
+    for (const uint8_t layout : {kPixelLayoutRGB, kPixelLayoutBGR, kPixelLayoutYUV}) {
+        for (const int32_t scale : {1, 2}) {
+            probe::Front_End front(70, 400, layout);
+            ASSERT_TRUE(front.ok());
+            // Packed pixels, or a planar image with room for its two chroma planes.
+            std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+            for (uint8_t &byte : pixels)
+                byte = static_cast<uint8_t>(random());
+            front.MakeGrey(pixels.data(), width, height, scale);
+            front.BuildEdges(probe::WholeImage(front.greyWidth(), front.greyHeight()));
+            const int32_t gw = front.greyWidth();
+            const int32_t gh = front.greyHeight();
+            for (uint8_t pass = 0; pass < 2; ++pass) {
+                front.pipeline().pass = pass;
+                std::vector<Plate_Area> c;
+                for (int32_t k = 0; k < 300; ++k) {
+                    const int32_t left = static_cast<int32_t>(random() % (gw + 20)) - 10;
+                    const int32_t top = static_cast<int32_t>(random() % (gh + 20)) - 10;
+                    const int32_t w = static_cast<int32_t>(random() % 50) - 3;
+                    const int32_t h = static_cast<int32_t>(random() % 30) - 3;
+                    c.push_back(
+                        CandidateFromBox(VX_RECT{left, top, left + w, top + h},
+                                         random() % 2 == 0 ? kPolarityBright : kPolarityDark));
+                }
+                std::vector<uint8_t> selected(c.size());
+                for (uint8_t &s : selected)
+                    s = random() % 3 == 0 ? 0 : 1;
+                for (const int32_t same : {0, 1}) {
+                    std::vector<Plate_Area> fast = c;
+                    for (Plate_Area &a : fast)
+                        std::fill(a.colour2, a.colour2 + 3, uint8_t{77});
+                    CandidateMeanColoursMany(fast.data(), static_cast<int32_t>(fast.size()),
+                                             selected.data(), same, &Plate_Area::colour2,
+                                             &front.settings());
+                    for (size_t k = 0; k < c.size(); ++k) {
+                        Plate_Area plain = c[k];
+                        CandidateMeanColours(&plain, same, &front.settings());
+                        const uint8_t *expected = selected[k] != 0 ? plain.colour1 : nullptr;
+                        const uint8_t untouched[3] = {77, 77, 77};
+                        SCOPED_TRACE(::testing::Message()
+                                     << "layout " << int(layout) << " scale " << scale << " pass "
+                                     << int(pass) << " same " << same << " candidate " << k);
+                        ASSERT_TRUE(std::equal(fast[k].colour2, fast[k].colour2 + 3,
+                                               expected != nullptr ? expected : untouched));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
+    std::mt19937 random(13);
+    std::vector<uint8_t> a(1 << 12);
+    std::vector<uint8_t> b(1 << 20);
+    Work_Arena arena{};
+    ArenaInit(&arena, a.data(), static_cast<int32_t>(a.size()), b.data(),
+              static_cast<int32_t>(b.size()));
+    for (int32_t trial = 0; trial < 200; ++trial) {
+        const int32_t n = 1 + static_cast<int32_t>(random() % 400);
+        const int32_t active = static_cast<int32_t>(random() % (n + 1));
+        std::vector<Plate_Area> c;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t left = static_cast<int32_t>(random() % 300);
+            const int32_t top = static_cast<int32_t>(random() % 200);
+            // Mostly low boxes, some tall ones and some of no or negative height.
+            const int32_t h = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
+                                                : static_cast<int32_t>(random() % 40) - 2;
+            Plate_Area box = CandidateFromBox(
+                VX_RECT{left, top, left + static_cast<int32_t>(random() % 80), top + h},
+                kPolarityBright);
+            box.score = static_cast<int32_t>(random() % 10);
+            c.push_back(box);
+        }
+        std::vector<Plate_Area> plain = c;
+        AddCrowdingPenalty(plain.data(), active, n);
+        AddCrowdingPenalty(c.data(), active, n, &arena);
+        ASSERT_EQ(ArenaFreeB(&arena), static_cast<int32_t>(b.size()));
+        for (int32_t k = 0; k < n; ++k)
+            ASSERT_EQ(plain[k].score, c[k].score) << "trial " << trial << " candidate " << k;
+    }
+}
+
+} // namespace
+} // namespace lpr
