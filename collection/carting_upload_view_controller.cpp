@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -117,7 +118,8 @@ void CartingUploadViewController::configView() {
     m_scrollView = new ScrollView(view());
     m_scrollView->setGeometry(QRect(QPoint(0, 0), view()->size()));
     QWidget *content = m_scrollView->contentView();
-    // The scroll view keeps to the view's size (less a raised keyboard, see moveScrollView).
+    // The view's size is not final yet (it is laid out on the navigation stack): the scroll
+    // view follows its resizes, less a raised keyboard (see moveScrollView).
     view()->installEventFilter(this);
 
     auto *headerBackground = new Label(content);
@@ -191,18 +193,40 @@ void CartingUploadViewController::configView() {
 
     m_scrollView->setContentSize(layout.contentSize);
     connect(m_scrollView, &ScrollView::tapped, this, &CartingUploadViewController::dismissKeyboard);
+    m_plateScroll = new QTimer(this);
+    m_plateScroll->setSingleShot(true);
+    connect(m_plateScroll, &QTimer::timeout, this,
+            [this] { m_scrollView->setContentOffset(m_plateOffset, true); });
+    // Where the user drags the screen to stays.
+    connect(m_scrollView, &ScrollView::willBeginDragging, this,
+            [this] { m_offsetBeforeKeyboard.reset(); });
 }
 
 bool CartingUploadViewController::eventFilter(QObject *watched, QEvent *event) {
     if (watched == view() && event->type() == QEvent::Resize && m_scrollView) {
-        const QRectF keyboard = KeyboardNotifications::instance()->keyboardFrame();
-        int height = view()->height();
-        if (!keyboard.isEmpty() && currentInputView() == m_keyboard)
-            height =
-                qMin(height, view()->mapFrom(view()->window(), QPoint(0, int(keyboard.top()))).y());
-        m_scrollView->setGeometry(0, 0, view()->width(), qMax(0, height));
+        // A keyboard slide's end was taken from the old size.
+        stopScrollViewAnimation();
+        m_scrollView->setGeometry(scrollViewFrame());
     }
     return ViewController::eventFilter(watched, event);
+}
+
+QRect CartingUploadViewController::scrollViewFrame() {
+    QWidget *v = view();
+    int height = v->height();
+    const QRectF keyboard = KeyboardNotifications::instance()->keyboardFrame();
+    const bool up = currentInputView() == m_keyboard || QGuiApplication::inputMethod()->isVisible();
+    if (up && !keyboard.isEmpty() && v->window() != v) {
+        // The scroll view ends where the keyboard's top edge is (window coordinates).
+        const int keyboardTop = v->mapFrom(v->window(), QPoint(0, int(keyboard.top()))).y();
+        height = qBound(0, keyboardTop, height);
+    }
+    return QRect(0, 0, v->width(), height);
+}
+
+void CartingUploadViewController::stopScrollViewAnimation() {
+    if (m_scrollViewAnimation)
+        m_scrollViewAnimation->stop(); // deletes it
 }
 
 void CartingUploadViewController::watchTextViewFocus(TextView *textView) {
@@ -222,25 +246,41 @@ void CartingUploadViewController::watchTextViewFocus(TextView *textView) {
 void CartingUploadViewController::moveScrollView(const KeyboardFrameChange &change) {
     if (!m_scrollView || !view()->window())
         return;
-    // The scroll view ends where the keyboard's top edge is (window coordinates).
-    const int keyboardTop =
-        view()->mapFrom(view()->window(), QPoint(0, int(change.endFrame.top()))).y();
-    const int height = qBound(0, keyboardTop, view()->height());
+    stopScrollViewAnimation();
+    const QRect end = scrollViewFrame();
+    const int durationMs = int(change.duration * 1000);
     auto *animation = new QPropertyAnimation(m_scrollView, "geometry", m_scrollView);
-    animation->setDuration(int(change.duration * 1000));
+    animation->setDuration(durationMs);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setEndValue(QRect(0, 0, m_scrollView->width(), height));
+    animation->setEndValue(end);
+    connect(animation, &QPropertyAnimation::finished, this,
+            [this] { m_scrollView->setGeometry(scrollViewFrame()); });
+    m_scrollViewAnimation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (end.height() < view()->height())
+        keepPlateInSight(end.height(), durationMs);
+    else
+        undoKeyboardScroll();
+}
+
+void CartingUploadViewController::keepPlateInSight(int scrollHeight, int delayMs) {
     // The plate being typed stays in sight above a rising keyboard (small screens).
-    if (m_cartHM->hasFocus()) {
-        const qreal needed = bottom(m_cartHM) + 10;
-        const qreal offset = m_scrollView->contentOffset().y();
-        if (needed > offset + height)
-            QTimer::singleShot(int(change.duration * 1000), m_scrollView,
-                               [scroll = m_scrollView, needed, height] {
-                                   scroll->setContentOffset(QPointF(0, needed - height), true);
-                               });
-    }
+    if (!m_cartHM->hasFocus())
+        return;
+    const qreal needed = bottom(m_cartHM) + 10;
+    const QPointF offset = m_scrollView->contentOffset();
+    if (needed <= offset.y() + scrollHeight)
+        return;
+    if (!m_offsetBeforeKeyboard)
+        m_offsetBeforeKeyboard = offset;
+    m_plateOffset = QPointF(0, needed - scrollHeight);
+    m_plateScroll->start(delayMs);
+}
+
+void CartingUploadViewController::undoKeyboardScroll() {
+    m_plateScroll->stop();
+    if (const std::optional<QPointF> before = std::exchange(m_offsetBeforeKeyboard, std::nullopt))
+        m_scrollView->setContentOffset(*before, view()->isVisible());
 }
 
 void CartingUploadViewController::dismissKeyboard() {

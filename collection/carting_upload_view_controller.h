@@ -13,11 +13,15 @@
 #include <QGeoCoordinate>
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 
 #include "collection/cart_static.h"
 #include "collection/qv_custom_keyboard.h"
 #include "platform/image_picker.h"
 #include "platform/view_controller.h"
+
+class QPropertyAnimation;
+class QTimer;
 
 namespace kestrune {
 
@@ -83,6 +87,11 @@ private:
     void presentPicker(bool camera);
     void watchTextViewFocus(TextView *view);
     void resetForm();
+    // The view's bounds less a keyboard that is up over them, taken from the sizes of now.
+    QRect scrollViewFrame();
+    void stopScrollViewAnimation();
+    void keepPlateInSight(int scrollHeight, int delayMs);
+    void undoKeyboardScroll();
 
     CartStatic m_cartCollection;
     std::optional<QGeoCoordinate> m_coordinate;
@@ -101,6 +110,12 @@ private:
     Button *m_refreshBtn = nullptr;
     TextView *m_cartNoteTV = nullptr;
     Button *m_saveBtns[2] = {nullptr, nullptr};
+    QPointer<QPropertyAnimation> m_scrollViewAnimation;
+    QTimer *m_plateScroll = nullptr; // scrolls to m_plateOffset once the keyboard is up
+    QPointF m_plateOffset;
+    // Where the screen was before it scrolled to keep the plate above the keyboard; it goes
+    // back there when the keyboard leaves, unless the user dragged it meanwhile.
+    std::optional<QPointF> m_offsetBeforeKeyboard;
 };
 
 } // namespace kestrune

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "platform/focus_release.h"
+#include "platform/keyboard_notifications.h"
 #include "platform/view_controller.h"
 
 namespace kestrune {
@@ -172,11 +173,28 @@ bool AppWindow::isBackKey(const QKeyEvent *event) {
 }
 
 void AppWindow::keyPressEvent(QKeyEvent *event) {
+    // Escape first closes a keyboard that is up, as its hide key would.
+    if (event->key() == Qt::Key_Escape && isBackKey(event) && !isCoveredByOverlay() &&
+        dismissInputView(this)) {
+        event->accept();
+        return;
+    }
     if (isBackKey(event) && m_root && !isCoveredByOverlay() && m_root->goBackByKey()) {
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void AppWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    m_statusBar->setGeometry(0, 0, width(), kStatusBarHeight);
+    // The root screen and the screens presented over it fill the window.
+    for (QObject *child : children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && ViewController::isScreenView(widget))
+            widget->setGeometry(rect());
+    }
 }
 
 void AppWindow::childEvent(QChildEvent *event) {

@@ -67,8 +67,11 @@ public:
 protected:
     void childEvent(QChildEvent *event) override;
     // Escape and Alt+Left go back one screen where a back button shows, unless an overlay
-    // covers the screens (overlays answer the keys they take themselves).
+    // covers the screens (overlays answer the keys they take themselves). Escape closes a
+    // keyboard that is up before it goes back.
     void keyPressEvent(QKeyEvent *event) override;
+    // The screens and the status-bar strip follow the window's final size.
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/focus_release.h"
+
 namespace kestrune {
 
 KeyboardNotifications::KeyboardNotifications() {
@@ -63,6 +65,14 @@ void slide(QWidget *view, const QRect &to, bool hideAtEnd) {
 
 QWidget *currentInputView() {
     return g_current;
+}
+
+bool dismissInputView(QWidget *window) {
+    QWidget *editor = g_editor;
+    if (!g_current || !editor || g_current->parentWidget() != window || !editor->hasFocus())
+        return false;
+    handFocusToWindow(editor);
+    return true;
 }
 
 void raiseInputView(QWidget *editor, QWidget *inputView) {

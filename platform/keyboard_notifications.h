@@ -52,5 +52,8 @@ void raiseInputView(QWidget *editor, QWidget *inputView);
 void lowerInputView(QWidget *editor, QWidget *inputView);
 // The input view on show, if any.
 QWidget *currentInputView();
+// Closes the input view on show in `window` as its own hide key would: the editor it
+// serves gives up the focus. Returns whether there was one to close.
+bool dismissInputView(QWidget *window);
 
 } // namespace kestrune

@@ -98,8 +98,16 @@ void NavigationController::layoutContent() {
 }
 
 bool NavigationController::eventFilter(QObject *watched, QEvent *event) {
-    if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize && !m_transitioning)
-        layoutContent();
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) {
+        // The slides' end places were taken from the old size: a running slide ends at
+        // once and the screens take the places of the new size.
+        if (m_transition)
+            finishTransition();
+        if (m_barAnimation)
+            m_barAnimation->stop(); // deletes it
+        if (!m_transitioning)
+            layoutContent();
+    }
     return ViewController::eventFilter(watched, event);
 }
 
@@ -234,12 +242,12 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
 
     QPointer<ViewController> fromP(from);
     QPointer<ViewController> toP(to);
-    m_finishTransition = [this, fromP, toP, onScreen, content] {
+    m_finishTransition = [this, fromP, toP, onScreen] {
         m_transitioning = false;
         if (fromP && fromP->isViewLoaded() && fromP != topViewController()) {
             handFocusToWindow(fromP->view());
             fromP->view()->hide();
-            fromP->view()->setGeometry(content);
+            fromP->view()->setGeometry(contentRect());
         }
         if (toP && toP->isViewLoaded())
             toP->view()->setGeometry(contentRect());

@@ -1,50 +1,29 @@
 // The capture screen under a physical keyboard: the plate takes capitals, Escape closes the
-// colour list without a choice and then goes back.
+// colour list without a choice or the plate keyboard, and then goes back.
 #include "collection/carting_upload_view_controller.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include "account/login.h"
 #include "collection/qv_custom_keyboard.h"
-#include "platform/app_window.h"
 #include "platform/button.h"
-#include "platform/navigation_controller.h"
+#include "platform/keyboard_notifications.h"
 #include "platform/text_field.h"
-#include "tests/support/dev_server_test.h"
+#include "tests/collection/capture_on_stack.h"
 #include "tests/support/wait_until.h"
 #include "ui/account_view.h"
 
 namespace kestrune::test {
 namespace {
 
-class CaptureScreenKeys : public DevServerTest {
+class CaptureScreenKeys : public CaptureOnStack {
 protected:
     void SetUp() override {
-        DevServerTest::SetUp();
-        Login::doLogin(QJsonObject{{"code", 1}, {"success", true}, {"userid", 17}});
-        DeviceProfile::setCurrent(*DeviceProfile::fromName(QStringLiteral("320x480")));
-        m_window = new AppWindow;
-        m_home = new ViewController;
-        m_nav = new NavigationController(m_home);
-        m_window->setRootViewController(m_nav);
-        m_window->makeKeyAndVisible();
-        m_window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
-        m_screen = new CartingUploadViewController;
-        m_nav->pushViewController(m_screen, false);
+        CaptureOnStack::SetUp();
+        openWindow();
+        pushScreen(false);
     }
-    void TearDown() override {
-        delete m_window;
-        DeviceProfile::setCurrent(DeviceProfile::defaultProfile());
-    }
-    void press(Qt::Key key) { QTest::keyClick(m_window->windowHandle(), key); }
-
-    AppWindow *m_window = nullptr;
-    ViewController *m_home = nullptr;
-    NavigationController *m_nav = nullptr;
-    QPointer<CartingUploadViewController> m_screen;
 };
 
 TEST_F(CaptureScreenKeys, PlateTypedOnAKeyboardTakesCapitals) {
@@ -77,6 +56,28 @@ TEST_F(CaptureScreenKeys, EscapeClosesTheColourListThenGoesBack) {
     EXPECT_EQ(m_nav->topViewController(), m_screen.data());
     ASSERT_TRUE(waitUntil([popup] { return !popup->isAnimating(); }, 5000));
     press(Qt::Key_Escape);
+    EXPECT_EQ(m_nav->topViewController(), m_home);
+}
+
+TEST_F(CaptureScreenKeys, EscapeClosesThePlateKeyboardThenGoesBack) {
+    TextField *plate = m_screen->plateField();
+    QPointer<QVCustomKeyboard> keyboard = m_screen->plateKeyboard();
+    QTest::mouseClick(plate, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return keyboard->isVisible() && keyboard->y() == 480 - 216; }));
+    // As the keyboard's own hide key: the field lets go and the keyboard slides away.
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(plate->hasFocus());
+    ASSERT_EQ(m_nav->topViewController(), m_screen.data());
+    ASSERT_TRUE(waitUntil([&] { return keyboard && !keyboard->isVisible(); }));
+    EXPECT_EQ(currentInputView(), nullptr);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m_nav->topViewController(), m_home);
+    // Alt+Left is only ever back, keyboard or not.
+    ASSERT_TRUE(waitUntil([&] { return !m_nav->isTransitioning(); }));
+    pushScreen(false);
+    QTest::mouseClick(m_screen->plateField(), Qt::LeftButton);
+    ASSERT_TRUE(m_screen->plateField()->hasFocus());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(m_nav->topViewController(), m_home);
 }
 

@@ -249,6 +249,38 @@ TEST_F(NavigationTest, BarHidesAndShowsAnimated) {
     EXPECT_TRUE(m_nav->navigationBar()->isVisible());
 }
 
+// The window reaches another size while a slide or the bar's animation runs: what they
+// took from the old size gives way at once, the bar and the screens take the new size.
+TEST_F(NavigationTest, AResizeDuringAnAnimationLaysOutForTheNewSize) {
+    struct Case {
+        const char *name;
+        bool barAnimation;
+    };
+    for (const Case &c : {Case{"push slide", false}, Case{"bar animation", true}}) {
+        SCOPED_TRACE(c.name);
+        auto *second = new Screen(QStringLiteral("second"));
+        m_nav->pushViewController(second, !c.barAnimation);
+        if (c.barAnimation)
+            m_nav->setNavigationBarHidden(true, true);
+        ASSERT_FALSE(test::animationsEnded(m_nav));
+        m_window->setFixedSize(320, 480);
+        ASSERT_TRUE(test::waitUntil([this] { return m_window->width() == 320; }));
+        // No waiting for the animations: the new size holds as soon as it arrives.
+        const QRect content = m_nav->contentRect();
+        EXPECT_EQ(content, c.barAnimation ? QRect(0, 0, 320, 480) : QRect(0, 64, 320, 416));
+        EXPECT_FALSE(m_nav->isTransitioning());
+        EXPECT_EQ(second->view()->geometry(), content);
+        EXPECT_EQ(m_nav->navigationBar()->geometry(), QRect(0, c.barAnimation ? -64 : 0, 320, 64));
+        ASSERT_TRUE(test::animationsEnd(m_nav));
+        EXPECT_EQ(second->view()->geometry(), content);
+        m_nav->setNavigationBarHidden(false, false);
+        m_nav->popViewControllerAnimated(false);
+        m_window->setFixedSize(DeviceProfile::defaultProfile().size());
+        ASSERT_TRUE(test::waitUntil([this] { return m_window->width() == 375; }));
+        EXPECT_EQ(m_root->view()->geometry(), QRect(0, 64, 375, 603));
+    }
+}
+
 // A screen that hides the bar each time it appears, and one that shows it again.
 class BarScreen : public Screen {
 public:
