@@ -201,9 +201,13 @@ TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
             const int32_t gh = front.greyHeight();
             for (uint8_t pass = 0; pass < 2; ++pass) {
                 front.pipeline().pass = pass;
+                // Candidates from anywhere, or all right of a column inside a byte of bits,
+                // so that the measured columns start and end inside one.
+                const int32_t leftmost = pass == 0 ? -10 : 13;
                 std::vector<Plate_Area> c;
                 for (int32_t k = 0; k < 300; ++k) {
-                    const int32_t left = static_cast<int32_t>(random() % (gw + 20)) - 10;
+                    const int32_t left =
+                        leftmost + static_cast<int32_t>(random() % (gw + 10 - leftmost));
                     const int32_t top = static_cast<int32_t>(random() % (gh + 20)) - 10;
                     const int32_t w = static_cast<int32_t>(random() % 50) - 3;
                     const int32_t h = static_cast<int32_t>(random() % 30) - 3;
