@@ -788,23 +788,35 @@ bool Crowds(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom, int32_
     return near && !ownPart;
 }
 
-// Low records go by their top rows, so that the count for one candidate looks only at the
-// records whose rows can come near its own; the tall ones are looked at for every candidate.
-constexpr int32_t kLowRecord = 64;
+// Low records go by their heights and top rows, so that the count for one candidate looks
+// only at the records whose rows can come near its own; the tall ones are looked at for
+// every candidate. Each class holds the records up to its height that the one before does
+// not; the last is the bound of low records.
+constexpr int32_t kLowClasses = 4;
+constexpr int32_t kLowClassHeight[kLowClasses] = {8, 16, 32, 64};
+constexpr int32_t kLowRecord = kLowClassHeight[kLowClasses - 1];
 
-// The number of records (of the n in the four tables, whose first `low` entries are low
-// ones sorted by top) that crowd the rectangle, the rectangle itself included when it is
-// one of them. Close: max(bottom) - min(top) <= both heights + 20 is max(top) - min(bottom)
-// <= 20 (max + min of two numbers is their sum), and the same for the columns; so a low
-// record starting more than 20 + kLowRecord rows above the rectangle, or more than 20 rows
+// The class of a low record, or kLowClasses for a tall one (or one of negative height).
+int32_t HeightClass(const Plate_Area &r) {
+    const int32_t height = r.bottom - r.top;
+    if (height < 0)
+        return kLowClasses;
+    int32_t k = 0;
+    while (k < kLowClasses && height > kLowClassHeight[k])
+        ++k;
+    return k;
+}
+
+// The number of records (of the n in the four tables: the low ones first, class by class
+// from classStart[k] to classStart[k + 1], each class sorted by top; then the tall ones up
+// to n) that crowd the rectangle, the rectangle itself included when it is one of them.
+// Close: max(bottom) - min(top) <= both heights + 20 is max(top) - min(bottom) <= 20 (max
+// + min of two numbers is their sum), and the same for the columns; so a record of a class
+// starting more than 20 + its class height rows above the rectangle, or more than 20 rows
 // below its bottom, cannot be close.
 int32_t CountCrowding(const VX_RECT &a, const int32_t *left, const int32_t *top,
-                      const int32_t *right, const int32_t *bottom, int32_t low, int32_t n) {
-    const auto byTop = [](int32_t row, int32_t t) { return row < t; };
-    const int32_t begin = static_cast<int32_t>(
-        std::upper_bound(top, top + low, a.top - 21 - kLowRecord, byTop) - top);
-    const int32_t end =
-        static_cast<int32_t>(std::upper_bound(top, top + low, a.bottom + 20, byTop) - top);
+                      const int32_t *right, const int32_t *bottom, const int32_t *classStart,
+                      int32_t n) {
     const int32_t ownTop = a.top - 5;
     const int32_t ownBottom = a.bottom + 5;
     int32_t close = 0;
@@ -821,15 +833,24 @@ int32_t CountCrowding(const VX_RECT &a, const int32_t *left, const int32_t *top,
             close += near & (ownPart ^ 1);
         }
     };
-    count(begin, end);
-    count(low, n);
+    const auto byTop = [](int32_t row, int32_t t) { return row < t; };
+    for (int32_t k = 0; k < kLowClasses; ++k) {
+        const int32_t *first = top + classStart[k];
+        const int32_t *last = top + classStart[k + 1];
+        const int32_t begin = static_cast<int32_t>(
+            std::upper_bound(first, last, a.top - 21 - kLowClassHeight[k], byTop) - top);
+        const int32_t end =
+            static_cast<int32_t>(std::upper_bound(first, last, a.bottom + 20, byTop) - top);
+        count(begin, end);
+    }
+    count(classStart[kLowClasses], n);
     return close;
 }
 
 } // namespace
 
 void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n, Work_Arena *arena) {
-    // The rectangles side by side in four tables: the low ones first, by their top rows.
+    // The rectangles side by side in four tables: the low ones first, by class and top row.
     auto *edges = arena != nullptr && 20 * int64_t{n} + 16 <= ArenaFreeB(arena)
                       ? static_cast<int32_t *>(ArenaAllocB(20 * n + 16, arena))
                       : nullptr;
@@ -839,18 +860,20 @@ void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n, Work_Arena *ar
         int32_t *right = top + n;
         int32_t *bottom = right + n;
         int32_t *order = bottom + n;
-        int32_t low = 0;
-        for (int32_t j = 0; j < n; ++j) {
-            if (c[j].bottom - c[j].top <= kLowRecord && c[j].bottom >= c[j].top)
-                order[low++] = j;
-        }
-        std::sort(order, order + low, [c](int32_t x, int32_t y) {
-            return c[x].top < c[y].top || (c[x].top == c[y].top && x < y);
-        });
-        int32_t tall = low;
-        for (int32_t j = 0; j < n; ++j) {
-            if (!(c[j].bottom - c[j].top <= kLowRecord && c[j].bottom >= c[j].top))
-                order[tall++] = j;
+        // Counted by class, then placed class by class (a counting sort), then each low
+        // class sorted by top row.
+        int32_t classStart[kLowClasses + 2] = {};
+        for (int32_t j = 0; j < n; ++j)
+            ++classStart[HeightClass(c[j]) + 1];
+        for (int32_t k = 0; k <= kLowClasses; ++k)
+            classStart[k + 1] += classStart[k];
+        int32_t placed[kLowClasses + 1];
+        std::copy(classStart, classStart + kLowClasses + 1, placed);
+        for (int32_t j = 0; j < n; ++j)
+            order[placed[HeightClass(c[j])]++] = j;
+        for (int32_t k = 0; k < kLowClasses; ++k) {
+            std::sort(order + classStart[k], order + classStart[k + 1],
+                      [c](int32_t x, int32_t y) { return c[x].top < c[y].top; });
         }
         for (int32_t k = 0; k < n; ++k) {
             const Plate_Area &r = c[order[k]];
@@ -863,7 +886,7 @@ void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n, Work_Arena *ar
             const VX_RECT a = RectOf(c[i]);
             // Itself is counted when it crowds itself, and taken off again.
             const int32_t close =
-                CountCrowding(a, left, top, right, bottom, low, n) -
+                CountCrowding(a, left, top, right, bottom, classStart, n) -
                 (Crowds(a.left, a.top, a.right, a.bottom, a.left, a.top, a.right, a.bottom) ? 1
                                                                                             : 0);
             if (close > 3)

@@ -256,9 +256,10 @@ TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
         for (int32_t k = 0; k < n; ++k) {
             const int32_t left = static_cast<int32_t>(random() % 300);
             const int32_t top = static_cast<int32_t>(random() % 200);
-            // Mostly low boxes, some tall ones and some of no or negative height.
+            // Mostly low boxes of every class of heights up to the tall ones and just
+            // beyond, some tall ones and some of no or negative height.
             const int32_t h = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
-                                                : static_cast<int32_t>(random() % 40) - 2;
+                                                : static_cast<int32_t>(random() % 70) - 2;
             Plate_Area box = CandidateFromBox(
                 VX_RECT{left, top, left + static_cast<int32_t>(random() % 80), top + h},
                 kPolarityBright);
