@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "engine/bit_components.h"
 #include "engine/candidate_colours.h"
@@ -794,7 +795,8 @@ bool Crowds(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom, int32_
 // not; the last is the bound of low records.
 constexpr int32_t kLowClasses = 4;
 constexpr int32_t kLowClassHeight[kLowClasses] = {8, 16, 32, 64};
-constexpr int32_t kLowRecord = kLowClassHeight[kLowClasses - 1];
+// Low records whose tops span up to this many rows are ordered by counting.
+constexpr int64_t kCountedRows = 65536;
 
 // The class of a low record, or kLowClasses for a tall one (or one of negative height).
 int32_t HeightClass(const Plate_Area &r) {
@@ -847,6 +849,55 @@ int32_t CountCrowding(const VX_RECT &a, const int32_t *left, const int32_t *top,
     return close;
 }
 
+// Orders the records low ones first, class by class, each class by top row, then the tall
+// ones; classStart[k] .. classStart[k + 1] are class k's places (k = kLowClasses: the tall
+// ones). A counting sort over class and top row where the low records' tops span few rows
+// (they lie in the image) and stack B has room for the counts, else a sort by comparison.
+void PlaceByClassAndTop(const Plate_Area *c, int32_t n, int32_t *order, int32_t *classStart,
+                        Work_Arena *arena) {
+    int32_t lowest = std::numeric_limits<int32_t>::max();
+    int32_t highest = std::numeric_limits<int32_t>::min();
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t k = HeightClass(c[j]);
+        ++classStart[k + 1];
+        if (k < kLowClasses) {
+            lowest = std::min(lowest, c[j].top);
+            highest = std::max(highest, c[j].top);
+        }
+    }
+    for (int32_t k = 0; k <= kLowClasses; ++k)
+        classStart[k + 1] += classStart[k];
+    const int64_t rows = lowest <= highest ? int64_t{highest} - lowest + 1 : 0;
+    const int64_t keys = kLowClasses * rows + 1; // the tall ones last, under one key
+    const int64_t countBytes = 4 * (keys + 1);
+    auto *first = rows <= kCountedRows && countBytes <= ArenaFreeB(arena)
+                      ? static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(countBytes), arena))
+                      : nullptr;
+    if (first == nullptr) {
+        int32_t placed[kLowClasses + 1];
+        std::copy(classStart, classStart + kLowClasses + 1, placed);
+        for (int32_t j = 0; j < n; ++j)
+            order[placed[HeightClass(c[j])]++] = j;
+        for (int32_t k = 0; k < kLowClasses; ++k) {
+            std::sort(order + classStart[k], order + classStart[k + 1],
+                      [c](int32_t x, int32_t y) { return c[x].top < c[y].top; });
+        }
+        return;
+    }
+    const auto keyOf = [&](const Plate_Area &r) {
+        const int32_t k = HeightClass(r);
+        return k < kLowClasses ? k * rows + (r.top - lowest) : keys - 1;
+    };
+    std::fill(first, first + keys + 1, 0);
+    for (int32_t j = 0; j < n; ++j)
+        ++first[keyOf(c[j]) + 1];
+    for (int64_t key = 0; key < keys; ++key)
+        first[key + 1] += first[key];
+    for (int32_t j = 0; j < n; ++j)
+        order[first[keyOf(c[j])]++] = j;
+    ArenaReleaseB(first, arena);
+}
+
 } // namespace
 
 void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n, Work_Arena *arena) {
@@ -860,21 +911,8 @@ void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n, Work_Arena *ar
         int32_t *right = top + n;
         int32_t *bottom = right + n;
         int32_t *order = bottom + n;
-        // Counted by class, then placed class by class (a counting sort), then each low
-        // class sorted by top row.
         int32_t classStart[kLowClasses + 2] = {};
-        for (int32_t j = 0; j < n; ++j)
-            ++classStart[HeightClass(c[j]) + 1];
-        for (int32_t k = 0; k <= kLowClasses; ++k)
-            classStart[k + 1] += classStart[k];
-        int32_t placed[kLowClasses + 1];
-        std::copy(classStart, classStart + kLowClasses + 1, placed);
-        for (int32_t j = 0; j < n; ++j)
-            order[placed[HeightClass(c[j])]++] = j;
-        for (int32_t k = 0; k < kLowClasses; ++k) {
-            std::sort(order + classStart[k], order + classStart[k + 1],
-                      [c](int32_t x, int32_t y) { return c[x].top < c[y].top; });
-        }
+        PlaceByClassAndTop(c, n, order, classStart, arena);
         for (int32_t k = 0; k < n; ++k) {
             const Plate_Area &r = c[order[k]];
             left[k] = r.left;

@@ -255,7 +255,8 @@ TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
         std::vector<Plate_Area> c;
         for (int32_t k = 0; k < n; ++k) {
             const int32_t left = static_cast<int32_t>(random() % 300);
-            const int32_t top = static_cast<int32_t>(random() % 200);
+            // Now and then tops spread over more rows than the counting sort takes.
+            const int32_t top = static_cast<int32_t>(random() % (trial % 4 == 3 ? 200000 : 200));
             // Mostly low boxes of every class of heights up to the tall ones and just
             // beyond, some tall ones and some of no or negative height.
             const int32_t h = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
