@@ -682,14 +682,27 @@ void AssignCandidateColours(Plate_Area *candidates, int32_t n, Engine_Settings *
         CandidateMeanColoursMany(candidates, n, measure, 0, &Plate_Area::colour2, settings);
         ArenaReleaseB(measure, arena);
     }
+    // The class depends on the two colours alone: a candidate of the same two colours as
+    // the one classified last takes its class (pictures of few colours repeat them).
+    uint8_t lastColours[6] = {};
+    int32_t lastClass = -1;
     for (int32_t k = 0; k < n; ++k) {
         Plate_Area &c = candidates[k];
         if (c.removed != 0)
             continue;
-        if (measure != nullptr)
-            ClassifyCandidateColours(&c);
-        else
+        if (measure != nullptr) {
+            uint8_t colours[6];
+            std::copy(c.colour1, c.colour1 + 3, colours);
+            std::copy(c.colour2, c.colour2 + 3, colours + 3);
+            if (lastClass >= 0 && std::equal(colours, colours + 6, lastColours)) {
+                c.colourClass = lastClass;
+            } else {
+                lastClass = ClassifyCandidateColours(&c);
+                std::copy(colours, colours + 6, lastColours);
+            }
+        } else {
             CandidatePlateColour(&c, settings);
+        }
         if (settings->layout7Enable == 0 && c.colourClass == kPlateColourGreen)
             c.colourClass = kPlateColourBlue;
     }
