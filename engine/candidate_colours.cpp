@@ -74,14 +74,23 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
         sy = source.height - 1 - sy;
     const int64_t step = 3 * int64_t{source.scale};
     const uint8_t *px = source.pixels + sy * source.stride + x0 * step;
-    // The bits a byte at a time: each pixel's bit is shifted out of the top of the byte.
-    uint32_t bitsLeft = static_cast<uint32_t>(bitRow[x0 >> 3]) << (x0 & 7);
-    for (int32_t x = x0; x < x1; ++x, px += step) {
-        if ((x & 7) == 0)
-            bitsLeft = bitRow[x >> 3];
-        add(x - x0 + 1, Pack(px[0], px[1], px[2]), (bitsLeft >> 7) & 1u);
-        bitsLeft <<= 1;
+    // Each pixel's bit is shifted out of the top of its byte; whole bytes of bits are taken
+    // eight pixels at a time.
+    int32_t x = x0;
+    const auto pixel = [&](uint32_t bits, int32_t shift) {
+        add(x - x0 + 1, Pack(px[0], px[1], px[2]), (bits >> shift) & 1u);
+        ++x;
+        px += step;
+    };
+    for (; x < x1 && (x & 7) != 0;)
+        pixel(bitRow[x >> 3], 7 - (x & 7));
+    for (; x + 8 <= x1;) {
+        const uint32_t bits = bitRow[x >> 3];
+        for (int32_t shift = 7; shift >= 0; --shift)
+            pixel(bits, shift);
     }
+    for (; x < x1;)
+        pixel(bitRow[x >> 3], 7 - (x & 7));
 }
 
 // A candidate whose rows the sweep is in: its columns (relative to the first column

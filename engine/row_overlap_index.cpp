@@ -6,6 +6,10 @@
 namespace lpr {
 namespace {
 
+// The top of a candidate that takes no part: below every row (walks end at rows of the
+// image, far above it).
+constexpr int32_t kNoRows = std::numeric_limits<int32_t>::max();
+
 // Bands a span of rows reaches, clamped to the bands that exist.
 void BandsOf(int32_t top, int32_t bottom, int32_t shift, int32_t bands, int32_t *first,
              int32_t *last) {
@@ -38,26 +42,22 @@ bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Aren
     }
     // Bounded by 30,000 components over at most 256 bands, far inside 32 bits; checked
     // all the same.
-    const int64_t bytes = int64_t{9} * n + int64_t{4} * (m_bands + 1) + 4 * members;
+    const int64_t bytes = int64_t{8} * n + int64_t{4} * (m_bands + 1) + 4 * members;
     if (bytes > std::numeric_limits<int32_t>::max())
         return false;
     m_block = ArenaAllocB(static_cast<int32_t>(bytes), arena);
     if (m_block == nullptr)
         return false;
-    m_top = static_cast<int32_t *>(m_block);
-    m_bottom = m_top + n;
-    m_bandStart = m_bottom + n;
+    m_rows = static_cast<Rows *>(m_block);
+    m_bandStart = reinterpret_cast<int32_t *>(m_rows + n);
     m_members = m_bandStart + m_bands + 1;
-    m_present = reinterpret_cast<uint8_t *>(m_members + members);
 
     std::fill(m_bandStart, m_bandStart + m_bands + 1, 0);
     for (int32_t k = 0; k < n; ++k) {
         const Plate_Area &c = candidates[k];
-        m_top[k] = c.top;
-        m_bottom[k] = c.bottom;
         // A candidate whose bottom lies above its top meets no rows and joins nothing.
-        m_present[k] = indexed(c) ? 1 : 0;
-        if (m_present[k] == 0)
+        m_rows[k] = Rows{indexed(c) ? c.top : kNoRows, c.bottom};
+        if (m_rows[k].top == kNoRows)
             continue;
         int32_t first, last;
         BandsOf(c.top, c.bottom, m_bandShift, m_bands, &first, &last);
@@ -69,10 +69,10 @@ bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Aren
     // Filled in ascending index order, so every band's list is sorted; the offsets move on
     // as they are used and are put back afterwards.
     for (int32_t k = 0; k < n; ++k) {
-        if (m_present[k] == 0)
+        if (m_rows[k].top == kNoRows)
             continue;
         int32_t first, last;
-        BandsOf(m_top[k], m_bottom[k], m_bandShift, m_bands, &first, &last);
+        BandsOf(m_rows[k].top, m_rows[k].bottom, m_bandShift, m_bands, &first, &last);
         for (int32_t band = first; band <= last; ++band)
             m_members[m_bandStart[band]++] = k;
     }
@@ -88,7 +88,7 @@ void Row_Overlap_Index::Release(Work_Arena *arena) {
 }
 
 bool Row_Overlap_Index::Meets(int32_t k, const Walk &walk) const {
-    return m_present[k] != 0 && m_top[k] <= walk.bottom && m_bottom[k] >= walk.top;
+    return m_rows[k].top <= walk.bottom && m_rows[k].bottom >= walk.top;
 }
 
 void Row_Overlap_Index::StartWalk(int32_t from, int32_t to, int32_t top, int32_t bottom,
@@ -145,7 +145,7 @@ int32_t Row_Overlap_Index::Next(Walk *walk) const {
 }
 
 void Row_Overlap_Index::Remove(int32_t k) {
-    m_present[k] = 0;
+    m_rows[k].top = kNoRows;
 }
 
 } // namespace lpr

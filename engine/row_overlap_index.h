@@ -52,9 +52,13 @@ private:
 
     // The rows are cut into bands of 2^m_bandShift rows; each band lists, in ascending
     // order, the candidates whose rows reach into it.
-    int32_t *m_top = nullptr;
-    int32_t *m_bottom = nullptr;
-    uint8_t *m_present = nullptr;
+    // Per candidate its rows, side by side; one that takes no part has a top below every
+    // row a walk reaches, so it meets none.
+    struct Rows {
+        int32_t top;
+        int32_t bottom;
+    };
+    Rows *m_rows = nullptr;
     int32_t *m_bandStart = nullptr; // m_bands + 1 offsets into m_members
     int32_t *m_members = nullptr;
     int32_t m_bands = 0;

@@ -11,6 +11,7 @@
 #include "engine/bit_components.h"
 #include "engine/candidate_colours.h"
 #include "engine/colour_analysis.h"
+#include "engine/plate_colour.h"
 #include "engine/plate_locator.h"
 #include "engine/plate_locator_steps.h"
 #include "tests/support/engine_probe/front_end_probe.h"
@@ -201,9 +202,13 @@ TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
             const int32_t gh = front.greyHeight();
             for (uint8_t pass = 0; pass < 2; ++pass) {
                 front.pipeline().pass = pass;
+                // Candidates from anywhere, or all right of a column inside a byte of bits,
+                // so that the measured columns start and end inside one.
+                const int32_t leftmost = pass == 0 ? -10 : 13;
                 std::vector<Plate_Area> c;
                 for (int32_t k = 0; k < 300; ++k) {
-                    const int32_t left = static_cast<int32_t>(random() % (gw + 20)) - 10;
+                    const int32_t left =
+                        leftmost + static_cast<int32_t>(random() % (gw + 10 - leftmost));
                     const int32_t top = static_cast<int32_t>(random() % (gh + 20)) - 10;
                     const int32_t w = static_cast<int32_t>(random() % 50) - 3;
                     const int32_t h = static_cast<int32_t>(random() % 30) - 3;
@@ -238,6 +243,69 @@ TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
     }
 }
 
+// The colour classes given to many candidates at once are each one's class from its two
+// colours, also where many candidates share their colours (pictures of two colours) and
+// where they all differ, with the green class kept or taken as blue.
+TEST(FrontEndEquivalence, ManyCandidatesClassesAreEachCandidatesOwn) {
+    std::mt19937 random(17);
+    const int32_t width = 160;
+    const int32_t height = 100;
+    int32_t repeated = 0;
+    for (const bool twoColours : {true, false}) {
+        for (const uint8_t layout7 : {0, 1}) {
+            probe::Front_End front(70, 400);
+            ASSERT_TRUE(front.ok());
+            front.settings().layout7Enable = layout7;
+            const uint8_t palette[2][3] = {{20, 120, 40}, {230, 230, 220}};
+            std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+            for (size_t px = 0; px < pixels.size(); px += 3) {
+                const uint8_t *colour = palette[random() % 2];
+                for (size_t k = 0; k < 3; ++k)
+                    pixels[px + k] = twoColours ? colour[k] : static_cast<uint8_t>(random());
+            }
+            front.MakeGrey(pixels.data(), width, height, 1);
+            front.BuildEdges(probe::WholeImage(width, height));
+            front.pipeline().pass = 0;
+            std::vector<Plate_Area> c;
+            for (int32_t k = 0; k < 300; ++k) {
+                const int32_t left = static_cast<int32_t>(random() % width);
+                const int32_t top = static_cast<int32_t>(random() % height);
+                Plate_Area a = CandidateFromBox(
+                    VX_RECT{left, top, left + 1 + static_cast<int32_t>(random() % 40),
+                            top + 1 + static_cast<int32_t>(random() % 20)},
+                    random() % 2 == 0 ? kPolarityBright : kPolarityDark);
+                // Own colours from the palette or anywhere; some absorbed a background.
+                const uint8_t *own = palette[random() % 2];
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    a.colour1[ch] = twoColours ? own[ch] : static_cast<uint8_t>(random());
+                    a.colour2[ch] = static_cast<uint8_t>(random());
+                }
+                a.oppositeCount = random() % 4 == 0 ? 3 : 0;
+                a.removed = random() % 8 == 0 ? 1 : 0;
+                a.colourClass = 99;
+                c.push_back(a);
+            }
+            AssignCandidateColours(c.data(), static_cast<int32_t>(c.size()), &front.settings());
+            for (size_t k = 0; k < c.size(); ++k) {
+                const Plate_Area &a = c[k];
+                int32_t expected = 99;
+                if (a.removed == 0) {
+                    expected = ClassifyPlateColour(a.colour1[0], a.colour1[1], a.colour1[2],
+                                                   a.colour2[0], a.colour2[1], a.colour2[2]);
+                    if (layout7 == 0 && expected == kPlateColourGreen)
+                        expected = kPlateColourBlue;
+                }
+                ASSERT_EQ(a.colourClass, expected) << "two colours " << twoColours << " layout 7 "
+                                                   << int(layout7) << " candidate " << k;
+                if (k > 0 && std::equal(a.colour1, a.colour1 + 3, c[k - 1].colour1) &&
+                    std::equal(a.colour2, a.colour2 + 3, c[k - 1].colour2))
+                    ++repeated;
+            }
+        }
+    }
+    EXPECT_GT(repeated, 50);
+}
+
 TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
     std::mt19937 random(13);
     std::vector<uint8_t> a(1 << 12);
@@ -251,10 +319,12 @@ TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
         std::vector<Plate_Area> c;
         for (int32_t k = 0; k < n; ++k) {
             const int32_t left = static_cast<int32_t>(random() % 300);
-            const int32_t top = static_cast<int32_t>(random() % 200);
-            // Mostly low boxes, some tall ones and some of no or negative height.
+            // Now and then tops spread over more rows than the counting sort takes.
+            const int32_t top = static_cast<int32_t>(random() % (trial % 4 == 3 ? 200000 : 200));
+            // Mostly low boxes of every class of heights up to the tall ones and just
+            // beyond, some tall ones and some of no or negative height.
             const int32_t h = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
-                                                : static_cast<int32_t>(random() % 40) - 2;
+                                                : static_cast<int32_t>(random() % 70) - 2;
             Plate_Area box = CandidateFromBox(
                 VX_RECT{left, top, left + static_cast<int32_t>(random() % 80), top + h},
                 kPolarityBright);
