@@ -2,8 +2,7 @@
 // form, wrong logins and resets slowed down, a reset that texts a random temporary password
 // once it is stored, and password checks that leave the rest of the server answering.
 #include <algorithm>
-#include <memory>
-#include <vector>
+#include <functional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,10 +10,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpSocket>
 #include <QTest>
 
 #include "tests/devserver/form_post.h"
+#include "tests/devserver/request_burst.h"
 #include "tests/support/dev_server_test.h"
 
 namespace kestrune::test {
@@ -30,6 +29,7 @@ using test::postForm;
 const QString kLogin = QStringLiteral("/kvrx/User/Login.do");
 const QString kRegister = QStringLiteral("/kvrx/UserDo/register.do");
 const QString kReset = QStringLiteral("/kvrx/UserDo/resetPwd.do");
+const QString kChange = QStringLiteral("/kvrx/UserDo/changePwd.do");
 
 QList<QPair<QString, QString>> resetFields(const QString &userName) {
     return {{"username", userName}, {"showname", QStringLiteral("郑一")}, {"telNumber", userName}};
@@ -125,43 +125,161 @@ TEST_F(DevServerAccounts, AnUnknownAccountCostsTheSameHashingAsAWrongPassword) {
 // sixteen logins is answered while logins are still being checked.
 TEST_F(DevServerAccounts, OtherRequestsAreAnsweredWhileLoginsAreChecked) {
     constexpr int kLogins = 16;
-    std::vector<std::unique_ptr<QTcpSocket>> logins;
-    for (int i = 0; i < kLogins; ++i) {
-        auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QHostAddress::LocalHost, server().port());
-        ASSERT_TRUE(socket->waitForConnected(5000));
-        logins.push_back(std::move(socket));
-    }
-    QTcpSocket profile;
-    profile.connectToHost(QHostAddress::LocalHost, server().port());
-    ASSERT_TRUE(profile.waitForConnected(5000));
+    QList<QByteArray> logins;
     for (int i = 0; i < kLogins; ++i) {
         // Unknown accounts: each costs a whole hash, and none is slowed down.
-        logins[i]->write(
+        logins.append(
             httpPost(kLogin, makeForm(loginFields(QStringLiteral("1370000%1").arg(1000 + i),
                                                   QStringLiteral("burst_guess")))));
-        logins[i]->flush();
     }
-    profile.write(
-        httpPost(QStringLiteral("/kvrx/User/useDetailsApp.do"), makeForm({{"user_id", "17"}})));
-    profile.flush();
-
-    const auto answered = [](QTcpSocket &socket) {
-        return socket.bytesAvailable() > 0 && socket.peek(64).startsWith("HTTP/1.1 200");
-    };
-    int loginsBeforeProfile = -1;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (loginsBeforeProfile < 0 && answered(profile))
-                loginsBeforeProfile = int(std::count_if(
-                    logins.begin(), logins.end(), [&](const auto &s) { return answered(*s); }));
-            return std::all_of(logins.begin(), logins.end(),
-                               [&](const auto &s) { return answered(*s); }) &&
-                   loginsBeforeProfile >= 0;
-        },
-        30000));
+    const int loginsBeforeProfile = answeredBeforeAProfileFetch(server().port(), logins);
+    ASSERT_GE(loginsBeforeProfile, 0);
     EXPECT_LT(loginsBeforeProfile, kLogins);
-    EXPECT_TRUE(profile.readAll().contains("\"code\":1"));
+}
+
+// Registrations, password changes and resets hash a password each: the server goes on
+// answering other requests while it hashes for a burst of them, and each request of a burst
+// gets its answer.
+TEST_F(DevServerAccounts, OtherRequestsAreAnsweredWhilePasswordsAreHashed) {
+    constexpr int kBurst = 16;
+    QStringList users;
+    for (int i = 0; i < kBurst; ++i)
+        users.append(QStringLiteral("1366000%1").arg(1000 + i));
+    QStringList userIds;
+    struct Burst {
+        const char *what;
+        std::function<QByteArray(int)> request;
+    };
+    const Burst bursts[] = {
+        {"registrations",
+         [&](int i) {
+             return httpPost(kRegister, makeForm({{"username", users[i]},
+                                                  {"password", "look_alike1"},
+                                                  {"telNumber", users[i]},
+                                                  {"showname", QStringLiteral("郑一")}}));
+         }},
+        {"password changes",
+         [&](int i) {
+             return httpPost(kChange, makeForm({{"user_id", userIds.value(i)},
+                                                {"oldPwd", "look_alike1"},
+                                                {"newPwd", "changed_1"}}));
+         }},
+        {"resets", [&](int i) { return httpPost(kReset, makeForm(resetFields(users[i]))); }},
+    };
+    // Each request of a burst is followed by a request for the server's figures, all sent at
+    // once: a server that hashes on its own thread never answers one while it hashes.
+    const QByteArray figures = "GET /control/stats HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (const Burst &burst : bursts) {
+        QList<QByteArray> requests;
+        for (int i = 0; i < kBurst; ++i)
+            requests << burst.request(i) << figures;
+        RequestBurst sent(server().port(), requests);
+        ASSERT_TRUE(sent.connected()) << burst.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sent.answeredNow() == sent.size(); }, 60000))
+            << burst.what;
+        int mostHashing = 0;
+        for (int i = 0; i < kBurst; ++i) {
+            const QJsonObject answer = *sent.answer(2 * i);
+            EXPECT_EQ(answer.value("code").toInt(), 1)
+                << burst.what << ": " << answer.value("msg").toString().toStdString();
+            const QJsonValue userId = answer.value("data").toObject().value("userid");
+            if (!userId.isUndefined())
+                userIds.append(QString::number(userId.toInteger()));
+            mostHashing = std::max(mostHashing, sent.answer(2 * i + 1)
+                                                    ->value("data")
+                                                    .toObject()
+                                                    .value("passwordHashesRunning")
+                                                    .toInt());
+        }
+        EXPECT_GT(mostHashing, 0) << burst.what;
+    }
+    EXPECT_GE(server().outbox().size(), kBurst);
+}
+
+// Of registrations of one number that arrive together, one is stored and the others are
+// told the number is taken, also while their passwords are hashed side by side.
+TEST_F(DevServerAccounts, OfRegistrationsOfOneNumberSentAtOnceOneIsStored) {
+    constexpr int kRegistrations = 8;
+    QList<QByteArray> requests;
+    for (int i = 0; i < kRegistrations; ++i)
+        requests.append(httpPost(kRegister, makeForm({{"username", "13966667777"},
+                                                      {"password", "at_once_1"},
+                                                      {"telNumber", "13966667777"}})));
+    RequestBurst burst(server().port(), requests);
+    ASSERT_TRUE(burst.connected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return burst.answeredCount() == kRegistrations; }, 60000));
+    int stored = 0;
+    for (int i = 0; i < kRegistrations; ++i) {
+        const QJsonObject answer = *burst.answer(i);
+        if (answer.value("code").toInt() == 1)
+            ++stored;
+        else
+            EXPECT_EQ(answer.value("msg").toString(), QStringLiteral("该手机号码已注册"));
+    }
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(loginCode(QStringLiteral("13966667777"), QStringLiteral("at_once_1")), 1);
+}
+
+// The old password of a password change is a password guess like a login's: wrong ones
+// count against the same limits, per account and per address, and once they are reached
+// the change is refused as the login is.
+TEST_F(DevServerAccounts, WrongOldPasswordsCountAgainstTheLoginLimits) {
+    struct Case {
+        const char *what;
+        int wrongLogins;      // of the account
+        int otherWrongLogins; // of unknown accounts, from the same address
+        int wrongChanges;     // of the account's password
+        bool accountLocked;
+        bool addressLocked;
+    };
+    const Case cases[] = {
+        {"wrong old passwords alone", 0, 0, 5, true, false},
+        {"wrong logins and old passwords together", 3, 0, 2, true, false},
+        {"fewer than the limit", 2, 0, 2, false, false},
+        {"the address's limit", 0, 16, 4, true, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        ASSERT_TRUE(server().reset());
+        const QString userName = QStringLiteral("1395555%1").arg(1000 + n++);
+        const QJsonObject registered = postForm(
+            server(), kRegister,
+            {{"username", userName}, {"password", "right_one_1"}, {"telNumber", userName}});
+        ASSERT_EQ(registered.value("code").toInt(), 1) << c.what;
+        const QString userId =
+            QString::number(registered.value("data").toObject().value("userid").toInteger());
+        const auto change = [&](const QString &oldPassword) {
+            return postForm(
+                server(), kChange,
+                {{"user_id", userId}, {"oldPwd", oldPassword}, {"newPwd", "new_one_1"}});
+        };
+        for (int i = 0; i < c.wrongLogins; ++i)
+            EXPECT_EQ(loginCode(userName, QStringLiteral("guess_%1").arg(i)), 2) << c.what;
+        for (int i = 0; i < c.otherWrongLogins; ++i)
+            EXPECT_EQ(loginCode(QStringLiteral("1377777%1").arg(1000 + i), "guess"), 2) << c.what;
+        for (int i = 0; i < c.wrongChanges; ++i)
+            EXPECT_EQ(change(QStringLiteral("guess_%1").arg(i)).value("msg").toString(),
+                      QStringLiteral("旧密码错误"))
+                << c.what;
+
+        const auto locked = [](const QJsonObject &answer) {
+            const QString msg = answer.value("msg").toString();
+            return answer.value("code").toInt() == 2 &&
+                   msg.startsWith(QStringLiteral("密码错误次数过多，请")) &&
+                   msg.endsWith(QStringLiteral("秒后再试"));
+        };
+        const QJsonObject demoLogin =
+            postForm(server(), kLogin, loginFields("13800138000", "kestrune"));
+        EXPECT_EQ(locked(demoLogin), c.addressLocked) << c.what;
+        EXPECT_EQ(demoLogin.value("code").toInt() == 1, !c.addressLocked) << c.what;
+        // The right password: refused alike by the login and the change while locked.
+        EXPECT_EQ(locked(change(QStringLiteral("right_one_1"))), c.accountLocked) << c.what;
+        const QJsonObject login = postForm(server(), kLogin, loginFields(userName, "right_one_1"));
+        EXPECT_EQ(locked(login), c.accountLocked) << c.what;
+        if (!c.accountLocked) { // the change went through
+            EXPECT_EQ(loginCode(userName, "new_one_1"), 1) << c.what;
+        }
+    }
 }
 
 TEST_F(DevServerAccounts, ResetsAreSlowedDownPerAccount) {

@@ -18,6 +18,19 @@ constexpr size_t kMemLimit = 19u * 1024u * 1024u;
 const QString kLegacyPrefix = QStringLiteral("sha256$");
 
 std::atomic<qint64> g_argon2idRuns{0};
+std::atomic<int> g_argon2idRunning{0};
+
+// Counts a hash from its start to its end.
+class HashRun {
+public:
+    HashRun() {
+        ++g_argon2idRuns;
+        ++g_argon2idRunning;
+    }
+    ~HashRun() { --g_argon2idRunning; }
+    HashRun(const HashRun &) = delete;
+    HashRun &operator=(const HashRun &) = delete;
+};
 
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -43,7 +56,7 @@ QString hashPassword(const QString &password) {
         return QString();
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    ++g_argon2idRuns;
+    const HashRun run;
     if (crypto_pwhash_str_alg(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
                               kOpsLimit, kMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return QString();
@@ -61,7 +74,7 @@ PasswordCheck checkPassword(const QString &storedHash, const QString &password) 
     if (!sodiumReady() || !storedHash.startsWith(QStringLiteral("$argon2id$")))
         return check;
     const QByteArray stored = storedHash.toLatin1();
-    ++g_argon2idRuns;
+    const HashRun run;
     check.matches = crypto_pwhash_str_verify(stored.constData(), utf8.constData(),
                                              static_cast<unsigned long long>(utf8.size())) == 0;
     check.needsUpgrade = check.matches && crypto_pwhash_str_needs_rehash(stored.constData(),
@@ -71,6 +84,10 @@ PasswordCheck checkPassword(const QString &storedHash, const QString &password) 
 
 qint64 argon2idRuns() {
     return g_argon2idRuns.load();
+}
+
+int argon2idRunning() {
+    return g_argon2idRunning.load();
 }
 
 QString legacyPasswordHash(const QString &salt, const QString &hexHash) {

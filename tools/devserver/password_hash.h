@@ -21,6 +21,8 @@ PasswordCheck checkPassword(const QString &storedHash, const QString &password);
 
 // How many Argon2id hashes (new or checked) this process has computed.
 qint64 argon2idRuns();
+// How many are being computed now, on any thread.
+int argon2idRunning();
 
 // The stored form of an older server's salted SHA-256 hash (salt text, hexadecimal hash).
 QString legacyPasswordHash(const QString &salt, const QString &hexHash);
