@@ -173,15 +173,13 @@ bool AppWindow::isBackKey(const QKeyEvent *event) {
 }
 
 void AppWindow::keyPressEvent(QKeyEvent *event) {
-    // Escape first closes a keyboard that is up, as its hide key would.
-    if (event->key() == Qt::Key_Escape && isBackKey(event) && !isCoveredByOverlay() &&
-        dismissInputView(this)) {
-        event->accept();
-        return;
-    }
-    if (isBackKey(event) && m_root && !isCoveredByOverlay() && m_root->goBackByKey()) {
-        event->accept();
-        return;
+    if (isBackKey(event) && !isCoveredByOverlay()) {
+        // Escape first closes a keyboard that is up, as its hide key would.
+        const bool keyboardClosed = event->key() == Qt::Key_Escape && dismissInputView(this);
+        if (keyboardClosed || (m_root && m_root->goBackByKey())) {
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }
