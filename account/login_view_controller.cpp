@@ -111,11 +111,7 @@ void LoginViewController::viewDidLoad() {
 
     // The last user and the remembered password come from the keyring, which may still be
     // asking for its password: the screen shows at once and fills in when it has answered.
-    SecureStore &store = SecureStore::shared();
-    if (store.isLoaded())
-        fillFromStore();
-    else
-        connect(&store, &SecureStore::loaded, this, &LoginViewController::fillFromStore);
+    SecureStore::shared().whenLoaded(this, [this] { fillFromStore(); });
     updateLoginButton();
     ViewController::viewDidLoad(); // configView
 }

@@ -76,6 +76,14 @@ void SecureStore::waitForLoad() {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+void SecureStore::whenLoaded(QObject *context, std::function<void()> then) {
+    if (!m_loading) {
+        then();
+        return;
+    }
+    connect(this, &SecureStore::loaded, context, std::move(then));
+}
+
 std::optional<QString> SecureStore::value(const QString &key) const {
     // Asked before the keyring answered (a locked keyring's prompt is open): wait for it.
     const_cast<SecureStore *>(this)->waitForLoad();

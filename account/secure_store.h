@@ -11,6 +11,7 @@
 // device token, which the user never typed, is kept in a private file instead by its own
 // keeper (DeviceTokenKeeper).
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,9 @@ public:
     bool isLoaded() const { return !m_loading; }
     // Waits (without user input) until the entries have been answered.
     void waitForLoad();
+    // Calls `then` now when the entries have been answered, or else once they are, while
+    // `context` lives; nothing waits meanwhile.
+    void whenLoaded(QObject *context, std::function<void()> then);
 
     // Waits until every write started so far has been answered (tests, shutdown).
     void waitForPendingWrites();

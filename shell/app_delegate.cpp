@@ -113,13 +113,8 @@ void AppDelegate::customizeInterface() {
 void AppDelegate::didRegisterUserNotificationSettings() {
     // The device token is kept in the keyring: asked for once the keyring has answered (a
     // locked one may still show its prompt), so nothing waits for it meanwhile.
-    SecureStore &store = SecureStore::shared();
-    if (store.isLoaded()) {
-        RemoteNotifications::shared().registerForRemoteNotifications();
-        return;
-    }
-    connect(&store, &SecureStore::loaded, this,
-            [] { RemoteNotifications::shared().registerForRemoteNotifications(); });
+    SecureStore::shared().whenLoaded(
+        this, [] { RemoteNotifications::shared().registerForRemoteNotifications(); });
 }
 
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token) {
