@@ -3,12 +3,11 @@
 // cache list offers it as not sent.
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hand_answering_server.h"
 #include "tests/support/wait_until.h"
 
 #include "collection/cart_cache_archive.h"
@@ -27,21 +26,13 @@ const char kChildCacheVariable[] = "KESTRUNE_TEST_KILLED_UPLOAD_CACHE";
 const QString kPlate = QStringLiteral("粤B54321");
 
 // Takes every request in and never answers.
-class SilentServer : public QTcpServer {
+class SilentServer : public HandAnsweringServer {
 public:
-    SilentServer() {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, socket,
-                        [this, socket] { m_received += socket->readAll(); });
-        });
-    }
     // The whole request has arrived: the multipart body's closing boundary.
-    bool requestArrived() const { return m_received.endsWith("--\r\n"); }
+    bool requestArrived() const { return received().endsWith("--\r\n"); }
 
 private:
-    QByteArray m_received;
+    void answer(QTcpSocket *) override {}
 };
 
 // The application's side, run in a child process that the test kills.

@@ -1,8 +1,8 @@
 #pragma once
 
 // Loopback HTTP servers whose answer is written by hand, for replies the local server
-// cannot give (an endless body, a body that drips): each connection's first request is
-// read and handed to answer() once.
+// cannot give (an endless body, a body that drips, none at all): each connection's first
+// request is read and handed to answer() once; every byte received is kept (received()).
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = nextPendingConnection())
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
+                    m_received += socket->readAll();
                     if (socket->property("answering").toBool())
                         return;
                     socket->setProperty("answering", true);
@@ -33,8 +33,14 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1/kvrx/").arg(serverPort()));
     }
 
+    // Every byte received so far, of every connection.
+    const QByteArray &received() const { return m_received; }
+
 protected:
     virtual void answer(QTcpSocket *socket) = 0;
+
+private:
+    QByteArray m_received;
 };
 
 // Answers every request with its head at once and then one byte of body per interval,
