@@ -1,7 +1,5 @@
 #include "account/login_view_controller.h"
 
-#include <algorithm>
-
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -19,6 +17,7 @@
 #include "platform/navigation_controller.h"
 #include "platform/text_field.h"
 #include "tests/support/app_test_support.h"
+#include "tests/support/hud_probe.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait_until.h"
 
@@ -64,14 +63,6 @@ protected:
         login->textField(1)->setText(password);
         ASSERT_TRUE(login->loginButton()->isEnabled());
         login->loginButton()->click();
-    }
-
-    // The spinner of a request in flight covers the screen.
-    static bool requestSpinnerShows(LoginViewController *login) {
-        const QList<Hud *> huds = Hud::hudsIn(login->view());
-        return std::any_of(huds.begin(), huds.end(), [](const Hud *hud) {
-            return hud->mode() == Hud::Mode::Spinner && !hud->isHiding();
-        });
     }
 
     bool rootIsHome() const {
@@ -143,7 +134,7 @@ TEST_F(LoginScreen, RefusalShowsTheTipAndTheUserStays) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return visibleHudTips().contains(QStringLiteral("用户名或密码错误")); }, 10000));
     EXPECT_FALSE(rootIsHome());
-    EXPECT_TRUE(test::waitUntil([login] { return !requestSpinnerShows(login); }));
+    EXPECT_TRUE(test::waitUntil([login] { return !spinnerShows(login->view()); }));
     EXPECT_FALSE(QSettings().value(QStringLiteral("login_status")).toBool());
     EXPECT_EQ(login->textField(1)->text(), QStringLiteral("wrong-password"));
 }
@@ -169,7 +160,7 @@ TEST_F(LoginScreen, AnUnreadableReplyIsToldAndTheUserStays) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return visibleHudTips().contains(QString::fromUtf8(c.tip)); }, 10000))
             << visibleHudTips().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(test::waitUntil([login] { return !requestSpinnerShows(login); }));
+        EXPECT_TRUE(test::waitUntil([login] { return !spinnerShows(login->view()); }));
         EXPECT_FALSE(rootIsHome());
         EXPECT_EQ(login->textField(1)->text(), kDemoPassword);
     }
@@ -185,7 +176,7 @@ TEST_F(LoginScreen, PassingReplyWithoutSuccessChangesNothing) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return m_server->receivedCount(QStringLiteral("User/Login.do")) == 1; }, 10000));
     // The reply has been handled once the request's spinner goes.
-    ASSERT_TRUE(test::waitUntil([login] { return !requestSpinnerShows(login); }));
+    ASSERT_TRUE(test::waitUntil([login] { return !spinnerShows(login->view()); }));
     EXPECT_FALSE(rootIsHome());
     EXPECT_TRUE(visibleHudTips().isEmpty());
     EXPECT_FALSE(QSettings().value(QStringLiteral("login_status")).toBool());

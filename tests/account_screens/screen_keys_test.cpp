@@ -7,6 +7,7 @@
 #include "platform/button.h"
 #include "platform/text_field.h"
 #include "tests/account_screens/account_screen_support.h"
+#include "tests/support/hud_probe.h"
 
 namespace kestrune::test {
 namespace {
@@ -40,13 +41,6 @@ protected:
         ASSERT_TRUE(field->hasFocus());
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, text);
-    }
-
-    static bool spinnerShows(QWidget *view) {
-        for (Hud *hud : Hud::hudsIn(view))
-            if (hud->mode() == Hud::Mode::Spinner && !hud->isHiding())
-                return true;
-        return false;
     }
 };
 

@@ -10,22 +10,14 @@
 #include "net/user_feedback.h"
 #include "platform/app_window.h"
 #include "platform/button.h"
-#include "platform/hud.h"
 #include "platform/navigation_controller.h"
 #include "platform/text_field.h"
 #include "tests/support/dev_server_test.h"
+#include "tests/support/hud_probe.h"
 #include "tests/support/wait_until.h"
 
 namespace kestrune::test {
 namespace {
-
-bool spinnerShows(const QWidget *view) {
-    for (const Hud *hud : Hud::hudsIn(view)) {
-        if (hud->mode() == Hud::Mode::Spinner && !hud->isHiding())
-            return true;
-    }
-    return false;
-}
 
 class LoginTimeOut : public DevServerTest {
 protected:
