@@ -9,7 +9,6 @@
 #include "tools/devserver/dev_http_server.h"
 #include "tools/devserver/outbox.h"
 #include "tools/devserver/password_hash.h"
-#include "tools/devserver/password_routes.h"
 #include "tools/devserver/profile_fields.h"
 
 namespace kestrune::devserver {
@@ -130,7 +129,6 @@ void registerApiRoutes(DevHttpServer &server, DataStore &store) {
         server.route("POST", kApi + QString::fromLatin1(path),
                      [&store, handler](const Request &request) { return handler(store, request); });
     };
-    registerPasswordRoutes(server, store);
     post("UserDo/updateUserInfoApp.do", updateProfile);
     post("User/useDetailsApp.do", memberDetails);
     post("User/updateMsgPushInfo.do", bindPush);

@@ -5,7 +5,8 @@ namespace kestrune::devserver {
 class DevHttpServer;
 class DataStore;
 
-// The application server's endpoints under /kvrx/ and the department document.
+// The application server's endpoints under /kvrx/ but the password ones (password_routes.h),
+// and the department document.
 void registerApiRoutes(DevHttpServer &server, DataStore &store);
 // Advert and avatar images under /imgs/ and the advert pages under /pages/.
 void registerContentRoutes(DevHttpServer &server, DataStore &store);

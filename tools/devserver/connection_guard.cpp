@@ -56,6 +56,20 @@ void answerAndClose(QTcpSocket *socket, int status, const char *reason) {
     QTimer::singleShot(kLingerMs, socket, [socket] { socket->disconnectFromHost(); });
 }
 
+// The idle connections that also pass the test, the one idle longest first.
+template <typename Test>
+QList<ConnectionGuard *> idleLongestFirst(const QSet<ConnectionGuard *> &guards, Test test) {
+    QList<ConnectionGuard *> idle;
+    for (ConnectionGuard *guard : guards) {
+        if (guard->isIdle() && test(guard))
+            idle.append(guard);
+    }
+    std::sort(idle.begin(), idle.end(), [](const ConnectionGuard *a, const ConnectionGuard *b) {
+        return a->lastActivityMs() < b->lastActivityMs();
+    });
+    return idle;
+}
+
 } // namespace
 
 int connectionCap(int wanted) {
@@ -103,14 +117,8 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
 }
 
 bool GuardedTcpServer::makeRoom() {
-    QList<ConnectionGuard *> idle;
-    for (ConnectionGuard *guard : std::as_const(m_guards)) {
-        if (guard->isIdle())
-            idle.append(guard);
-    }
-    std::sort(idle.begin(), idle.end(), [](const ConnectionGuard *a, const ConnectionGuard *b) {
-        return a->lastActivityMs() < b->lastActivityMs();
-    });
+    const QList<ConnectionGuard *> idle =
+        idleLongestFirst(m_guards, [](const ConnectionGuard *) { return true; });
     if (idle.isEmpty())
         return false;
     // Bytes that arrived but were not read yet may be a request on its way: of the few
@@ -129,16 +137,11 @@ bool GuardedTcpServer::holdPending(qint64 bytes) {
     if (m_pendingBytes + bytes > m_limits.maxPendingBytes) {
         // Connections that sit idle on the body of their last request give it back first,
         // the one idle longest first.
-        QList<ConnectionGuard *> retaining;
-        for (ConnectionGuard *guard : std::as_const(m_guards)) {
-            if (guard->isIdle() && guard->retainedBytes() > 0 && !guard->hasUnreadBytes())
-                retaining.append(guard);
-        }
-        std::sort(retaining.begin(), retaining.end(),
-                  [](const ConnectionGuard *a, const ConnectionGuard *b) {
-                      return a->lastActivityMs() < b->lastActivityMs();
-                  });
-        for (ConnectionGuard *guard : std::as_const(retaining)) {
+        const QList<ConnectionGuard *> retaining =
+            idleLongestFirst(m_guards, [](const ConnectionGuard *guard) {
+                return guard->retainedBytes() > 0 && !guard->hasUnreadBytes();
+            });
+        for (ConnectionGuard *guard : retaining) {
             if (m_pendingBytes + bytes <= m_limits.maxPendingBytes)
                 break;
             forgetGuard(guard);

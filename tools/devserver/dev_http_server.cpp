@@ -252,14 +252,13 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
             socket->abort();
         return;
     }
-    if (active.mode == Switch::Mode::Normal) {
-        handler(request, answerer(std::move(responder), active.contentType, active.delayMs));
-        return;
-    }
+    // The switch's content type and delay apply to the handler's answer and to a canned one.
+    const Respond answer = answerer(std::move(responder), active.contentType, active.delayMs);
     Reply reply;
     switch (active.mode) {
     case Switch::Mode::Normal:
-        break;
+        handler(request, answer);
+        return;
     case Switch::Mode::Bare:
         reply = Reply::ok();
         break;
@@ -280,9 +279,7 @@ void DevHttpServer::dispatch(const QHttpServerRequest &httpRequest,
     case Switch::Mode::Drop:
         break;
     }
-    if (!active.contentType.isEmpty())
-        reply.contentType = active.contentType;
-    respond(std::move(responder), reply, active.delayMs);
+    answer(reply);
 }
 
 Respond DevHttpServer::answerer(QHttpServerResponder &&responder, const QByteArray &contentType,

@@ -147,13 +147,11 @@ struct ChangeCheck {
     QString newHash;
 };
 
-// Checks the old password against the account's hash of now and stores the new one, unless
-// the account's password changed while it was checked: then it is checked again, against
-// the hash the account has now, as if it had come after that change.
-void checkAndChange(const Context &context, const PasswordChange &change,
+// Checks the old password against the account's hash of now (stored) and stores the new
+// one, unless the account's password changed while it was checked: then it is checked
+// again, against the hash the account has now, as if it had come after that change.
+void checkAndChange(const Context &context, const PasswordChange &change, const QString &stored,
                     const std::function<void(const ChangeCheck &)> &done) {
-    const std::optional<QJsonObject> account = context->store.accountById(change.userId);
-    const QString stored = account ? passwordHashOf(*account) : context->standInHash;
     context->workers.run<ChangeCheck>(
         [stored, change] {
             ChangeCheck result{stored, checkPassword(stored, change.oldPassword).matches, {}};
@@ -164,7 +162,7 @@ void checkAndChange(const Context &context, const PasswordChange &change,
         [context, change, done](const ChangeCheck &result) {
             const std::optional<QJsonObject> account = context->store.accountById(change.userId);
             if (account && passwordHashOf(*account) != result.checkedHash)
-                return checkAndChange(context, change, done);
+                return checkAndChange(context, change, passwordHashOf(*account), done);
             done(result);
         });
 }
@@ -184,7 +182,7 @@ void changePassword(const Context &context, const Request &request, const Respon
     if (wait > 0)
         return respond(tooManyWrongPasswords(wait));
     context->passwordThrottle.recordFailure(userName, address);
-    checkAndChange(context, change,
+    checkAndChange(context, change, passwordHashOf(*account),
                    [context, change, userName, address, respond](const ChangeCheck &result) {
                        if (!result.oldMatches)
                            return respond(Reply::refused(QStringLiteral("旧密码错误")));
