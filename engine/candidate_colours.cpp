@@ -53,9 +53,6 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
         rs.set[i] = set;
         rs.setCount[i] = count;
     };
-    const auto bitOf = [bitRow](int32_t x) {
-        return static_cast<uint64_t>((bitRow[x >> 3] >> (7 - (x & 7))) & 1u);
-    };
     if (source.layout == kPixelLayoutYUV) {
         int32_t samples[3];
         for (int32_t x = x0; x < x1; ++x) {
@@ -63,17 +60,14 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
             add(x - x0 + 1,
                 Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
                      static_cast<uint32_t>(samples[2])),
-                bitOf(x));
+                static_cast<uint64_t>(BitAt(bitRow, x) >> 7));
         }
         return;
     }
     // Packed pixels: the order of the channels does not matter for the sums; they are put
     // back in R, G, B order when read.
-    int64_t sy = static_cast<int64_t>(y) * source.scale;
-    if (source.bottomUp != 0)
-        sy = source.height - 1 - sy;
     const int64_t step = 3 * int64_t{source.scale};
-    const uint8_t *px = source.pixels + sy * source.stride + x0 * step;
+    const uint8_t *px = source.pixels + SourceRowOf(source, y) * source.stride + x0 * step;
     // Each pixel's bit is shifted out of the top of its byte; whole bytes of bits are taken
     // eight pixels at a time.
     int32_t x = x0;
