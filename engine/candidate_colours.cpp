@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/colour_analysis.h"
+#include "engine/order_by_key.h"
 #include "engine/source_pixels.h"
 
 namespace lpr {
@@ -160,18 +161,12 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     int32_t *byTop = firstOfRow + rows + 2;
     auto *active = reinterpret_cast<Active_Candidate *>(byTop + chosen);
 
-    std::fill(firstOfRow, firstOfRow + rows + 2, 0);
-    for (int32_t k = 0; k < n; ++k) {
-        if (Selected(selected, k))
-            ++firstOfRow[std::clamp(candidates[k].top, y0, y1) - y0 + 1];
-    }
-    for (int32_t r = 0; r <= rows; ++r)
-        firstOfRow[r + 1] += firstOfRow[r];
-    for (int32_t k = 0; k < n; ++k) {
-        if (Selected(selected, k))
-            byTop[firstOfRow[std::clamp(candidates[k].top, y0, y1) - y0]++] = k;
-    }
-    // firstOfRow[r] now ends row r's entries; they start where row r - 1's end.
+    OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
+        for (int32_t k = 0; k < n; ++k) {
+            if (Selected(selected, k))
+                emit(std::clamp(candidates[k].top, y0, y1) - y0, k);
+        }
+    });
 
     const Source_View source = MakeSourceView(*settings);
     const uint8_t *bits = CurrentBitImage(p);
@@ -179,7 +174,8 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     int32_t activeCount = 0;
     int32_t next = 0;
     for (int32_t y = y0; y < y1; ++y) {
-        for (; next < firstOfRow[y - y0]; ++next) {
+        // The candidates whose first row is y (or above the rows measured).
+        for (; next < firstOfRow[y - y0 + 1]; ++next) {
             // A candidate without columns or rows in the image takes nothing from any row.
             const int32_t k = byTop[next];
             const Plate_Area &c = candidates[k];
