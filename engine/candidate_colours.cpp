@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/colour_analysis.h"
+#include "engine/order_by_key.h"
 #include "engine/source_pixels.h"
 
 namespace lpr {
@@ -53,9 +54,6 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
         rs.set[i] = set;
         rs.setCount[i] = count;
     };
-    const auto bitOf = [bitRow](int32_t x) {
-        return static_cast<uint64_t>((bitRow[x >> 3] >> (7 - (x & 7))) & 1u);
-    };
     if (source.layout == kPixelLayoutYUV) {
         int32_t samples[3];
         for (int32_t x = x0; x < x1; ++x) {
@@ -63,17 +61,14 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
             add(x - x0 + 1,
                 Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
                      static_cast<uint32_t>(samples[2])),
-                bitOf(x));
+                static_cast<uint64_t>(BitAt(bitRow, x) >> 7));
         }
         return;
     }
     // Packed pixels: the order of the channels does not matter for the sums; they are put
     // back in R, G, B order when read.
-    int64_t sy = static_cast<int64_t>(y) * source.scale;
-    if (source.bottomUp != 0)
-        sy = source.height - 1 - sy;
     const int64_t step = 3 * int64_t{source.scale};
-    const uint8_t *px = source.pixels + sy * source.stride + x0 * step;
+    const uint8_t *px = source.pixels + SourceRowOf(source, y) * source.stride + x0 * step;
     // Each pixel's bit is shifted out of the top of its byte; whole bytes of bits are taken
     // eight pixels at a time.
     int32_t x = x0;
@@ -166,18 +161,12 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     int32_t *byTop = firstOfRow + rows + 2;
     auto *active = reinterpret_cast<Active_Candidate *>(byTop + chosen);
 
-    std::fill(firstOfRow, firstOfRow + rows + 2, 0);
-    for (int32_t k = 0; k < n; ++k) {
-        if (Selected(selected, k))
-            ++firstOfRow[std::clamp(candidates[k].top, y0, y1) - y0 + 1];
-    }
-    for (int32_t r = 0; r <= rows; ++r)
-        firstOfRow[r + 1] += firstOfRow[r];
-    for (int32_t k = 0; k < n; ++k) {
-        if (Selected(selected, k))
-            byTop[firstOfRow[std::clamp(candidates[k].top, y0, y1) - y0]++] = k;
-    }
-    // firstOfRow[r] now ends row r's entries; they start where row r - 1's end.
+    OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
+        for (int32_t k = 0; k < n; ++k) {
+            if (Selected(selected, k))
+                emit(std::clamp(candidates[k].top, y0, y1) - y0, k);
+        }
+    });
 
     const Source_View source = MakeSourceView(*settings);
     const uint8_t *bits = CurrentBitImage(p);
@@ -185,7 +174,8 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     int32_t activeCount = 0;
     int32_t next = 0;
     for (int32_t y = y0; y < y1; ++y) {
-        for (; next < firstOfRow[y - y0]; ++next) {
+        // The candidates whose first row is y (or above the rows measured).
+        for (; next < firstOfRow[y - y0 + 1]; ++next) {
             // A candidate without columns or rows in the image takes nothing from any row.
             const int32_t k = byTop[next];
             const Plate_Area &c = candidates[k];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/order_by_key.h"
+
 namespace lpr {
 namespace {
 
@@ -42,17 +44,10 @@ bool End_Box_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *a
     m_rowStart = static_cast<int32_t *>(m_block);
     m_passed = m_rowStart + rows + 1;
     m_members = m_passed + rows;
-    std::fill(m_rowStart, m_rowStart + rows + 1, 0);
-    ForEachEndBoxTop(candidates, n, [this](int32_t, int32_t top) { ++m_rowStart[top + 1]; });
-    for (int32_t r = 0; r < rows; ++r)
-        m_rowStart[r + 1] += m_rowStart[r];
-    // Filled in ascending index order, so every row's list is sorted; the offsets move on
-    // as they are used and are put back afterwards.
-    ForEachEndBoxTop(candidates, n,
-                     [this](int32_t k, int32_t top) { m_members[m_rowStart[top]++] = k; });
-    for (int32_t r = rows; r > 0; --r)
-        m_rowStart[r] = m_rowStart[r - 1];
-    m_rowStart[0] = 0;
+    // Given in ascending index order, so every row's list is sorted.
+    OrderByKey(rows, m_rowStart, m_members, [&](auto emit) {
+        ForEachEndBoxTop(candidates, n, [&](int32_t k, int32_t top) { emit(top, k); });
+    });
     std::copy(m_rowStart, m_rowStart + rows, m_passed);
     return true;
 }

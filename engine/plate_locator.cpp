@@ -11,6 +11,7 @@
 #include "engine/colour_analysis.h"
 #include "engine/end_box_index.h"
 #include "engine/first_above_index.h"
+#include "engine/order_by_key.h"
 #include "engine/plate_colour.h"
 #include "engine/plate_locator_steps.h"
 #include "engine/row_overlap_index.h"
@@ -897,17 +898,15 @@ void PlaceByClassAndTop(const Plate_Area *c, int32_t n, int32_t *order, int32_t 
         }
         return;
     }
+    // At most kLowClasses x kCountedRows + 1 keys: well inside 32 bits.
     const auto keyOf = [&](const Plate_Area &r) {
         const int32_t k = HeightClass(r);
-        return k < kLowClasses ? k * rows + (r.top - lowest) : keys - 1;
+        return static_cast<int32_t>(k < kLowClasses ? k * rows + (r.top - lowest) : keys - 1);
     };
-    std::fill(first, first + keys + 1, 0);
-    for (int32_t j = 0; j < n; ++j)
-        ++first[keyOf(c[j]) + 1];
-    for (int64_t key = 0; key < keys; ++key)
-        first[key + 1] += first[key];
-    for (int32_t j = 0; j < n; ++j)
-        order[first[keyOf(c[j])]++] = j;
+    OrderByKey(static_cast<int32_t>(keys), first, order, [&](auto emit) {
+        for (int32_t j = 0; j < n; ++j)
+            emit(keyOf(c[j]), j);
+    });
     ArenaReleaseB(first, arena);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/order_by_key.h"
+
 namespace lpr {
 namespace {
 
@@ -52,33 +54,22 @@ bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Aren
     m_bandStart = reinterpret_cast<int32_t *>(m_rows + n);
     m_members = m_bandStart + m_bands + 1;
 
-    std::fill(m_bandStart, m_bandStart + m_bands + 1, 0);
     for (int32_t k = 0; k < n; ++k) {
         const Plate_Area &c = candidates[k];
         // A candidate whose bottom lies above its top meets no rows and joins nothing.
         m_rows[k] = Rows{indexed(c) ? c.top : kNoRows, c.bottom};
-        if (m_rows[k].top == kNoRows)
-            continue;
-        int32_t first, last;
-        BandsOf(c.top, c.bottom, m_bandShift, m_bands, &first, &last);
-        for (int32_t band = first; band <= last; ++band)
-            ++m_bandStart[band + 1];
     }
-    for (int32_t band = 0; band < m_bands; ++band)
-        m_bandStart[band + 1] += m_bandStart[band];
-    // Filled in ascending index order, so every band's list is sorted; the offsets move on
-    // as they are used and are put back afterwards.
-    for (int32_t k = 0; k < n; ++k) {
-        if (m_rows[k].top == kNoRows)
-            continue;
-        int32_t first, last;
-        BandsOf(m_rows[k].top, m_rows[k].bottom, m_bandShift, m_bands, &first, &last);
-        for (int32_t band = first; band <= last; ++band)
-            m_members[m_bandStart[band]++] = k;
-    }
-    for (int32_t band = m_bands; band > 0; --band)
-        m_bandStart[band] = m_bandStart[band - 1];
-    m_bandStart[0] = 0;
+    // Given in ascending index order, so every band's list is sorted.
+    OrderByKey(m_bands, m_bandStart, m_members, [this, n](auto emit) {
+        for (int32_t k = 0; k < n; ++k) {
+            if (m_rows[k].top == kNoRows)
+                continue;
+            int32_t first, last;
+            BandsOf(m_rows[k].top, m_rows[k].bottom, m_bandShift, m_bands, &first, &last);
+            for (int32_t band = first; band <= last; ++band)
+                emit(band, k);
+        }
+    });
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/order_by_key.h"
+
 namespace lpr {
 namespace {
 
@@ -54,34 +56,27 @@ bool Scan_End_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *
     const auto indexed = [](const Plate_Area &c) {
         return c.removed == 0 && c.bottom - c.top >= 0;
     };
-    std::fill(m_bucketStart, m_bucketStart + maxHeight + 2, 0);
     int32_t column = 0;
     for (int32_t k = 0; k < n; ++k) {
         const Plate_Area &c = candidates[k];
         m_left[k] = c.left;
         m_height[k] = indexed(c) ? c.bottom - c.top : -1;
-        if (m_height[k] >= 0)
-            ++m_bucketStart[m_height[k] + 1];
+        m_memberOf[k] = -1;
         for (; column <= c.left - leastLeft; ++column)
             m_firstAtLeft[column] = k;
     }
-    for (int32_t h = 0; h <= maxHeight; ++h)
-        m_bucketStart[h + 1] += m_bucketStart[h];
+    // Given in ascending index order, so every height's members are sorted.
+    OrderByKey(maxHeight + 1, m_bucketStart, m_index, [this, n](auto emit) {
+        for (int32_t k = 0; k < n; ++k) {
+            if (m_height[k] >= 0)
+                emit(m_height[k], k);
+        }
+    });
     const int32_t members = m_bucketStart[maxHeight + 1];
-    // Filled in ascending index order, so every height's members are sorted; the offsets
-    // move on as they are used and are put back afterwards.
-    for (int32_t k = 0; k < n; ++k) {
-        m_memberOf[k] = -1;
-        if (m_height[k] < 0)
-            continue;
-        const int32_t at = m_bucketStart[m_height[k]]++;
-        m_index[at] = k;
-        m_memberLeft[at] = m_left[k];
-        m_memberOf[k] = at;
+    for (int32_t at = 0; at < members; ++at) {
+        m_memberLeft[at] = m_left[m_index[at]];
+        m_memberOf[m_index[at]] = at;
     }
-    for (int32_t h = maxHeight + 1; h > 0; --h)
-        m_bucketStart[h] = m_bucketStart[h - 1];
-    m_bucketStart[0] = 0;
     for (int32_t at = 0; at <= members; ++at)
         m_skip[at] = at;
     return true;

@@ -33,13 +33,17 @@ inline Source_View MakeSourceView(const Engine_Settings &settings) {
     return v;
 }
 
+// The source row behind working row y.
+inline int64_t SourceRowOf(const Source_View &v, int32_t y) {
+    const int64_t sy = static_cast<int64_t>(y) * v.scale;
+    return v.bottomUp != 0 ? v.height - 1 - sy : sy;
+}
+
 // The three samples behind working pixel (x, y): R, G, B for the packed layouts (a B,G,R
 // source is swapped), Y, U, V for the planar one. Callers keep (x, y) inside the grey image.
 inline void ReadSourceSamples(const Source_View &v, int32_t x, int32_t y, int32_t out[3]) {
     const int64_t sx = static_cast<int64_t>(x) * v.scale;
-    int64_t sy = static_cast<int64_t>(y) * v.scale;
-    if (v.bottomUp != 0)
-        sy = v.height - 1 - sy;
+    const int64_t sy = SourceRowOf(v, y);
     if (v.layout == kPixelLayoutYUV) {
         const int64_t planeW = v.width / 2;
         const uint8_t *u = v.pixels + static_cast<int64_t>(v.width) * v.height;

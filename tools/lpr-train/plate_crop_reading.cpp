@@ -103,7 +103,7 @@ std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine
     lpr::AttachCandidateCrop(&pipeline, &candidate,
                              {cropGrey.data(), twoLevel.data(), cleaned.data(), work.data()}, w, h);
 
-    const int attempts = candidate.colourClass == lpr::kPlateColourUndetermined ? 4 : 2;
+    const int attempts = lpr::BinarizeAttempts(candidate.colourClass);
     std::vector<AttemptReading> out;
     for (int a = 0; a < attempts; ++a) {
         std::memcpy(cropGrey.data(), grey.data(), grey.size());
