@@ -1,12 +1,27 @@
 #include "engine/bit_components.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/source_pixels.h"
 
 namespace lpr {
 namespace {
+
+// How many of a byte's bits, from its most significant down, are 0 before the first 1
+// (8 for the byte 0): the column of the first changed pixel in a byte of bits.
+constexpr std::array<uint8_t, 256> LeadingZerosOfBytes() {
+    std::array<uint8_t, 256> table{};
+    for (int32_t byte = 0; byte < 256; ++byte) {
+        uint8_t zeros = 0;
+        while (zeros < 8 && (byte & (0x80 >> zeros)) == 0)
+            ++zeros;
+        table[byte] = zeros;
+    }
+    return table;
+}
+constexpr std::array<uint8_t, 256> kLeadingZerosOfByte = LeadingZerosOfBytes();
 
 // The rectangle limited to the image, so that no row or column outside it is read.
 VX_RECT ClampToImage(VX_RECT r, int32_t w, int32_t h) {
@@ -71,11 +86,11 @@ private:
         // The rest of x's byte, the columns before x shifted out.
         uint32_t differ = static_cast<uint8_t>((row[x >> 3] ^ same) << (x & 7));
         if (differ != 0)
-            return x + __builtin_clz(differ) - 24;
+            return x + kLeadingZerosOfByte[differ];
         for (x = (x | 7) + 1; x < m_rect.right; x += 8) {
             differ = static_cast<uint8_t>(row[x >> 3] ^ same);
             if (differ != 0)
-                return x + __builtin_clz(differ) - 24;
+                return x + kLeadingZerosOfByte[differ];
         }
         return x;
     }
