@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/context.h"
 
@@ -25,17 +26,27 @@ Locator_Params MakeLocatorParams(int32_t minW, int32_t maxW, const Engine_Settin
 // A candidate made of one component's box.
 Plate_Area CandidateFromBox(const VX_RECT &box, uint8_t polarity);
 
-// One sweep of the chain merge; returns whether anything was joined. With an arena, and
-// candidates sorted by left edge as the locator keeps them, the sweep skips pairs that
-// cannot join (same result, far fewer comparisons on busy images).
+// Sweeps of the chain merge until one joins nothing, at most sweepLimit of them that join
+// something; returns how many joined something. With an arena, and candidates sorted by
+// left edge as the locator keeps them, the sweeps skip pairs that cannot join, and every
+// sweep after the first looks again only at the scans that the one before can have changed
+// (same result, far fewer comparisons on busy images).
+int32_t ChainMerge(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena = nullptr,
+                   int32_t sweepLimit = std::numeric_limits<int32_t>::max());
+
+// One sweep of the chain merge; returns whether anything was joined.
 bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep,
                      Work_Arena *arena = nullptr);
 
 // Marks removed every candidate too wide for its height.
 void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect);
 
-// One sweep of background absorption; returns whether anything was absorbed. The arena
-// serves as for the chain merge.
+// Sweeps of background absorption, as ChainMerge runs those of the chain merge.
+int32_t AbsorbBackground(Plate_Area *candidates, int32_t n, int32_t rowStep,
+                         Work_Arena *arena = nullptr,
+                         int32_t sweepLimit = std::numeric_limits<int32_t>::max());
+
+// One sweep of background absorption; returns whether anything was absorbed.
 bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep,
                            Work_Arena *arena = nullptr);
 

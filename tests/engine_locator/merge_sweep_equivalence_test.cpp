@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -103,32 +104,52 @@ struct Arena_Buffers {
     }
 };
 
+// Runs the plain sweeps of one kind to their end, keeping the candidates after each, and
+// the engine's sweeps (run(candidates, n, sweep limit)) with every limit up to the last
+// sweep and with none, each compared with the plain ones: the sweeps after the first take
+// up again only the scans that can have changed, so every sweep is held to the plain one.
+template <typename Plain_Sweep, typename Run>
+void ExpectSameRuns(std::vector<Plate_Area> &plain, std::vector<Plate_Area> &fast,
+                    Plain_Sweep plainSweep, Run run, const char *what) {
+    const int32_t n = static_cast<int32_t>(fast.size());
+    std::vector<std::vector<Plate_Area>> after = {plain};
+    while (plainSweep(plain))
+        after.push_back(plain);
+    const int32_t joinedSweeps = static_cast<int32_t>(after.size()) - 1;
+    for (int32_t limit = 1; limit <= joinedSweeps; ++limit) {
+        std::vector<Plate_Area> limited = fast;
+        ASSERT_EQ(run(limited.data(), n, limit), limit) << what << " up to sweep " << limit;
+        ASSERT_TRUE(SameCandidates(after[static_cast<size_t>(limit)], limited))
+            << what << " up to sweep " << limit;
+    }
+    ASSERT_EQ(run(fast.data(), n, std::numeric_limits<int32_t>::max()), joinedSweeps) << what;
+    ASSERT_TRUE(SameCandidates(plain, fast)) << what;
+}
+
 // Runs the chain merge and the absorption to their ends both ways, with the shape filter
-// between them as the locator does, and compares after every sweep.
+// between them as the locator does.
 void ExpectSameSweeps(std::vector<Plate_Area> candidates, int32_t rowStep, int32_t aspect) {
     std::sort(candidates.begin(), candidates.end(), CompareCandidateLeft);
     std::vector<Plate_Area> plain = candidates;
     std::vector<Plate_Area> fast = candidates;
     Arena_Buffers buffers;
     const int32_t n = static_cast<int32_t>(fast.size());
-    for (int32_t sweep = 0;; ++sweep) {
-        const bool plainJoined = PlainChain(plain, rowStep);
-        const bool fastJoined = ChainMergeSweep(fast.data(), n, rowStep, &buffers.arena);
-        ASSERT_EQ(plainJoined, fastJoined) << "chain sweep " << sweep;
-        ASSERT_TRUE(SameCandidates(plain, fast)) << "chain sweep " << sweep;
-        if (!plainJoined)
-            break;
-    }
+    ExpectSameRuns(
+        plain, fast, [rowStep](std::vector<Plate_Area> &c) { return PlainChain(c, rowStep); },
+        [&](Plate_Area *c, int32_t count, int32_t limit) {
+            return ChainMerge(c, count, rowStep, &buffers.arena, limit);
+        },
+        "chain merge");
+    if (::testing::Test::HasFatalFailure())
+        return;
     ShapeFilter(plain.data(), n, aspect);
     ShapeFilter(fast.data(), n, aspect);
-    for (int32_t sweep = 0;; ++sweep) {
-        const bool plainJoined = PlainAbsorb(plain, rowStep);
-        const bool fastJoined = AbsorbBackgroundSweep(fast.data(), n, rowStep, &buffers.arena);
-        ASSERT_EQ(plainJoined, fastJoined) << "absorption sweep " << sweep;
-        ASSERT_TRUE(SameCandidates(plain, fast)) << "absorption sweep " << sweep;
-        if (!plainJoined)
-            break;
-    }
+    ExpectSameRuns(
+        plain, fast, [rowStep](std::vector<Plate_Area> &c) { return PlainAbsorb(c, rowStep); },
+        [&](Plate_Area *c, int32_t count, int32_t limit) {
+            return AbsorbBackground(c, count, rowStep, &buffers.arena, limit);
+        },
+        "absorption");
     EXPECT_EQ(ArenaFreeB(&buffers.arena), static_cast<int32_t>(buffers.b.size()))
         << "the sweeps give their memory back";
 }
@@ -211,7 +232,7 @@ TEST(MergeSweepEquivalence, ComponentsOfNoiseImages) {
         int32_t rowStep;
     };
     for (const Case &size : {Case{640, 480, 1}, Case{300, 1200, 1}, Case{1280, 720, 1},
-                             Case{640, 480, 2}, Case{300, 600, 2}}) {
+                             Case{640, 480, 2}, Case{300, 600, 2}, Case{1280, 720, 2}}) {
         const int32_t width = size.width;
         const int32_t height = size.height;
         const int32_t rowStep = size.rowStep;
@@ -272,11 +293,9 @@ TEST(MergeSweepEquivalence, TwoRowMergeOnNoiseImages) {
             CandidateMeanColoursMany(c.data(), n, nullptr, 1, &Plate_Area::colour1,
                                      &front.settings());
             std::sort(c.begin(), c.end(), CompareCandidateLeft);
-            while (ChainMergeSweep(c.data(), n, params.rowStep, arena)) {
-            }
+            ChainMerge(c.data(), n, params.rowStep, arena);
             ShapeFilter(c.data(), n, params.aspect);
-            while (AbsorbBackgroundSweep(c.data(), n, params.rowStep, arena)) {
-            }
+            AbsorbBackground(c.data(), n, params.rowStep, arena);
             ShapeFilter(c.data(), n, params.aspect);
             AssignCandidateColours(c.data(), n, &front.settings());
             SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " row step "
