@@ -64,6 +64,10 @@ void Unite(Plate_Area &into, const Plate_Area &other) {
     into.bottom = std::max(into.bottom, other.bottom);
 }
 
+bool RowsMeet(const VX_RECT &a, const VX_RECT &b) {
+    return a.top <= b.bottom && b.top <= a.bottom;
+}
+
 bool SortedByLeft(const Plate_Area *c, int32_t n) {
     for (int32_t k = 1; k < n; ++k) {
         if (c[k].left < c[k - 1].left)
@@ -125,6 +129,8 @@ struct Chain_Rule {
     int32_t rowStep;
 
     static bool Scans(const Plate_Area &) { return true; }
+    // Only candidates whose rows meet join: end boxes that line up share rows, and each
+    // lies within its candidate's rows.
     bool Joins(const Plate_Area &i, const Plate_Area &j) const {
         return SameCandidateColour(i, j) && CandidatesAligned(i, j, rowStep);
     }
@@ -148,6 +154,7 @@ struct Absorb_Rule {
     // absorbs once; none of these counts changes during the absorption but by absorbing.
     static bool Scans(const Plate_Area &i) { return i.componentCount > 2 && i.oppositeCount == 0; }
     static bool Joinable(const Plate_Area &j) { return j.componentCount > 2; }
+    // Only candidates whose rows overlap (by 5 rows at least) join.
     static bool Joins(const Plate_Area &i, const Plate_Area &j) {
         const int32_t d = std::max(Height(i), Height(j)) > 40 ? 10 : 20;
         const int32_t most = std::max(i.componentCount, j.componentCount);
@@ -173,6 +180,9 @@ struct Absorb_Rule {
 // is joined, i has grown, and the search goes on after it.
 class Chain_Indexes {
 public:
+    // Where a scan that joins nothing ends costs a search of its own.
+    static constexpr bool kEndsFree = false;
+
     bool Build(const Plate_Area *c, int32_t n, Work_Arena *arena) {
         if (!m_ends.Build(c, n, arena))
             return false;
@@ -230,7 +240,10 @@ private:
             spans[e][1] = own[e]->top + quarter;
         }
         return m_boxes.FirstAccepted(i + 1, from, to, spans, [&](int32_t j) {
-            return c[j].polarity == a.polarity && StepOf(c, i, j, rule) == Scan_Step::kJoin;
+            bool misfit = false;
+            return c[j].removed == 0 && c[j].polarity == a.polarity &&
+                   BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) &&
+                   rule.Joins(a, c[j]);
         });
     }
 
@@ -249,6 +262,9 @@ constexpr int32_t kPlainSteps = 8;
 // least 5 rows, so only the candidates whose rows meet i's are tried there.
 class Absorb_Indexes {
 public:
+    // Every scan finds where it ends.
+    static constexpr bool kEndsFree = true;
+
     bool Build(const Plate_Area *c, int32_t n, Work_Arena *arena) {
         if (!m_rows.Build(c, n, arena, Absorb_Rule::Joinable))
             return false;
@@ -336,9 +352,11 @@ public:
         : m_c(c), m_n(n), m_rule(rule), m_arena(arena) {}
 
     int32_t Run(int32_t sweepLimit) {
-        m_block = static_cast<int32_t *>(ArenaAllocB(12 * std::max(m_n, 1), m_arena));
+        m_block = static_cast<int32_t *>(
+            ArenaAllocB((12 + static_cast<int32_t>(sizeof(VX_RECT))) * std::max(m_n, 1), m_arena));
         if (m_block != nullptr) {
-            m_end = m_block;
+            m_grownBoxes = reinterpret_cast<VX_RECT *>(m_block);
+            m_end = reinterpret_cast<int32_t *>(m_grownBoxes + m_n);
             m_grown = m_end + m_n;
             m_growing = m_grown + m_n;
         }
@@ -353,9 +371,9 @@ public:
 private:
     bool Sweep() {
         const bool revisit = m_endsKnown;
-        // The first sweep joins so much that the second scans nearly everything anew: the
-        // ends are kept from the second sweep on.
-        const bool keepEnds = m_block != nullptr && m_grownCount >= 0;
+        // Where the indexes tell the ends only on request, the first sweep, which joins so
+        // much that the second scans nearly everything anew, does not keep them.
+        const bool keepEnds = m_block != nullptr && (Indexes::kEndsFree || m_grownCount >= 0);
         int32_t growingCount = 0;
         int32_t g = 0;
         for (int32_t i = 0; i < m_n; ++i) {
@@ -385,6 +403,11 @@ private:
         m_unbuilt = false;
         std::swap(m_grown, m_growing);
         m_grownCount = growingCount;
+        // A candidate that grew keeps its shape until its own scan in the next sweep.
+        if (m_block != nullptr) {
+            for (int32_t t = 0; t < growingCount; ++t)
+                m_grownBoxes[t] = RectOf(m_c[m_grown[t]]);
+        }
         m_endsKnown = keepEnds;
         return growingCount > 0;
     }
@@ -394,10 +417,20 @@ private:
     // the grown candidates after i.
     int32_t TakenUpAt(int32_t i, int32_t g) {
         const int32_t end = m_end[i];
-        const int32_t *last = std::lower_bound(m_grown + g, m_grown + m_grownCount, end);
-        if (last - (m_grown + g) > kRevisitLimit)
+        if (g == m_grownCount || m_grown[g] > end) {
+            // Nothing grew up to the end: the scan ends there again unless it was removed.
+            return end >= m_n || m_c[end].removed == 0 ? -1 : end + 1;
+        }
+        if (g + kRevisitLimit < m_grownCount && m_grown[g + kRevisitLimit] < end)
             return i + 1;
+        const VX_RECT own = RectOf(m_c[i]);
         for (; g < m_grownCount && m_grown[g] < end; ++g) {
+            // A candidate whose rows miss i's joins nothing; one too far right ends the scan
+            // only when its height fits.
+            bool misfit = false;
+            const VX_RECT &box = m_grownBoxes[g];
+            if (BoxesAdjacent(own, box, m_rule.rowStep, &misfit) ? !RowsMeet(own, box) : misfit)
+                continue;
             const int32_t x = m_grown[g];
             const Scan_Step step = StepOf(m_c, i, x, m_rule);
             if (step == Scan_Step::kJoin)
@@ -416,7 +449,7 @@ private:
     bool Scan(int32_t i, int32_t from, int32_t *end) {
         // The indexes hold the candidates as they stand when they are built; the ones after
         // i change in this sweep only by being removed, which they are told.
-        if (!m_built && !m_unbuilt && m_grownCount >= 0 && int64_t{m_grownCount} * kSparse < m_n)
+        if (!m_built && !m_unbuilt && m_endsKnown && int64_t{m_grownCount} * kSparse < m_n)
             m_unbuilt = true;
         if (!m_built && !m_unbuilt) {
             m_built = m_indexes.Build(m_c, m_n, m_arena);
@@ -435,11 +468,12 @@ private:
     bool m_built = false;
     bool m_unbuilt = false;
     int32_t *m_block = nullptr;
-    int32_t *m_end = nullptr;     // per candidate whose last scan joined nothing: its end
-    int32_t *m_grown = nullptr;   // the candidates that grew in the sweep before, ascending
-    int32_t *m_growing = nullptr; // the ones growing in this sweep
-    int32_t m_grownCount = -1;    // -1 before the first sweep
-    bool m_endsKnown = false;     // whether the sweep before kept the ends
+    int32_t *m_end = nullptr;        // per candidate whose last scan joined nothing: its end
+    int32_t *m_grown = nullptr;      // the candidates that grew in the sweep before, ascending
+    VX_RECT *m_grownBoxes = nullptr; // and their rectangles
+    int32_t *m_growing = nullptr;    // the ones growing in this sweep
+    int32_t m_grownCount = -1;       // -1 before the first sweep
+    bool m_endsKnown = false;        // whether the sweep before kept the ends
 };
 
 // Sweeps of the rule's kind; with an arena and candidates sorted by left edge through the

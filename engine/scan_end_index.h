@@ -1,8 +1,9 @@
 // Finds where the locator's merge scan for one candidate ends: at the first later candidate
 // that is not removed, whose height fits the candidate's, and that starts too far right of
 // it. The candidates' left edges and heights are kept in compact tables, with the first
-// candidate at or right of every column; and bucketed by height, so that where boxes of
-// every height stand side by side the search looks only at the heights that fit.
+// candidate at or right of every column; and every block of 64 candidates (and every block
+// of 64 blocks) knows which heights it holds, so that where boxes of every height stand
+// side by side the search passes over whole blocks without a fitting height.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,9 @@ public:
     int32_t MaxHeight() const { return m_maxHeight; }
 
 private:
-    int32_t FirstEndByHeight(int32_t from, int32_t height, int32_t right, int32_t k) const;
-    int32_t NextPresent(int32_t at) const;
+    // The least index >= from of a candidate indexed whose height class is in `classes`
+    // (bit c: class c); n when there is none.
+    int32_t FirstOfClasses(int32_t from, uint64_t classes) const;
 
     int32_t m_n = 0;
     int32_t m_maxHeight = 0;
@@ -42,11 +44,12 @@ private:
     int32_t *m_left = nullptr;        // per candidate
     int32_t *m_height = nullptr;      // per candidate; -1 when not indexed
     int32_t *m_firstAtLeft = nullptr; // per column from m_leastLeft: first index at or right
-    int32_t *m_bucketStart = nullptr; // m_maxHeight + 2 offsets into the members
-    int32_t *m_index = nullptr;       // members by height, each height by ascending index
-    int32_t *m_memberLeft = nullptr;  // their left edges (ascending within a height)
-    int32_t *m_skip = nullptr;        // per member: itself when present, else a later one
-    int32_t *m_memberOf = nullptr;    // per candidate: its member position, or -1
+    // Height classes (the height, up to 63 for every taller one) of the candidates indexed
+    // when built, per block of 64 candidates and per block of 64 blocks; a removed
+    // candidate's class stays, so a block may claim one it no longer holds.
+    uint64_t *m_blockClasses = nullptr;
+    uint64_t *m_groupClasses = nullptr;
+    uint64_t m_allClasses = 0; // of all the candidates indexed
     void *m_block = nullptr;
 };
 
