@@ -224,6 +224,38 @@ TEST(MergeSweepEquivalence, RandomLayoutsOfBoxes) {
     }
 }
 
+// Tall boxes of a few colours whose chains grow over several sweeps, so that a grown
+// candidate comes to end a scan nearer than before and a later one then comes to join the
+// scanning candidate beyond that new end: the sweeps must not take the scan up there.
+TEST(MergeSweepEquivalence, ScanEndMovesNearerInALaterSweep) {
+    struct Box_Row {
+        int32_t left, top, right, bottom;
+        uint8_t r, g, b, polarity;
+    };
+    const Box_Row rows[] = {
+        {7, 8, 11, 49, 200, 60, 60, 0},       {34, 6, 36, 41, 230, 235, 240, 0},
+        {35, 14, 44, 54, 200, 60, 60, 128},   {70, 3, 81, 52, 230, 235, 240, 0},
+        {75, 1, 78, 34, 200, 60, 60, 0},      {97, 4, 107, 63, 20, 60, 200, 128},
+        {104, 7, 110, 49, 230, 235, 240, 0},  {168, 11, 176, 44, 230, 235, 240, 0},
+        {217, 22, 224, 54, 200, 60, 60, 0},   {218, 12, 225, 53, 200, 60, 60, 128},
+        {243, 8, 250, 52, 20, 60, 200, 128},  {276, 3, 287, 40, 240, 240, 240, 0},
+        {287, 20, 287, 48, 200, 60, 60, 0},   {288, 14, 291, 53, 230, 235, 240, 0},
+        {291, 15, 295, 56, 200, 60, 60, 128}, {306, 5, 313, 53, 20, 60, 200, 128},
+        {381, 1, 382, 39, 240, 240, 240, 0},  {391, 3, 393, 51, 230, 235, 240, 0},
+        {400, 12, 406, 52, 200, 60, 60, 128}, {436, 2, 437, 44, 240, 240, 240, 0},
+        {450, 4, 452, 58, 230, 235, 240, 0},  {454, 4, 458, 60, 20, 60, 200, 128}};
+    std::vector<Plate_Area> c;
+    for (const Box_Row &row : rows) {
+        Plate_Area a =
+            CandidateFromBox(VX_RECT{row.left, row.top, row.right, row.bottom}, row.polarity);
+        a.colour1[0] = row.r;
+        a.colour1[1] = row.g;
+        a.colour1[2] = row.b;
+        c.push_back(a);
+    }
+    ExpectSameSweeps(c, 1, 35);
+}
+
 TEST(MergeSweepEquivalence, ComponentsOfNoiseImages) {
     std::mt19937 random(7);
     struct Case {
