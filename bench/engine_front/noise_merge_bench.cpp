@@ -47,10 +47,13 @@ BENCHMARK(BM_LocatorOnNoise)
     ->Args({300, 2999, 0})
     ->Unit(benchmark::kMillisecond);
 
-// Arguments: width, height, skip (1: with the arena, 0: every pair).
+// Arguments: width, height, skip (1: with the arena, 0: every pair), row step (2: field
+// mode, half heights and double gaps: the most sweeps).
 void BM_MergeSweepsOnNoise(benchmark::State &state) {
     Noise_Front_End noise(static_cast<int32_t>(state.range(0)),
                           static_cast<int32_t>(state.range(1)));
+    const auto rowStep = static_cast<int32_t>(state.range(3));
+    noise.engine.settings().rowStep = rowStep;
     std::vector<lpr::Plate_Area> candidates;
     for (const lpr::Edge_Component &e :
          noise.engine.Components(0, kMinPlateWidth, kMaxPlateWidth, noise.region)) {
@@ -62,20 +65,21 @@ void BM_MergeSweepsOnNoise(benchmark::State &state) {
     std::sort(candidates.begin(), candidates.end(), lpr::CompareCandidateLeft);
     lpr::Work_Arena *arena = state.range(2) != 0 ? &noise.engine.settings().arena : nullptr;
     const auto n = static_cast<int32_t>(candidates.size());
+    int32_t sweeps = 0;
     for (auto _ : state) {
         std::vector<lpr::Plate_Area> c = candidates;
-        while (lpr::ChainMergeSweep(c.data(), n, 1, arena)) {
-        }
-        lpr::ShapeFilter(c.data(), n, 35);
-        while (lpr::AbsorbBackgroundSweep(c.data(), n, 1, arena)) {
-        }
+        sweeps = lpr::ChainMerge(c.data(), n, rowStep, arena) + 1;
+        lpr::ShapeFilter(c.data(), n, 35 * rowStep);
+        lpr::AbsorbBackground(c.data(), n, rowStep, arena);
         benchmark::DoNotOptimize(c.data());
     }
     state.counters["candidates"] = n;
+    state.counters["chain sweeps"] = sweeps;
 }
 BENCHMARK(BM_MergeSweepsOnNoise)
-    ->Args({1920, 1080, 1})
-    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1, 1})
+    ->Args({1920, 1080, 1, 2})
+    ->Args({1920, 1080, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,0 +1,464 @@
+// The plate locator's chain merge and background absorption: sweeps over the candidates,
+// sorted by left edge, that join neighbours into one candidate until a sweep joins nothing.
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/candidate_basics.h"
+#include "engine/end_box_index.h"
+#include "engine/plate_locator.h"
+#include "engine/plate_locator_steps.h"
+#include "engine/row_overlap_index.h"
+#include "engine/scan_end_index.h"
+
+namespace lpr {
+namespace {
+
+bool RowsMeet(const VX_RECT &a, const VX_RECT &b) {
+    return a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The chain merge and the absorption share one scan: for candidate i (not removed), each
+// later candidate j that is not removed, in order, is passed over when it is too far right
+// but its height does not fit i's, ends the scan when it is too far right and its height
+// fits, and is joined into i when it is close and the join's rule takes it; i grows with
+// each join and the scan goes on against the grown i.
+enum class Scan_Step { kPass, kJoin, kEnd };
+
+template <typename Rule>
+Scan_Step StepOf(const Plate_Area *c, int32_t i, int32_t j, const Rule &rule) {
+    if (c[j].removed != 0)
+        return Scan_Step::kPass;
+    bool misfit = false;
+    if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), rule.rowStep, &misfit))
+        return misfit ? Scan_Step::kPass : Scan_Step::kEnd;
+    return rule.Joins(c[i], c[j]) ? Scan_Step::kJoin : Scan_Step::kPass;
+}
+
+// Tells where a scan ended, when that is asked for.
+void SetEnd(int32_t *end, int32_t at) {
+    if (end != nullptr)
+        *end = at;
+}
+
+template <typename Rule> void JoinInto(Plate_Area *c, int32_t i, int32_t j, const Rule &rule) {
+    rule.Join(c[i], c[j]);
+    c[j].removed = 1;
+}
+
+// The scan for i from candidate `from` on, one candidate after the other. Returns whether
+// it joined anything; when not, *end is where it ended (n: it ran out of candidates).
+template <typename Rule>
+bool PlainScan(Plate_Area *c, int32_t n, int32_t i, int32_t from, const Rule &rule, int32_t *end) {
+    bool joined = false;
+    for (int32_t j = from; j < n; ++j) {
+        const Scan_Step step = StepOf(c, i, j, rule);
+        if (step == Scan_Step::kEnd) {
+            SetEnd(end, j);
+            return joined;
+        }
+        if (step == Scan_Step::kJoin) {
+            JoinInto(c, i, j, rule);
+            joined = true;
+        }
+    }
+    SetEnd(end, n);
+    return joined;
+}
+
+// The chain merge: j joins i when both have one colour and their facing end boxes line up.
+struct Chain_Rule {
+    int32_t rowStep;
+
+    static bool Scans(const Plate_Area &) { return true; }
+    // Only candidates whose rows meet join: end boxes that line up share rows, and each
+    // lies within its candidate's rows.
+    bool Joins(const Plate_Area &i, const Plate_Area &j) const {
+        return SameCandidateColour(i, j) && CandidatesAligned(i, j, rowStep);
+    }
+    static void Join(Plate_Area &i, const Plate_Area &j) {
+        WeightedColour(i.colour1, i.componentCount, j.colour1, j.componentCount, i.colour1);
+        Unite(i, j);
+        i.componentCount += j.componentCount;
+        if (j.rightEndBox.right > i.rightEndBox.right)
+            i.rightEndBox = j.rightEndBox;
+        if (j.leftEndBox.left < i.leftEndBox.left)
+            i.leftEndBox = j.leftEndBox;
+    }
+};
+
+// The absorption: a chain takes in one overlapping chain of the other polarity, its
+// plate background.
+struct Absorb_Rule {
+    int32_t rowStep;
+
+    // Only chains of three components or more absorb or are absorbed, and a candidate
+    // absorbs once; none of these counts changes during the absorption but by absorbing.
+    static bool Scans(const Plate_Area &i) { return i.componentCount > 2 && i.oppositeCount == 0; }
+    static bool Joinable(const Plate_Area &j) { return j.componentCount > 2; }
+    // Only candidates whose rows overlap (by 5 rows at least) join.
+    static bool Joins(const Plate_Area &i, const Plate_Area &j) {
+        const int32_t d = std::max(Height(i), Height(j)) > 40 ? 10 : 20;
+        const int32_t most = std::max(i.componentCount, j.componentCount);
+        const int32_t least = std::min(i.componentCount, j.componentCount);
+        const int32_t across = std::min(i.right, j.right) - std::max(i.left, j.left);
+        const int32_t down = std::min(i.bottom, j.bottom) - std::max(i.top, j.top);
+        return i.polarity != j.polarity && most > 3 && least > 2 && across >= d && down >= d / 2 &&
+               i.oppositeCount == 0;
+    }
+    static void Join(Plate_Area &i, const Plate_Area &j) {
+        i.oppositeCount = j.componentCount;
+        std::copy(j.colour1, j.colour1 + 3, i.colour2);
+        Unite(i, j);
+    }
+};
+
+// Builds two indexes (the second on top of the first in stack B) or neither.
+template <typename Build_First, typename Build_Second, typename Release_First>
+bool BuildBoth(Build_First buildFirst, Build_Second buildSecond, Release_First releaseFirst) {
+    if (!buildFirst())
+        return false;
+    if (buildSecond())
+        return true;
+    releaseFirst();
+    return false;
+}
+
+// The chain merge's scan for candidates sorted by left edge, looking only at what can
+// change its course. Of the candidates after i, only one that is adjacent to i and joins
+// it changes anything; it must have the same polarity, an end box whose top lies within a
+// quarter of the height of one of i's end boxes from that box's top, and a left edge no
+// further right than the gap allowed to the tallest box. The first such one before the
+// candidate that ends the scan (too far right, height fitting; the scan-end index tells)
+// is joined, i has grown, and the search goes on after it.
+class Chain_Indexes {
+public:
+    // Where a scan that joins nothing ends costs a search of its own.
+    static constexpr bool kEndsFree = false;
+
+    bool Build(const Plate_Area *c, int32_t n, Work_Arena *arena) {
+        return BuildBoth([&] { return m_ends.Build(c, n, arena); },
+                         [&] { return m_boxes.Build(c, n, arena); },
+                         [&] { m_ends.Release(arena); });
+    }
+    void Release(Work_Arena *arena) {
+        m_boxes.Release(arena);
+        m_ends.Release(arena);
+    }
+
+    bool Scan(Plate_Area *c, int32_t n, int32_t i, int32_t from, const Chain_Rule &rule,
+              int32_t *end) {
+        const int32_t k = rule.rowStep;
+        Plate_Area &a = c[i];
+        bool joined = false;
+        while (from < n) {
+            const int32_t h = Height(a);
+            const int32_t to =
+                m_ends.FirstLeftBeyond(from, int64_t{a.right} +
+                                                 int64_t{2} * ((h + m_ends.MaxHeight()) / 2) * k) -
+                1;
+            // Where the scan ends is looked up only when it is asked for or decides a join.
+            int32_t stop = -1;
+            if (end != nullptr) {
+                stop = m_ends.FirstEnd(from, h, a.right, k);
+                *end = stop;
+            }
+            const int32_t last = stop < 0 ? to : std::min(to, stop - 1);
+            const int32_t found = last < from ? -1 : FirstJoining(c, i, from, last, rule);
+            if (found < 0 || (stop < 0 && m_ends.FirstEnd(from, h, a.right, k) < found))
+                return joined;
+            JoinInto(c, i, found, rule);
+            m_ends.Remove(found);
+            joined = true;
+            from = found + 1;
+        }
+        if (end != nullptr)
+            *end = n;
+        return joined;
+    }
+
+private:
+    int32_t FirstJoining(const Plate_Area *c, int32_t i, int32_t from, int32_t to,
+                         const Chain_Rule &rule) const {
+        const Plate_Area &a = c[i];
+        const VX_RECT *own[2] = {&a.leftEndBox, &a.rightEndBox};
+        int32_t spans[2][2];
+        for (int32_t e = 0; e < 2; ++e) {
+            const int32_t quarter = (own[e]->bottom - own[e]->top) / 4;
+            spans[e][0] = own[e]->top - quarter;
+            spans[e][1] = own[e]->top + quarter;
+        }
+        return m_boxes.FirstAccepted(i + 1, from, to, spans, [&](int32_t j) {
+            bool misfit = false;
+            return c[j].removed == 0 && c[j].polarity == a.polarity &&
+                   BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) &&
+                   rule.Joins(a, c[j]);
+        });
+    }
+
+    Scan_End_Index m_ends;
+    End_Box_Index m_boxes;
+};
+
+// How many candidates the absorption's scan looks at one by one before it asks the
+// indexes: most scans end within a few steps, sooner than the indexes answer.
+constexpr int32_t kPlainSteps = 8;
+
+// The absorption's scan for candidates sorted by left edge, looking only at what can
+// change its course. While i keeps its shape, the scan runs up to the first j that ends it
+// (found among the heights that fit i's); every j before that is adjacent to i or of a
+// height that does not fit, and an absorption needs the rows of i and j to overlap by at
+// least 5 rows, so only the candidates whose rows meet i's are tried there.
+class Absorb_Indexes {
+public:
+    // Every scan finds where it ends.
+    static constexpr bool kEndsFree = true;
+
+    bool Build(const Plate_Area *c, int32_t n, Work_Arena *arena) {
+        return BuildBoth([&] { return m_rows.Build(c, n, arena, Absorb_Rule::Joinable); },
+                         [&] { return m_ends.Build(c, n, arena); }, [&] { m_rows.Release(arena); });
+    }
+    void Release(Work_Arena *arena) {
+        m_ends.Release(arena);
+        m_rows.Release(arena);
+    }
+
+    bool Scan(Plate_Area *c, int32_t n, int32_t i, int32_t from, const Absorb_Rule &rule,
+              int32_t *end) {
+        const auto joinPair = [&](int32_t j) {
+            JoinInto(c, i, j, rule);
+            m_rows.Remove(j);
+            m_ends.Remove(j);
+        };
+        // A candidate absorbs once: after that its scan joins nothing more.
+        while (from < n) {
+            // The first few candidates one by one.
+            int32_t steps = 0;
+            for (; from < n && steps < kPlainSteps; ++from) {
+                if (c[from].removed != 0)
+                    continue;
+                ++steps;
+                const Scan_Step step = StepOf(c, i, from, rule);
+                if (step == Scan_Step::kEnd) {
+                    SetEnd(end, from);
+                    return false;
+                }
+                if (step == Scan_Step::kJoin) {
+                    joinPair(from);
+                    return true;
+                }
+            }
+            if (from >= n)
+                break;
+            const int32_t stop = m_ends.FirstEnd(from, Height(c[i]), c[i].right, rule.rowStep);
+            m_rows.StartWalk(from, stop - 1, c[i].top, c[i].bottom, &m_walk);
+            for (int32_t j; (j = m_rows.Next(&m_walk)) >= 0;) {
+                if (StepOf(c, i, j, rule) == Scan_Step::kJoin) {
+                    joinPair(j);
+                    return true;
+                }
+            }
+            SetEnd(end, stop);
+            return false;
+        }
+        SetEnd(end, n);
+        return false;
+    }
+
+private:
+    Row_Overlap_Index m_rows;
+    Scan_End_Index m_ends;
+    Row_Overlap_Index::Walk m_walk;
+};
+
+// Sweeps of one kind over candidates sorted by left edge, until one joins nothing or the
+// limit is reached; returns how many joined something.
+//
+// A scan that joined nothing reads only i and the candidates after it up to the one that
+// ended it. In the next sweep i is the same (only its own scan changes it), and of those
+// candidates only the ones that grew in the sweep before (each in its own scan, after i's)
+// and the ending one can lead elsewhere: one removed since is passed over as before, unless
+// it ended the scan. So a scan is taken up again only where that can change: the grown
+// candidates before the old end and the old end itself are looked at in order; one that
+// now joins i, or the old end when it no longer ends the scan, is where the scan goes on
+// (everything before it is passed over, as before); one that now ends the scan is the new
+// end. Candidates that grew are scanned anew.
+// A scan with more grown candidates than this before its old end is done anew: looking
+// at each of them costs more than the indexes' scan.
+constexpr int32_t kRevisitLimit = 16;
+// A sweep after one where fewer than one candidate in this many grew scans one candidate
+// after the other: its few scans cost less than building the indexes.
+constexpr int32_t kSparse = 256;
+
+template <typename Rule, typename Indexes> class Revisiting_Sweeps {
+public:
+    Revisiting_Sweeps(Plate_Area *c, int32_t n, const Rule &rule, Work_Arena *arena)
+        : m_c(c), m_n(n), m_rule(rule), m_arena(arena) {}
+
+    int32_t Run(int32_t sweepLimit) {
+        m_block = static_cast<int32_t *>(
+            ArenaAllocB((12 + static_cast<int32_t>(sizeof(VX_RECT))) * std::max(m_n, 1), m_arena));
+        if (m_block != nullptr) {
+            m_grownBoxes = reinterpret_cast<VX_RECT *>(m_block);
+            m_end = reinterpret_cast<int32_t *>(m_grownBoxes + m_n);
+            m_grown = m_end + m_n;
+            m_growing = m_grown + m_n;
+        }
+        int32_t joinedSweeps = 0;
+        while (joinedSweeps < sweepLimit && Sweep())
+            ++joinedSweeps;
+        if (m_block != nullptr)
+            ArenaReleaseB(m_block, m_arena);
+        return joinedSweeps;
+    }
+
+private:
+    bool Sweep() {
+        const bool revisit = m_endsKnown;
+        // Where the indexes tell the ends only on request, the first sweep, which joins so
+        // much that the second scans nearly everything anew, does not keep them.
+        const bool keepEnds = m_block != nullptr && (Indexes::kEndsFree || m_grownCount >= 0);
+        int32_t growingCount = 0;
+        int32_t g = 0;
+        for (int32_t i = 0; i < m_n; ++i) {
+            if (m_c[i].removed != 0 || !Rule::Scans(m_c[i]))
+                continue;
+            int32_t from = i + 1;
+            if (revisit) {
+                while (g < m_grownCount && m_grown[g] < i)
+                    ++g;
+                if (g == m_grownCount || m_grown[g] != i)
+                    from = TakenUpAt(i, g);
+            }
+            if (from < 0)
+                continue;
+            int32_t end = m_n;
+            if (Scan(i, from, keepEnds ? &end : nullptr)) {
+                if (m_block != nullptr)
+                    m_growing[growingCount] = i;
+                ++growingCount;
+            } else if (keepEnds) {
+                m_end[i] = end;
+            }
+        }
+        if (m_built)
+            m_indexes.Release(m_arena);
+        m_built = false;
+        m_unbuilt = false;
+        std::swap(m_grown, m_growing);
+        m_grownCount = growingCount;
+        // A candidate that grew keeps its shape until its own scan in the next sweep.
+        if (m_block != nullptr) {
+            for (int32_t t = 0; t < growingCount; ++t)
+                m_grownBoxes[t] = RectOf(m_c[m_grown[t]]);
+        }
+        m_endsKnown = keepEnds;
+        return growingCount > 0;
+    }
+
+    // Where the scan for i (unchanged since its last scan, which joined nothing) must go
+    // on, or -1 when it takes the same course (its end kept up to date). g: the first of
+    // the grown candidates after i.
+    int32_t TakenUpAt(int32_t i, int32_t g) {
+        const int32_t end = m_end[i];
+        if (g == m_grownCount || m_grown[g] > end) {
+            // Nothing grew up to the end: the scan ends there again unless it was removed.
+            return end >= m_n || m_c[end].removed == 0 ? -1 : end + 1;
+        }
+        if (g + kRevisitLimit < m_grownCount && m_grown[g + kRevisitLimit] < end)
+            return i + 1;
+        const VX_RECT own = RectOf(m_c[i]);
+        for (; g < m_grownCount && m_grown[g] < end; ++g) {
+            // A candidate whose rows miss i's joins nothing; one too far right ends the scan
+            // only when its height fits.
+            bool misfit = false;
+            const VX_RECT &box = m_grownBoxes[g];
+            if (BoxesAdjacent(own, box, m_rule.rowStep, &misfit) ? !RowsMeet(own, box) : misfit)
+                continue;
+            const int32_t x = m_grown[g];
+            const Scan_Step step = StepOf(m_c, i, x, m_rule);
+            if (step == Scan_Step::kJoin)
+                return x;
+            if (step == Scan_Step::kEnd) {
+                m_end[i] = x;
+                return -1;
+            }
+        }
+        if (end >= m_n)
+            return -1;
+        const Scan_Step step = StepOf(m_c, i, end, m_rule);
+        return step == Scan_Step::kEnd ? -1 : step == Scan_Step::kJoin ? end : end + 1;
+    }
+
+    bool Scan(int32_t i, int32_t from, int32_t *end) {
+        // The indexes hold the candidates as they stand when they are built; the ones after
+        // i change in this sweep only by being removed, which they are told.
+        if (!m_built && !m_unbuilt && m_endsKnown && int64_t{m_grownCount} * kSparse < m_n)
+            m_unbuilt = true;
+        if (!m_built && !m_unbuilt) {
+            m_built = m_indexes.Build(m_c, m_n, m_arena);
+            m_unbuilt = !m_built;
+        }
+        if (m_built)
+            return m_indexes.Scan(m_c, m_n, i, from, m_rule, end);
+        return PlainScan(m_c, m_n, i, from, m_rule, end);
+    }
+
+    Plate_Area *m_c;
+    int32_t m_n;
+    Rule m_rule;
+    Work_Arena *m_arena;
+    Indexes m_indexes;
+    bool m_built = false;
+    bool m_unbuilt = false;
+    int32_t *m_block = nullptr;
+    int32_t *m_end = nullptr;        // per candidate whose last scan joined nothing: its end
+    int32_t *m_grown = nullptr;      // the candidates that grew in the sweep before, ascending
+    VX_RECT *m_grownBoxes = nullptr; // and their rectangles
+    int32_t *m_growing = nullptr;    // the ones growing in this sweep
+    int32_t m_grownCount = -1;       // -1 before the first sweep
+    bool m_endsKnown = false;        // whether the sweep before kept the ends
+};
+
+// Sweeps of the rule's kind; with an arena and candidates sorted by left edge through the
+// indexes, else one pair after the other.
+template <typename Rule, typename Indexes>
+int32_t RunSweeps(Plate_Area *c, int32_t n, const Rule &rule, Work_Arena *arena,
+                  int32_t sweepLimit) {
+    if (arena != nullptr && SortedByLeft(c, n))
+        return Revisiting_Sweeps<Rule, Indexes>(c, n, rule, arena).Run(sweepLimit);
+    int32_t joinedSweeps = 0;
+    for (; joinedSweeps < sweepLimit; ++joinedSweeps) {
+        bool joined = false;
+        for (int32_t i = 0; i < n; ++i) {
+            if (c[i].removed == 0 && Rule::Scans(c[i]) && PlainScan(c, n, i, i + 1, rule, nullptr))
+                joined = true;
+        }
+        if (!joined)
+            break;
+    }
+    return joinedSweeps;
+}
+
+} // namespace
+
+int32_t ChainMerge(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena,
+                   int32_t sweepLimit) {
+    return RunSweeps<Chain_Rule, Chain_Indexes>(candidates, n, Chain_Rule{rowStep}, arena,
+                                                sweepLimit);
+}
+
+bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena) {
+    return ChainMerge(candidates, n, rowStep, arena, 1) > 0;
+}
+
+int32_t AbsorbBackground(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena,
+                         int32_t sweepLimit) {
+    return RunSweeps<Absorb_Rule, Absorb_Indexes>(candidates, n, Absorb_Rule{rowStep}, arena,
+                                                  sweepLimit);
+}
+
+bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena) {
+    return AbsorbBackground(candidates, n, rowStep, arena, 1) > 0;
+}
+
+} // namespace lpr
