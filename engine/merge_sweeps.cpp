@@ -270,6 +270,13 @@ private:
     Row_Overlap_Index::Walk m_walk;
 };
 
+// A scan with more grown candidates than this before its old end is done anew: looking
+// at each of them costs more than the indexes' scan.
+constexpr int32_t kRevisitLimit = 64;
+// A sweep after one where fewer than one candidate in this many grew scans one candidate
+// after the other: its few scans cost less than building the indexes.
+constexpr int32_t kSparse = 1024;
+
 // Sweeps of one kind over candidates sorted by left edge, until one joins nothing or the
 // limit is reached; returns how many joined something.
 //
@@ -281,14 +288,8 @@ private:
 // candidates before the old end and the old end itself are looked at in order; one that
 // now joins i, or the old end when it no longer ends the scan, is where the scan goes on
 // (everything before it is passed over, as before); one that now ends the scan is the new
-// end. Candidates that grew are scanned anew.
-// A scan with more grown candidates than this before its old end is done anew: looking
-// at each of them costs more than the indexes' scan.
-constexpr int32_t kRevisitLimit = 16;
-// A sweep after one where fewer than one candidate in this many grew scans one candidate
-// after the other: its few scans cost less than building the indexes.
-constexpr int32_t kSparse = 256;
-
+// end. Candidates that grew are scanned anew. The ends are kept exact (a nearer one found
+// is recorded), since a later sweep judges removals and growth against them.
 template <typename Rule, typename Indexes> class Revisiting_Sweeps {
 public:
     Revisiting_Sweeps(Plate_Area *c, int32_t n, const Rule &rule, Work_Arena *arena)
