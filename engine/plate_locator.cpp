@@ -21,17 +21,8 @@ namespace lpr {
 namespace {
 
 constexpr int32_t kMaxComponents = 30000;
-constexpr int32_t kReddishMargin = 21;
-constexpr int32_t kColourCloseLimit = 2001;
 constexpr int32_t kRefineWindowLimit = 300;
 constexpr int32_t kNoDistance = 1000000;
-
-int32_t SquaredDistance(const uint8_t *a, const uint8_t *b) {
-    int32_t d = 0;
-    for (int32_t k = 0; k < 3; ++k)
-        d += (a[k] - b[k]) * (a[k] - b[k]);
-    return d;
-}
 
 bool IsYellowOrGreen(int32_t colourClass) {
     return colourClass == kPlateColourYellow || colourClass == kPlateColourGreen;
@@ -310,31 +301,6 @@ void FillMargin(int32_t *distance, int32_t from, int32_t to, int32_t step) {
 }
 
 } // namespace
-
-bool BoxesAdjacent(const VX_RECT &a, const VX_RECT &b, int32_t k, bool *heightsMisfit) {
-    const int32_t ha = a.bottom - a.top;
-    const int32_t hb = b.bottom - b.top;
-    *heightsMisfit = !((hb >> 1) <= ha && ha <= hb + (hb >> 1));
-    return b.left - a.right <= 2 * ((ha + hb) / 2) * k;
-}
-
-bool CandidatesAligned(const Plate_Area &a, const Plate_Area &b, int32_t /*rowStep*/) {
-    const bool bOnLeft = std::abs(a.rightEndBox.right - b.leftEndBox.left) >
-                         std::abs(a.leftEndBox.left - b.rightEndBox.right);
-    const VX_RECT &p = bOnLeft ? a.leftEndBox : a.rightEndBox;
-    const VX_RECT &q = bOnLeft ? b.rightEndBox : b.leftEndBox;
-    const int32_t m = std::min(p.bottom - p.top, q.bottom - q.top);
-    return 4 * std::abs(q.bottom - p.bottom) <= m && 4 * std::abs(p.top - q.top) <= m;
-}
-
-bool SameCandidateColour(const Plate_Area &a, const Plate_Area &b) {
-    if (a.polarity != b.polarity)
-        return false;
-    const int32_t r = a.colour1[0];
-    if (r - a.colour1[1] >= kReddishMargin && r - a.colour1[2] >= kReddishMargin)
-        return true;
-    return SquaredDistance(a.colour1, b.colour1) < kColourCloseLimit;
-}
 
 bool CandidateColourClose(const Plate_Area &a, const Plate_Area &b) {
     int32_t d1, d2;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/candidate_pairs.h"
 #include "engine/context.h"
 
 namespace lpr {
@@ -15,14 +16,6 @@ namespace lpr {
 int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t *count,
                      const VX_RECT *region, Engine_Settings *settings);
 
-// Whether b starts close enough right of a's right edge; *heightsMisfit tells whether
-// their heights cannot belong to one plate.
-bool BoxesAdjacent(const VX_RECT &a, const VX_RECT &b, int32_t k, bool *heightsMisfit);
-
-// Whether the facing end boxes of two candidates line up at top and bottom.
-bool CandidatesAligned(const Plate_Area &a, const Plate_Area &b, int32_t rowStep);
-
-bool SameCandidateColour(const Plate_Area &a, const Plate_Area &b);
 bool CandidateColourClose(const Plate_Area &a, const Plate_Area &b);
 
 bool CompareCandidateLeft(const Plate_Area &a, const Plate_Area &b);
