@@ -57,15 +57,4 @@ void End_Box_Index::Release(Work_Arena *arena) {
     m_block = nullptr;
 }
 
-const int32_t *End_Box_Index::FirstMember(int32_t r, int32_t base, int32_t from) const {
-    const int32_t end = m_rowStart[r + 1];
-    int32_t &passed = m_passed[r];
-    while (passed < end && m_members[passed] < base)
-        ++passed;
-    int32_t at = passed;
-    while (at < end && m_members[at] < from)
-        ++at;
-    return m_members + at;
-}
-
 } // namespace lpr

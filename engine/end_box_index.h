@@ -51,7 +51,16 @@ public:
 
 private:
     // Row r's first member with an index of at least `from`, and the end of its members.
-    const int32_t *FirstMember(int32_t r, int32_t base, int32_t from) const;
+    const int32_t *FirstMember(int32_t r, int32_t base, int32_t from) const {
+        const int32_t end = m_rowStart[r + 1];
+        int32_t &passed = m_passed[r];
+        while (passed < end && m_members[passed] < base)
+            ++passed;
+        int32_t at = passed;
+        while (at < end && m_members[at] < from)
+            ++at;
+        return m_members + at;
+    }
     const int32_t *RowEnd(int32_t r) const { return m_members + m_rowStart[r + 1]; }
 
     int32_t m_rows = 0;

@@ -30,7 +30,8 @@ Plate_Area CandidateFromBox(const VX_RECT &box, uint8_t polarity);
 // something; returns how many joined something. With an arena, and candidates sorted by
 // left edge as the locator keeps them, the sweeps skip pairs that cannot join, and every
 // sweep after the first looks again only at the scans that the one before can have changed
-// (same result, far fewer comparisons on busy images).
+// (same result, far fewer comparisons on busy images). The candidates' end boxes lie
+// within their rectangles, as the locator makes them.
 int32_t ChainMerge(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena = nullptr,
                    int32_t sweepLimit = std::numeric_limits<int32_t>::max());
 
