@@ -96,9 +96,9 @@ bool SameRect(const VX_RECT &a, const VX_RECT &b) {
 
 struct Arena_Buffers {
     std::vector<uint8_t> a = std::vector<uint8_t>(1 << 16);
-    std::vector<uint8_t> b = std::vector<uint8_t>(16 << 20);
+    std::vector<uint8_t> b;
     Work_Arena arena{};
-    Arena_Buffers() {
+    explicit Arena_Buffers(int32_t bytesB = 16 << 20) : b(static_cast<size_t>(bytesB)) {
         ArenaInit(&arena, a.data(), static_cast<int32_t>(a.size()), b.data(),
                   static_cast<int32_t>(b.size()));
     }
@@ -128,11 +128,14 @@ void ExpectSameRuns(std::vector<Plate_Area> &plain, std::vector<Plate_Area> &fas
 
 // Runs the chain merge and the absorption to their ends both ways, with the shape filter
 // between them as the locator does.
-void ExpectSameSweeps(std::vector<Plate_Area> candidates, int32_t rowStep, int32_t aspect) {
+// A smaller stack B leaves the sweeps without the room for what they remember between
+// sweeps, or for their indexes: they fall back on scanning more.
+void ExpectSameSweeps(std::vector<Plate_Area> candidates, int32_t rowStep, int32_t aspect,
+                      int32_t arenaBytes = 16 << 20) {
     std::sort(candidates.begin(), candidates.end(), CompareCandidateLeft);
     std::vector<Plate_Area> plain = candidates;
     std::vector<Plate_Area> fast = candidates;
-    Arena_Buffers buffers;
+    Arena_Buffers buffers(arenaBytes);
     const int32_t n = static_cast<int32_t>(fast.size());
     ExpectSameRuns(
         plain, fast, [rowStep](std::vector<Plate_Area> &c) { return PlainChain(c, rowStep); },
@@ -292,6 +295,36 @@ TEST(MergeSweepEquivalence, ComponentsOfNoiseImages) {
             if (HasFatalFailure())
                 return;
         }
+    }
+}
+
+// The same sweeps where stack B holds too little for the indexes, or for the ends and grown
+// candidates kept between sweeps as well: the scans they fall back on give the same result.
+TEST(MergeSweepEquivalence, ComponentsOfNoiseImagesInTightArenas) {
+    std::mt19937 random(13);
+    const int32_t width = 640;
+    const int32_t height = 480;
+    probe::Front_End front(70, 400);
+    ASSERT_TRUE(front.ok());
+    front.settings().rowStep = 2;
+    std::vector<uint8_t> pixels;
+    MakeNoiseImage(front, pixels, width, height, random);
+    std::vector<Plate_Area> c;
+    for (const Edge_Component &e : front.Components(0, 70, 400, probe::WholeImage(width, height))) {
+        Plate_Area a = CandidateFromBox(VX_RECT{e.left, e.top, e.right, e.bottom}, e.polarity);
+        a.colour1[0] = a.colour1[1] = a.colour1[2] =
+            static_cast<uint8_t>(200 + 20 * ((e.left + e.top) % 3));
+        c.push_back(a);
+    }
+    ASSERT_GT(c.size(), 1000u);
+    const int32_t n = static_cast<int32_t>(c.size());
+    // Nothing at all; the indexes but not what is kept between sweeps; that but no index;
+    // both.
+    for (const int32_t bytes : {0, 20 * n, 40 * n, 48 * n}) {
+        SCOPED_TRACE(::testing::Message() << "stack B of " << bytes << " bytes");
+        ExpectSameSweeps(c, 2, 70, bytes);
+        if (HasFatalFailure())
+            return;
     }
 }
 
