@@ -28,7 +28,7 @@ private:
     Bit_Run *m_runs;
 };
 
-template <bool kSkip>
+template <bool kWholeWords>
 int32_t ExtractRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs, int32_t *count,
                     Engine_Settings *settings) {
     const Pipeline_State &p = *settings->pipeline;
@@ -37,7 +37,7 @@ int32_t ExtractRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs,
     Run_Writer<Run_Array> writer(CurrentBitImage(p), BitRowBytes(p.greyWidth), rect, minLen, maxLen,
                                  sink, *count);
     for (int32_t y = rect.top; y < rect.bottom; ++y)
-        writer.Row<kSkip>(y);
+        writer.Row<kWholeWords>(y);
     *count = writer.written();
     return 0;
 }

@@ -12,19 +12,40 @@
 namespace lpr {
 namespace bit_runs {
 
-// How many of a byte's bits, from its most significant down, are 0 before the first 1
-// (8 for the byte 0): the column of the first changed pixel in a byte of bits.
-constexpr std::array<uint8_t, 256> LeadingZerosOfBytes() {
-    std::array<uint8_t, 256> table{};
-    for (int32_t byte = 0; byte < 256; ++byte) {
-        uint8_t zeros = 0;
-        while (zeros < 8 && (byte & (0x80 >> zeros)) == 0)
-            ++zeros;
-        table[byte] = zeros;
-    }
+// Where the lowest set bit of a word is, from the word's lowest set bit times a de Bruijn
+// sequence: the top six bits of the product differ for each of the 64 places.
+constexpr uint64_t kDeBruijn64 = 0x03f79d71b4cb0a89u;
+constexpr std::array<uint8_t, 64> PlacesOfLowestBits() {
+    std::array<uint8_t, 64> table{};
+    for (int32_t place = 0; place < 64; ++place)
+        table[((uint64_t{1} << place) * kDeBruijn64) >> 58] = static_cast<uint8_t>(place);
     return table;
 }
-constexpr std::array<uint8_t, 256> kLeadingZerosOfByte = LeadingZerosOfBytes();
+constexpr std::array<uint8_t, 64> kPlaceOfLowestBit = PlacesOfLowestBits();
+
+inline int32_t LowestBitPlace(uint64_t word) {
+    return kPlaceOfLowestBit[((word & (~word + 1)) * kDeBruijn64) >> 58];
+}
+
+// Columns base .. base + 63 of a packed row of rowBytes bytes (base a multiple of 8) as
+// the bits 0 .. 63 of a word, column base in the lowest; columns past the row read 0.
+inline uint64_t ColumnsOfWord(const uint8_t *row, int32_t base, int32_t rowBytes) {
+    const uint8_t *bytes = row + (base >> 3);
+    const int32_t n = std::min(rowBytes - (base >> 3), 8);
+    uint64_t word = 0;
+    if (n == 8) {
+        for (int32_t k = 0; k < 8; ++k)
+            word |= static_cast<uint64_t>(bytes[k]) << (8 * k);
+    } else {
+        for (int32_t k = 0; k < n; ++k)
+            word |= static_cast<uint64_t>(bytes[k]) << (8 * k);
+    }
+    // The leftmost column of a byte is its most significant bit: turn each byte round.
+    word = ((word >> 1) & 0x5555555555555555u) | ((word & 0x5555555555555555u) << 1);
+    word = ((word >> 2) & 0x3333333333333333u) | ((word & 0x3333333333333333u) << 2);
+    word = ((word >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((word & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    return word;
+}
 
 // The rectangle limited to the image, so that no row or column outside it is read.
 inline VX_RECT ClampToImage(VX_RECT r, int32_t w, int32_t h) {
@@ -37,8 +58,9 @@ inline VX_RECT ClampToImage(VX_RECT r, int32_t w, int32_t h) {
 
 // Walks one row's runs at a time, decides which to keep and hands each kept run and each
 // row's end marker to Sink (Run(start, length, value) and EndMarker(right)), counting the
-// records against the capacity of a run array. The walk with skipping and the one without
-// share everything else so that they can only differ in the skipping.
+// records against the capacity of a run array. The walk that finds the changes of value
+// 64 columns at a time and the one that reads every bit share everything else, so that
+// they can only differ in how they find the changes.
 template <typename Sink> class Run_Writer {
 public:
     Run_Writer(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen, int32_t maxLen,
@@ -48,22 +70,33 @@ public:
 
     int32_t written() const { return m_written; }
 
-    template <bool kSkipUniformBytes> void Row(int32_t y) {
+    template <bool kWholeWords> void Row(int32_t y) {
         const int32_t rowsLeft = m_rect.bottom - y; // end markers still to come, this one too
         if (m_written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
             const uint8_t *row = m_image + static_cast<int64_t>(y) * m_rowBytes;
             int32_t start = m_rect.left;
             uint8_t value = BitAt(row, m_rect.left);
-            int32_t x = m_rect.left;
-            if (kSkipUniformBytes) {
-                // From one change of value to the next, a byte at a time.
-                while ((x = NextChange(row, x, value)) < m_rect.right) {
-                    EndRun(y, start, x - start, value, x, rowsLeft);
-                    start = x;
-                    value = static_cast<uint8_t>(value ^ 0x80);
+            if (kWholeWords) {
+                // Each set bit of changes marks a column whose bit differs from the one
+                // on its left; only the columns after left and before right count.
+                uint64_t previous = 0; // the last column of the word before, in bit 0
+                for (int32_t base = m_rect.left & ~63; base < m_rect.right; base += 64) {
+                    const uint64_t word = ColumnsOfWord(row, base, m_rowBytes);
+                    uint64_t changes = word ^ ((word << 1) | previous);
+                    previous = word >> 63;
+                    if (base <= m_rect.left)
+                        changes &= (~uint64_t{0} << (m_rect.left - base)) << 1;
+                    if (m_rect.right - base < 64)
+                        changes &= (uint64_t{1} << (m_rect.right - base)) - 1;
+                    for (; changes != 0; changes &= changes - 1) {
+                        const int32_t x = base + LowestBitPlace(changes);
+                        EndRun(y, start, x - start, value, x, rowsLeft);
+                        start = x;
+                        value = static_cast<uint8_t>(value ^ 0x80);
+                    }
                 }
             } else {
-                for (; x < m_rect.right; ++x) {
+                for (int32_t x = m_rect.left; x < m_rect.right; ++x) {
                     const uint8_t bit = BitAt(row, x);
                     if (bit != value) {
                         EndRun(y, start, x - start, value, x, rowsLeft);
@@ -83,25 +116,6 @@ public:
     }
 
 private:
-    // The first column after x whose bit differs from value, or a column at or beyond the
-    // rectangle's right edge when there is none before it.
-    int32_t NextChange(const uint8_t *row, int32_t x, uint8_t value) const {
-        const uint8_t same = value != 0 ? 0xFF : 0x00;
-        ++x;
-        if (x >= m_rect.right)
-            return x;
-        // The rest of x's byte, the columns before x shifted out.
-        uint32_t differ = static_cast<uint8_t>((row[x >> 3] ^ same) << (x & 7));
-        if (differ != 0)
-            return x + kLeadingZerosOfByte[differ];
-        for (x = (x | 7) + 1; x < m_rect.right; x += 8) {
-            differ = static_cast<uint8_t>(row[x >> 3] ^ same);
-            if (differ != 0)
-                return x + kLeadingZerosOfByte[differ];
-        }
-        return x;
-    }
-
     void Record(int32_t start, int32_t len, uint8_t value, int32_t rowsLeft) {
         // Room stays for the end markers of this and every later row.
         if (m_written + rowsLeft >= m_capacity)

@@ -84,16 +84,17 @@ public:
     // heights or touching the image border, each time by moving the last entry into the
     // gap and looking at the moved one again. Returns how many are left.
     int32_t Keep(int32_t minHeight, int32_t maxHeight, int32_t w, int32_t h) {
-        for (int32_t c = 0; c < m_n; ++c)
-            m_order[c] = c;
-        const int32_t unmerged =
-            RemoveWhere(m_order, m_n, [&](int32_t c) { return m_parent[c] != c; });
-        return RemoveWhere(m_order, unmerged, [&](int32_t c) {
-            const Flipped_Box &b = m_box[c];
-            const int32_t height = b.bottom + b.negTop;
-            const bool inside = b.negLeft < 0 && b.negTop < 0 && b.right < w && b.bottom < h;
-            return height < minHeight || height > maxHeight || !inside;
-        });
+        const int32_t unmerged = RemoveWhere(
+            m_n, [&](int32_t k) { return k; }, [&](int32_t c) { return m_parent[c] != c; });
+        return RemoveWhere(
+            unmerged, [&](int32_t k) { return m_order[k]; },
+            [&](int32_t c) {
+                const Flipped_Box &b = m_box[c];
+                const int32_t height = b.bottom + b.negTop;
+                const bool inside =
+                    (b.negLeft < 0) & (b.negTop < 0) & (b.right < w) & (b.bottom < h);
+                return (height < minHeight) | (height > maxHeight) | !inside;
+            });
     }
 
     // The k-th component left by Keep; its parent is its own index in the table.
@@ -104,13 +105,21 @@ public:
     }
 
 private:
-    template <typename Drop> static int32_t RemoveWhere(int32_t *order, int32_t n, Drop drop) {
+    // Compacts the list of n entries, the k-th being at(k), into m_order by moving the last
+    // entry into every dropped one; the entry moved in is looked at again. Each step
+    // either keeps an entry or drops one, chosen without a branch: which is as good as
+    // random on noise. at(k) may read m_order[k]: only places at or before i are written,
+    // and an entry is read before its place is.
+    template <typename At, typename Drop> int32_t RemoveWhere(int32_t n, At at, Drop drop) {
         int32_t i = 0;
+        int32_t from = 0; // where the entry looked at next comes from
         while (i < n) {
-            if (drop(order[i]))
-                order[i] = order[--n];
-            else
-                ++i;
+            const int32_t c = at(from);
+            const bool dropped = drop(c);
+            m_order[i] = c;
+            i += dropped ? 0 : 1;
+            n -= dropped ? 1 : 0;
+            from = dropped ? n : i;
         }
         return n;
     }
