@@ -12,6 +12,7 @@ namespace {
 
 using bit_runs::ClampToImage;
 using bit_runs::Component_Table;
+using bit_runs::Flipped_Box;
 using bit_runs::Run_Writer;
 using bit_runs::RunBox;
 
@@ -55,16 +56,21 @@ struct Labelled_Run {
 // component it meets. Stops taking runs once the table holds capacity components.
 class Row_Labeller {
 public:
+    // Each list ends in a run past every column.
+    static constexpr int32_t kEnds = 1;
+
     // Bytes of row lists for rows of up to w runs.
     static int64_t RowBytes(int32_t w) {
-        return 4 * (static_cast<int64_t>(w) + 1) * static_cast<int64_t>(sizeof(Labelled_Run));
+        return 4 * (static_cast<int64_t>(w) + kEnds) * static_cast<int64_t>(sizeof(Labelled_Run));
     }
 
     Row_Labeller(Component_Table &table, int32_t capacity, Labelled_Run *rows, int32_t w)
         : m_table(table), m_capacity(capacity) {
         for (int32_t v = 0; v < 2; ++v) {
-            m_previous[v] = rows + (2 * v) * (w + 1);
-            m_current[v] = rows + (2 * v + 1) * (w + 1);
+            m_rows[v].previous = rows + (2 * v) * (w + kEnds);
+            m_rows[v].current = rows + (2 * v + 1) * (w + kEnds);
+            m_rows[v].next = m_rows[v].previous;
+            m_rows[v].end = m_rows[v].current;
         }
     }
 
@@ -72,13 +78,13 @@ public:
 
     void StartRow(int32_t y) {
         m_y = y;
-        for (int32_t v = 0; v < 2; ++v) {
-            std::swap(m_previous[v], m_current[v]);
+        for (Value_Rows &rows : m_rows) {
             // An end past every column stops both walks over the previous row.
             constexpr int32_t kPastAll = std::numeric_limits<int32_t>::max();
-            m_previous[v][m_currentCount[v]] = Labelled_Run{kPastAll, kPastAll, 0};
-            m_currentCount[v] = 0;
-            m_next[v] = 0;
+            *rows.end = Labelled_Run{kPastAll, kPastAll, 0};
+            std::swap(rows.previous, rows.current);
+            rows.next = rows.previous;
+            rows.end = rows.current;
         }
     }
 
@@ -87,34 +93,44 @@ public:
     void Run(int32_t start, int32_t len, uint8_t value) {
         if (m_full)
             return;
-        const int32_t v = value >> 7;
+        Value_Rows &rows = m_rows[value >> 7];
         const int32_t end = start + len;
-        Labelled_Run *previous = m_previous[v];
-        int32_t q = m_next[v];
-        while (previous[q].end <= start)
-            ++q;
-        m_next[v] = q;
-        int32_t own = -1;
-        for (; previous[q].start < end; ++q) {
-            const int32_t root = m_table.RootOf(previous[q].label);
-            previous[q].label = root;
-            own = own < 0 ? root : own;
-            m_table.Merge(root, own);
+        Labelled_Run *met = rows.next;
+        while (met->end <= start)
+            ++met;
+        rows.next = met;
+        const Flipped_Box box = RunBox(start, end, m_y);
+        int32_t own;
+        if (met->start < end) {
+            own = m_table.RootOf(met->label);
+            met->label = own;
+            for (++met; met->start < end; ++met) {
+                const int32_t root = m_table.RootOf(met->label);
+                met->label = root;
+                m_table.Merge(root, own);
+            }
+            m_table.Join(own, box);
+        } else {
+            own = m_table.Open(box, value);
+            m_full = m_table.size() == m_capacity;
         }
-        own = m_table.JoinOrOpen(own, RunBox(start, end, m_y), value);
-        m_current[v][m_currentCount[v]++] = Labelled_Run{start, end, own};
-        m_full = m_table.size() == m_capacity;
+        *rows.end++ = Labelled_Run{start, end, own};
     }
 
     void EndMarker(int32_t) {}
 
 private:
+    // The runs of one value: those of the previous row and those of the current one so far.
+    struct Value_Rows {
+        Labelled_Run *previous;
+        Labelled_Run *current;
+        Labelled_Run *next; // first previous run that may still meet a run of the row
+        Labelled_Run *end;  // where the current row's next run goes
+    };
+
     Component_Table &m_table;
     int32_t m_capacity;
-    Labelled_Run *m_previous[2];
-    Labelled_Run *m_current[2];
-    int32_t m_currentCount[2] = {0, 0};
-    int32_t m_next[2] = {0, 0}; // first previous run that may still meet a run of the row
+    Value_Rows m_rows[2];
     int32_t m_y = 0;
     bool m_full = false;
 };
@@ -242,7 +258,11 @@ void LabelFromRunArray(int32_t minHeight, int32_t maxHeight, int32_t minLen, int
                 own = own < 0 ? root : own;
                 table.Merge(root, own);
             }
-            own = table.JoinOrOpen(own, RunBox(run.start, end, y), run.value);
+            const Flipped_Box box = RunBox(run.start, end, y);
+            if (own < 0)
+                own = table.Open(box, run.value);
+            else
+                table.Join(own, box);
             currentLabels[r - rowFirst] = own;
             if (table.size() == capacity) {
                 full = true;

@@ -63,21 +63,21 @@ public:
         m_parent[other] = into;
     }
 
-    // The run joins own, or opens the next component when own is negative; returns the
-    // run's component. The next entry is written either way so that nothing branches on
-    // which: the table must have room for one more entry.
-    int32_t JoinOrOpen(int32_t own, Flipped_Box run, uint8_t value) {
-        const int32_t fresh = m_n;
-        m_parent[fresh] = fresh;
-        m_box[fresh] = run;
-        m_polarity[fresh] = value;
-        const int32_t c = own < 0 ? fresh : own;
-        m_n += own < 0 ? 1 : 0;
+    // A run opens the next component.
+    int32_t Open(Flipped_Box run, uint8_t value) {
+        const int32_t c = m_n++;
+        m_parent[c] = c;
+        m_box[c] = run;
+        m_polarity[c] = value;
+        return c;
+    }
+
+    // A run joins component c: it reaches the run's row, and its top is above it already.
+    void Join(int32_t c, Flipped_Box run) {
         Flipped_Box &b = m_box[c];
         b.negLeft = std::max(b.negLeft, run.negLeft);
         b.right = std::max(b.right, run.right);
         b.bottom = run.bottom;
-        return c;
     }
 
     // The components kept: first the merged ones are dropped, then those outside the
