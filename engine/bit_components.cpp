@@ -35,10 +35,9 @@ int32_t ExtractRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs,
     const Pipeline_State &p = *settings->pipeline;
     rect = ClampToImage(rect, p.greyWidth, p.greyHeight);
     Run_Array sink(runs);
-    Run_Writer<Run_Array> writer(CurrentBitImage(p), BitRowBytes(p.greyWidth), rect, minLen, maxLen,
-                                 sink, *count);
+    Run_Writer writer(CurrentBitImage(p), BitRowBytes(p.greyWidth), rect, minLen, maxLen, *count);
     for (int32_t y = rect.top; y < rect.bottom; ++y)
-        writer.Row<kWholeWords>(y);
+        writer.Row<kWholeWords>(y, sink);
     *count = writer.written();
     return 0;
 }
@@ -50,10 +49,11 @@ struct Labelled_Run {
     int32_t label;
 };
 
-// Labels the runs as the walk along the rows finds them, so that no run array is written
-// and read back. Runs of each value are listed apart: a run only ever joins runs of its
-// own value, so it walks only those of the previous row, and every one it overlaps is a
-// component it meets. Stops taking runs once the table holds capacity components.
+// Labels the runs as the walk along the rows finds them (it is the walk's sink), so that
+// no run array is written and read back. Runs of each value are listed apart: a run only
+// ever joins runs of its own value, so it walks only those of the previous row, and every
+// one it overlaps is a component it meets. Stops taking runs once the table holds
+// capacity components.
 class Row_Labeller {
 public:
     // Each list ends in a run past every column.
@@ -64,28 +64,23 @@ public:
         return 4 * (static_cast<int64_t>(w) + kEnds) * static_cast<int64_t>(sizeof(Labelled_Run));
     }
 
-    Row_Labeller(Component_Table &table, int32_t capacity, Labelled_Run *rows, int32_t w)
+    Row_Labeller(const Component_Table &table, int32_t capacity, Labelled_Run *rows, int32_t w)
         : m_table(table), m_capacity(capacity) {
-        for (int32_t v = 0; v < 2; ++v) {
-            m_rows[v].previous = rows + (2 * v) * (w + kEnds);
-            m_rows[v].current = rows + (2 * v + 1) * (w + kEnds);
-            m_rows[v].next = m_rows[v].previous;
-            m_rows[v].end = m_rows[v].current;
-        }
+        m_dark = Value_Rows{rows, rows + (w + kEnds), rows, rows + (w + kEnds)};
+        rows += 2 * (w + kEnds);
+        m_bright = Value_Rows{rows, rows + (w + kEnds), rows, rows + (w + kEnds)};
     }
 
     bool full() const { return m_full; }
+    Component_Table &table() { return m_table; }
 
-    void StartRow(int32_t y) {
-        m_y = y;
-        for (Value_Rows &rows : m_rows) {
-            // An end past every column stops both walks over the previous row.
-            constexpr int32_t kPastAll = std::numeric_limits<int32_t>::max();
-            *rows.end = Labelled_Run{kPastAll, kPastAll, 0};
-            std::swap(rows.previous, rows.current);
-            rows.next = rows.previous;
-            rows.end = rows.current;
-        }
+    // Labels the runs of row y. The row is walked on a copy of the labeller, so that the
+    // state it changes for every run stays apart from the lists and the table it writes.
+    void Row(int32_t y, Run_Writer &writer) {
+        Row_Labeller walking = *this;
+        walking.StartRow(y);
+        writer.Row<true>(y, walking);
+        *this = walking;
     }
 
     // A run meets, in column order, the components of the previous row's runs of its value
@@ -93,12 +88,15 @@ public:
     void Run(int32_t start, int32_t len, uint8_t value) {
         if (m_full)
             return;
-        Value_Rows &rows = m_rows[value >> 7];
+        // The lists of the run's value, picked without indexing so that they can stay in
+        // registers while a row is walked.
+        const bool bright = value != 0;
         const int32_t end = start + len;
-        Labelled_Run *met = rows.next;
+        Labelled_Run *met = bright ? m_bright.next : m_dark.next;
         while (met->end <= start)
             ++met;
-        rows.next = met;
+        m_bright.next = bright ? met : m_bright.next;
+        m_dark.next = bright ? m_dark.next : met;
         const Flipped_Box box = RunBox(start, end, m_y);
         int32_t own;
         if (met->start < end) {
@@ -114,7 +112,10 @@ public:
             own = m_table.Open(box, value);
             m_full = m_table.size() == m_capacity;
         }
-        *rows.end++ = Labelled_Run{start, end, own};
+        Labelled_Run *at = bright ? m_bright.end : m_dark.end;
+        *at = Labelled_Run{start, end, own};
+        m_bright.end = bright ? at + 1 : m_bright.end;
+        m_dark.end = bright ? m_dark.end : at + 1;
     }
 
     void EndMarker(int32_t) {}
@@ -128,9 +129,26 @@ private:
         Labelled_Run *end;  // where the current row's next run goes
     };
 
-    Component_Table &m_table;
+    void StartRow(int32_t y) {
+        m_y = y;
+        NextRow(m_dark);
+        NextRow(m_bright);
+    }
+
+    // The current row's list becomes the previous one, ended by a run past every column
+    // that stops both walks over it.
+    static void NextRow(Value_Rows &rows) {
+        constexpr int32_t kPastAll = std::numeric_limits<int32_t>::max();
+        *rows.end = Labelled_Run{kPastAll, kPastAll, 0};
+        std::swap(rows.previous, rows.current);
+        rows.next = rows.previous;
+        rows.end = rows.current;
+    }
+
+    Component_Table m_table;
     int32_t m_capacity;
-    Value_Rows m_rows[2];
+    Value_Rows m_dark;
+    Value_Rows m_bright;
     int32_t m_y = 0;
     bool m_full = false;
 };
@@ -178,17 +196,15 @@ bool LabelWhileWalking(int32_t minHeight, int32_t maxHeight, int32_t minLen, int
     auto *block = static_cast<uint8_t *>(ArenaAllocB(blockBytes, arena));
     if (block == nullptr)
         return false;
-    Component_Table table(block + rowBytes, capacity);
-    Row_Labeller labeller(table, capacity, reinterpret_cast<Labelled_Run *>(block), w);
-    Run_Writer<Row_Labeller> writer(CurrentBitImage(p), BitRowBytes(w), rect, minLen, maxLen,
-                                    labeller, blockBytes / static_cast<int32_t>(sizeof(Bit_Run)));
-    for (int32_t y = rect.top; y < rect.bottom && !labeller.full(); ++y) {
-        labeller.StartRow(y);
-        writer.Row<true>(y);
-    }
+    Row_Labeller labeller(Component_Table(block + rowBytes, capacity), capacity,
+                          reinterpret_cast<Labelled_Run *>(block), w);
+    Run_Writer writer(CurrentBitImage(p), BitRowBytes(w), rect, minLen, maxLen,
+                      blockBytes / static_cast<int32_t>(sizeof(Bit_Run)));
+    for (int32_t y = rect.top; y < rect.bottom && !labeller.full(); ++y)
+        labeller.Row(y, writer);
     const bool done = !labeller.full();
     if (done)
-        *count = CopyKept(table, minHeight, maxHeight, w, p.greyHeight, out, *count);
+        *count = CopyKept(labeller.table(), minHeight, maxHeight, w, p.greyHeight, out, *count);
     ArenaReleaseB(block, arena);
     return done;
 }

@@ -57,22 +57,24 @@ inline VX_RECT ClampToImage(VX_RECT r, int32_t w, int32_t h) {
 }
 
 // Walks one row's runs at a time, decides which to keep and hands each kept run and each
-// row's end marker to Sink (Run(start, length, value) and EndMarker(right)), counting the
-// records against the capacity of a run array. The walk that finds the changes of value
-// 64 columns at a time and the one that reads every bit share everything else, so that
-// they can only differ in how they find the changes.
-template <typename Sink> class Run_Writer {
+// row's end marker to a sink (Run(start, length, value) and EndMarker(right)), counting
+// the records against the capacity of a run array. The walk that finds the changes of
+// value 64 columns at a time and the one that reads every bit share everything else, so
+// that they can only differ in how they find the changes. The count is kept in a local
+// while a row is walked, where what the sink writes cannot reach it.
+class Run_Writer {
 public:
     Run_Writer(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen, int32_t maxLen,
-               Sink &sink, int32_t capacity)
+               int32_t capacity)
         : m_image(image), m_rowBytes(rowBytes), m_rect(rect), m_minLen(minLen), m_maxLen(maxLen),
-          m_sink(sink), m_capacity(capacity) {}
+          m_capacity(capacity) {}
 
     int32_t written() const { return m_written; }
 
-    template <bool kWholeWords> void Row(int32_t y) {
+    template <bool kWholeWords, typename Sink> void Row(int32_t y, Sink &sink) {
         const int32_t rowsLeft = m_rect.bottom - y; // end markers still to come, this one too
-        if (m_written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
+        int32_t written = m_written;
+        if (written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
             const uint8_t *row = m_image + static_cast<int64_t>(y) * m_rowBytes;
             int32_t start = m_rect.left;
             uint8_t value = BitAt(row, m_rect.left);
@@ -90,7 +92,7 @@ public:
                         changes &= (uint64_t{1} << (m_rect.right - base)) - 1;
                     for (; changes != 0; changes &= changes - 1) {
                         const int32_t x = base + LowestBitPlace(changes);
-                        EndRun(y, start, x - start, value, x, rowsLeft);
+                        EndRun(y, start, x - start, value, x, rowsLeft, written, sink);
                         start = x;
                         value = static_cast<uint8_t>(value ^ 0x80);
                     }
@@ -99,7 +101,7 @@ public:
                 for (int32_t x = m_rect.left; x < m_rect.right; ++x) {
                     const uint8_t bit = BitAt(row, x);
                     if (bit != value) {
-                        EndRun(y, start, x - start, value, x, rowsLeft);
+                        EndRun(y, start, x - start, value, x, rowsLeft, written, sink);
                         start = x;
                         value = bit;
                     }
@@ -107,21 +109,24 @@ public:
             }
             const int32_t len = m_rect.right - start;
             if (len >= m_minLen && len < m_maxLen)
-                Record(start, len, value, rowsLeft);
+                Record(start, len, value, rowsLeft, written, sink);
         }
-        if (m_written < m_capacity) {
-            ++m_written;
-            m_sink.EndMarker(m_rect.right);
+        if (written < m_capacity) {
+            ++written;
+            sink.EndMarker(m_rect.right);
         }
+        m_written = written;
     }
 
 private:
-    void Record(int32_t start, int32_t len, uint8_t value, int32_t rowsLeft) {
+    template <typename Sink>
+    void Record(int32_t start, int32_t len, uint8_t value, int32_t rowsLeft, int32_t &written,
+                Sink &sink) const {
         // Room stays for the end markers of this and every later row.
-        if (m_written + rowsLeft >= m_capacity)
+        if (written + rowsLeft >= m_capacity)
             return;
-        ++m_written;
-        m_sink.Run(start, len, value);
+        ++written;
+        sink.Run(start, len, value);
     }
 
     bool NeighbourHas(int32_t y, int32_t x, uint8_t value) const {
@@ -149,17 +154,18 @@ private:
         return n < m_maxLen;
     }
 
+    template <typename Sink>
     void EndRun(int32_t y, int32_t start, int32_t len, uint8_t value, int32_t after,
-                int32_t rowsLeft) {
+                int32_t rowsLeft, int32_t &written, Sink &sink) const {
         if (len < m_minLen)
             return;
         if (2 * len < m_maxLen) {
-            Record(start, len, value, rowsLeft);
+            Record(start, len, value, rowsLeft, written, sink);
             return;
         }
         const bool inner = m_rect.top < y && y < m_rect.bottom - 1;
         if (len < m_maxLen && inner && PassesNeighbourTest(y, start, len, value, after))
-            Record(start, len, value, rowsLeft);
+            Record(start, len, value, rowsLeft, written, sink);
     }
 
     const uint8_t *m_image;
@@ -167,7 +173,6 @@ private:
     VX_RECT m_rect;
     int32_t m_minLen;
     int32_t m_maxLen;
-    Sink &m_sink;
     int32_t m_capacity;
     int32_t m_written = 0;
 };
