@@ -155,18 +155,35 @@ void FillBits(uint8_t *bits, int32_t width, int32_t height, int32_t kind, std::m
     }
 }
 
+struct Image_Size {
+    int32_t width;
+    int32_t height;
+};
+
+// A flat grey picture of the size, whose bit images the tests then fill.
+void UseFlatGrey(probe::Front_End &front, Image_Size size) {
+    std::vector<uint8_t> grey(static_cast<size_t>(size.width) * size.height, 128);
+    front.UseGrey(grey.data(), size.width, size.height);
+}
+
+// The first n components of the fast labelling are the plain labelling's first n.
+::testing::AssertionResult SameComponents(const std::vector<Edge_Component> &plain,
+                                          const std::vector<Edge_Component> &fast, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) {
+        if (!SameComponent(plain[k], fast[k]))
+            return ::testing::AssertionFailure() << "component " << k << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(FrontEndEquivalence, LabellingGivesTheComponentsOfThePlainLabelling) {
     std::mt19937 random(5);
-    struct Case {
-        int32_t width;
-        int32_t height;
-    };
     int32_t compared = 0;
-    for (const Case &size : {Case{97, 61}, Case{320, 200}, Case{640, 120}, Case{64, 400}}) {
+    for (const Image_Size size :
+         {Image_Size{97, 61}, Image_Size{320, 200}, Image_Size{640, 120}, Image_Size{64, 400}}) {
         probe::Front_End front(70, 400);
         ASSERT_TRUE(front.ok());
-        std::vector<uint8_t> grey(static_cast<size_t>(size.width) * size.height, 128);
-        front.UseGrey(grey.data(), size.width, size.height);
+        UseFlatGrey(front, size);
         for (int32_t kind = 0; kind < 4; ++kind) {
             for (uint8_t pass = 0; pass < 2; ++pass) {
                 FillBits(pass == 0 ? front.pipeline().bitImageA : front.pipeline().bitImageB,
@@ -189,8 +206,7 @@ TEST(FrontEndEquivalence, LabellingGivesTheComponentsOfThePlainLabelling) {
                                      << size.width << "x" << size.height << " kind " << kind
                                      << " pass " << int(pass) << " maxLen " << maxLen);
                         ASSERT_EQ(static_cast<size_t>(n), plain.size());
-                        for (int32_t k = 0; k < n; ++k)
-                            ASSERT_TRUE(SameComponent(plain[k], fast[k])) << "component " << k;
+                        ASSERT_TRUE(SameComponents(plain, fast, n));
                         compared += n;
                     }
                 }
@@ -205,17 +221,12 @@ TEST(FrontEndEquivalence, LabellingGivesTheComponentsOfThePlainLabelling) {
 // rectangles of every shape (reaching out of the image, one row, one column, empty).
 TEST(FrontEndEquivalence, LabellingStopsWhereThePlainLabellingStops) {
     std::mt19937 random(21);
-    struct Case {
-        int32_t width;
-        int32_t height;
-    };
     int32_t filled = 0;
     int32_t whole = 0;
-    for (const Case &size : {Case{97, 61}, Case{200, 37}, Case{33, 150}}) {
+    for (const Image_Size size : {Image_Size{97, 61}, Image_Size{200, 37}, Image_Size{33, 150}}) {
         probe::Front_End front(70, 400);
         ASSERT_TRUE(front.ok());
-        std::vector<uint8_t> grey(static_cast<size_t>(size.width) * size.height, 128);
-        front.UseGrey(grey.data(), size.width, size.height);
+        UseFlatGrey(front, size);
         Work_Arena &arena = front.settings().arena;
         for (const int32_t kind : {kPercentNoise + 3, kPercentNoise + 30, 0, kPercentNoise + 70,
                                    kPercentNoise + 97, 3}) {
@@ -267,8 +278,7 @@ TEST(FrontEndEquivalence, LabellingStopsWhereThePlainLabellingStops) {
                                  << rect.bottom << " room " << room);
                     ASSERT_EQ(ArenaFreeB(&arena), room);
                     ASSERT_EQ(n, std::min(capacity, static_cast<int32_t>(plain.size())));
-                    for (int32_t k = 0; k < n; ++k)
-                        ASSERT_TRUE(SameComponent(plain[k], fast[k])) << "component " << k;
+                    ASSERT_TRUE(SameComponents(plain, fast, n));
                     filled += stopped ? 1 : 0;
                     whole += !stopped && !plain.empty() ? 1 : 0;
                     ArenaReleaseB(taken, &arena);
