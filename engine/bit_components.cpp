@@ -1,227 +1,230 @@
 #include "engine/bit_components.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <limits>
 
+#include "engine/bit_run_writer.h"
+#include "engine/component_table.h"
 #include "engine/source_pixels.h"
 
 namespace lpr {
 namespace {
 
-// How many of a byte's bits, from its most significant down, are 0 before the first 1
-// (8 for the byte 0): the column of the first changed pixel in a byte of bits.
-constexpr std::array<uint8_t, 256> LeadingZerosOfBytes() {
-    std::array<uint8_t, 256> table{};
-    for (int32_t byte = 0; byte < 256; ++byte) {
-        uint8_t zeros = 0;
-        while (zeros < 8 && (byte & (0x80 >> zeros)) == 0)
-            ++zeros;
-        table[byte] = zeros;
-    }
-    return table;
-}
-constexpr std::array<uint8_t, 256> kLeadingZerosOfByte = LeadingZerosOfBytes();
+using bit_runs::ClampToImage;
+using bit_runs::Component_Table;
+using bit_runs::Flipped_Box;
+using bit_runs::Run_Writer;
+using bit_runs::RunBox;
 
-// The rectangle limited to the image, so that no row or column outside it is read.
-VX_RECT ClampToImage(VX_RECT r, int32_t w, int32_t h) {
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, w);
-    r.bottom = std::min(r.bottom, h);
-    return r;
-}
-
-// Walks one row's runs and decides which to keep; Step advances x and may skip uniform
-// bytes. Both walks share everything else so that they can only differ in the skipping.
-class RunWriter {
+// Writes the runs into an array.
+class Run_Array {
 public:
-    RunWriter(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen, int32_t maxLen,
-              Bit_Run *runs, int32_t capacity)
-        : m_image(image), m_rowBytes(rowBytes), m_rect(rect), m_minLen(minLen), m_maxLen(maxLen),
-          m_runs(runs), m_capacity(capacity) {}
-
-    int32_t written() const { return m_written; }
-
-    template <bool kSkipUniformBytes> void Row(int32_t y) {
-        const int32_t rowsLeft = m_rect.bottom - y; // end markers still to come, this one too
-        if (m_written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
-            const uint8_t *row = m_image + static_cast<int64_t>(y) * m_rowBytes;
-            int32_t start = m_rect.left;
-            uint8_t value = BitAt(row, m_rect.left);
-            int32_t x = m_rect.left;
-            if (kSkipUniformBytes) {
-                // From one change of value to the next, a byte at a time.
-                while ((x = NextChange(row, x, value)) < m_rect.right) {
-                    EndRun(y, start, x - start, value, x, rowsLeft);
-                    start = x;
-                    value = static_cast<uint8_t>(value ^ 0x80);
-                }
-            } else {
-                for (; x < m_rect.right; ++x) {
-                    const uint8_t bit = BitAt(row, x);
-                    if (bit != value) {
-                        EndRun(y, start, x - start, value, x, rowsLeft);
-                        start = x;
-                        value = bit;
-                    }
-                }
-            }
-            const int32_t len = m_rect.right - start;
-            if (len >= m_minLen && len < m_maxLen)
-                Record(start, len, value, rowsLeft);
-        }
-        if (m_written < m_capacity)
-            m_runs[m_written++] = Bit_Run{static_cast<int16_t>(m_rect.right), 0, 0};
+    explicit Run_Array(Bit_Run *runs) : m_runs(runs) {}
+    void Run(int32_t start, int32_t len, uint8_t value) {
+        *m_runs++ = Bit_Run{static_cast<int16_t>(start), static_cast<int16_t>(len), value};
     }
+    void EndMarker(int32_t right) { *m_runs++ = Bit_Run{static_cast<int16_t>(right), 0, 0}; }
 
 private:
-    // The first column after x whose bit differs from value, or a column at or beyond the
-    // rectangle's right edge when there is none before it.
-    int32_t NextChange(const uint8_t *row, int32_t x, uint8_t value) const {
-        const uint8_t same = value != 0 ? 0xFF : 0x00;
-        ++x;
-        if (x >= m_rect.right)
-            return x;
-        // The rest of x's byte, the columns before x shifted out.
-        uint32_t differ = static_cast<uint8_t>((row[x >> 3] ^ same) << (x & 7));
-        if (differ != 0)
-            return x + kLeadingZerosOfByte[differ];
-        for (x = (x | 7) + 1; x < m_rect.right; x += 8) {
-            differ = static_cast<uint8_t>(row[x >> 3] ^ same);
-            if (differ != 0)
-                return x + kLeadingZerosOfByte[differ];
-        }
-        return x;
-    }
-
-    void Record(int32_t start, int32_t len, uint8_t value, int32_t rowsLeft) {
-        // Room stays for the end markers of this and every later row.
-        if (m_written + rowsLeft >= m_capacity)
-            return;
-        m_runs[m_written++] =
-            Bit_Run{static_cast<int16_t>(start), static_cast<int16_t>(len), value};
-    }
-
-    bool NeighbourHas(int32_t y, int32_t x, uint8_t value) const {
-        const uint8_t *above = m_image + static_cast<int64_t>(y - 1) * m_rowBytes;
-        const uint8_t *below = m_image + static_cast<int64_t>(y + 1) * m_rowBytes;
-        return BitAt(above, x) == value || BitAt(below, x) == value;
-    }
-
-    // A long run is kept unless it continues into a patch of its value in the rows
-    // above or below that makes it maxLen or longer.
-    bool PassesNeighbourTest(int32_t y, int32_t start, int32_t len, uint8_t value,
-                             int32_t after) const {
-        int32_t n = len;
-        for (int32_t c = start; c >= m_rect.left; --c) {
-            if (!NeighbourHas(y, c, value))
-                break;
-            if (++n >= m_maxLen)
-                break;
-        }
-        for (int32_t c = after; c < m_rect.right && n < m_maxLen; ++c) {
-            if (!NeighbourHas(y, c, value))
-                break;
-            ++n;
-        }
-        return n < m_maxLen;
-    }
-
-    void EndRun(int32_t y, int32_t start, int32_t len, uint8_t value, int32_t after,
-                int32_t rowsLeft) {
-        if (len < m_minLen)
-            return;
-        if (2 * len < m_maxLen) {
-            Record(start, len, value, rowsLeft);
-            return;
-        }
-        const bool inner = m_rect.top < y && y < m_rect.bottom - 1;
-        if (len < m_maxLen && inner && PassesNeighbourTest(y, start, len, value, after))
-            Record(start, len, value, rowsLeft);
-    }
-
-    const uint8_t *m_image;
-    int32_t m_rowBytes;
-    VX_RECT m_rect;
-    int32_t m_minLen;
-    int32_t m_maxLen;
     Bit_Run *m_runs;
-    int32_t m_capacity;
-    int32_t m_written = 0;
 };
 
-template <bool kSkip>
+template <bool kWholeWords>
 int32_t ExtractRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs, int32_t *count,
                     Engine_Settings *settings) {
     const Pipeline_State &p = *settings->pipeline;
     rect = ClampToImage(rect, p.greyWidth, p.greyHeight);
-    RunWriter writer(CurrentBitImage(p), BitRowBytes(p.greyWidth), rect, minLen, maxLen, runs,
-                     *count);
+    Run_Array sink(runs);
+    Run_Writer writer(CurrentBitImage(p), BitRowBytes(p.greyWidth), rect, minLen, maxLen, *count);
     for (int32_t y = rect.top; y < rect.bottom; ++y)
-        writer.Row<kSkip>(y);
+        writer.Row<kWholeWords>(y, sink);
     *count = writer.written();
     return 0;
 }
 
-// Compacts the table by moving the last entry into every dropped one; the entry moved
-// in is looked at again.
-template <typename Drop> int32_t RemoveWhere(Edge_Component *table, int32_t n, Drop drop) {
-    int32_t i = 0;
-    while (i < n) {
-        if (drop(table[i]))
-            table[i] = table[--n];
-        else
-            ++i;
+// A run of the previous or the current row with the component it belongs to.
+struct Labelled_Run {
+    int32_t start;
+    int32_t end;
+    int32_t label;
+};
+
+// Labels the runs as the walk along the rows finds them (it is the walk's sink), so that
+// no run array is written and read back. Runs of each value are listed apart: a run only
+// ever joins runs of its own value, so it walks only those of the previous row, and every
+// one it overlaps is a component it meets. Stops taking runs once the table holds
+// capacity components.
+class Row_Labeller {
+public:
+    // Each list ends in a run past every column.
+    static constexpr int32_t kEnds = 1;
+
+    // Bytes of row lists for rows of up to w runs.
+    static int64_t RowBytes(int32_t w) {
+        return 4 * (static_cast<int64_t>(w) + kEnds) * static_cast<int64_t>(sizeof(Labelled_Run));
     }
+
+    Row_Labeller(const Component_Table &table, int32_t capacity, Labelled_Run *rows, int32_t w)
+        : m_table(table), m_capacity(capacity) {
+        m_dark = Value_Rows{rows, rows + (w + kEnds), rows, rows + (w + kEnds)};
+        rows += 2 * (w + kEnds);
+        m_bright = Value_Rows{rows, rows + (w + kEnds), rows, rows + (w + kEnds)};
+    }
+
+    bool full() const { return m_full; }
+    Component_Table &table() { return m_table; }
+
+    // Labels the runs of row y. The row is walked on a copy of the labeller, so that the
+    // state it changes for every run stays apart from the lists and the table it writes.
+    void Row(int32_t y, Run_Writer &writer) {
+        Row_Labeller walking = *this;
+        walking.StartRow(y);
+        writer.Row<true>(y, walking);
+        *this = walking;
+    }
+
+    // A run meets, in column order, the components of the previous row's runs of its value
+    // that it overlaps: it joins the first and merges every other one into that.
+    void Run(int32_t start, int32_t len, uint8_t value) {
+        if (m_full)
+            return;
+        // The lists of the run's value, picked without indexing so that they can stay in
+        // registers while a row is walked.
+        const bool bright = value != 0;
+        const int32_t end = start + len;
+        Labelled_Run *met = bright ? m_bright.next : m_dark.next;
+        while (met->end <= start)
+            ++met;
+        m_bright.next = bright ? met : m_bright.next;
+        m_dark.next = bright ? m_dark.next : met;
+        const Flipped_Box box = RunBox(start, end, m_y);
+        int32_t own;
+        if (met->start < end) {
+            own = m_table.RootOf(met->label);
+            met->label = own;
+            for (++met; met->start < end; ++met) {
+                const int32_t root = m_table.RootOf(met->label);
+                met->label = root;
+                m_table.Merge(root, own);
+            }
+            m_table.Join(own, box);
+        } else {
+            own = m_table.Open(box, value);
+            m_full = m_table.size() == m_capacity;
+        }
+        Labelled_Run *at = bright ? m_bright.end : m_dark.end;
+        *at = Labelled_Run{start, end, own};
+        m_bright.end = bright ? at + 1 : m_bright.end;
+        m_dark.end = bright ? m_dark.end : at + 1;
+    }
+
+    void EndMarker(int32_t) {}
+
+private:
+    // The runs of one value: those of the previous row and those of the current one so far.
+    struct Value_Rows {
+        Labelled_Run *previous;
+        Labelled_Run *current;
+        Labelled_Run *next; // first previous run that may still meet a run of the row
+        Labelled_Run *end;  // where the current row's next run goes
+    };
+
+    void StartRow(int32_t y) {
+        m_y = y;
+        NextRow(m_dark);
+        NextRow(m_bright);
+    }
+
+    // The current row's list becomes the previous one, ended by a run past every column
+    // that stops both walks over it.
+    static void NextRow(Value_Rows &rows) {
+        constexpr int32_t kPastAll = std::numeric_limits<int32_t>::max();
+        *rows.end = Labelled_Run{kPastAll, kPastAll, 0};
+        std::swap(rows.previous, rows.current);
+        rows.next = rows.previous;
+        rows.end = rows.current;
+    }
+
+    Component_Table m_table;
+    int32_t m_capacity;
+    Value_Rows m_dark;
+    Value_Rows m_bright;
+    int32_t m_y = 0;
+    bool m_full = false;
+};
+
+// The capacity of the table that the labelling from a run array has after rows x width
+// runs at most: room for fewer components than it has, whatever runs the rows hold.
+int32_t LeastTableCapacity(int32_t freeBytes, VX_RECT rect, int32_t w) {
+    const int64_t runBytes = freeBytes & ~7;
+    const int64_t mostRuns = std::min<int64_t>(runBytes / static_cast<int64_t>(sizeof(Bit_Run)),
+                                               static_cast<int64_t>(rect.bottom - rect.top) *
+                                                   (rect.right - rect.left + 1));
+    const int64_t tableBytes =
+        freeBytes - ((mostRuns * static_cast<int64_t>(sizeof(Bit_Run)) + 7) & ~7) - 8 * int64_t{w};
+    return tableBytes > 0 ? static_cast<int32_t>(tableBytes / sizeof(Edge_Component)) : 0;
+}
+
+// Copies the components kept out; returns how many.
+int32_t CopyKept(Component_Table &table, int32_t minHeight, int32_t maxHeight, int32_t w, int32_t h,
+                 Edge_Component *out, int32_t callerCapacity) {
+    const int32_t n = std::min(table.Keep(minHeight, maxHeight, w, h), callerCapacity);
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = table.Kept(k);
     return n;
 }
 
-// The component a label stands for: its parent chain followed to a component that is not
-// merged. Each merged component passed is pointed at the one two steps up (path halving),
-// so that long chains of merges are walked once; the merged entries are dropped at the
-// end, so only the resolution reads their parents.
-int32_t RootOf(Edge_Component *table, int32_t label) {
-    while (table[label].merged != 0) {
-        Edge_Component &c = table[label];
-        const int32_t up = c.parent;
-        if (table[up].merged != 0)
-            c.parent = table[up].parent;
-        label = c.parent;
-    }
-    return label;
-}
-
-} // namespace
-
-int32_t ExtractBitRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs, int32_t *count,
+// The labelling while the runs come, in all of stack B: the row lists first, then the
+// table. False when the table filled up before the end (the labelling from a run array,
+// whose table may hold more, then decides where it stops).
+bool LabelWhileWalking(int32_t minHeight, int32_t maxHeight, int32_t minLen, int32_t maxLen,
+                       VX_RECT rect, Edge_Component *out, int32_t *count,
                        Engine_Settings *settings) {
-    return ExtractRuns<true>(minLen, maxLen, rect, runs, count, settings);
-}
-
-int32_t ExtractBitRunsBitByBit(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs,
-                               int32_t *count, Engine_Settings *settings) {
-    return ExtractRuns<false>(minLen, maxLen, rect, runs, count, settings);
-}
-
-int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen, int32_t maxLen,
-                           VX_RECT rect, Edge_Component *out, int32_t *count,
-                           Engine_Settings *settings) {
     const Pipeline_State &p = *settings->pipeline;
     Work_Arena *arena = &settings->arena;
     const int32_t w = p.greyWidth;
-    const int32_t h = p.greyHeight;
+    const int32_t freeBytes = ArenaFreeB(arena);
+    const int32_t blockBytes = freeBytes & ~7;
+    const int64_t rowBytes = Row_Labeller::RowBytes(w);
+    const int64_t tableRoom = blockBytes - rowBytes;
+    const int32_t capacity =
+        tableRoom > 0 ? std::min(LeastTableCapacity(freeBytes, rect, w),
+                                 static_cast<int32_t>(tableRoom / Component_Table::kEntryBytes))
+                      : 0;
+    if (capacity <= 0)
+        return false;
+    auto *block = static_cast<uint8_t *>(ArenaAllocB(blockBytes, arena));
+    if (block == nullptr)
+        return false;
+    Row_Labeller labeller(Component_Table(block + rowBytes, capacity), capacity,
+                          reinterpret_cast<Labelled_Run *>(block), w);
+    Run_Writer writer(CurrentBitImage(p), BitRowBytes(w), rect, minLen, maxLen,
+                      blockBytes / static_cast<int32_t>(sizeof(Bit_Run)));
+    for (int32_t y = rect.top; y < rect.bottom && !labeller.full(); ++y)
+        labeller.Row(y, writer);
+    const bool done = !labeller.full();
+    if (done)
+        *count = CopyKept(labeller.table(), minHeight, maxHeight, w, p.greyHeight, out, *count);
+    ArenaReleaseB(block, arena);
+    return done;
+}
+
+// The labelling from a run array of the whole rectangle, the table taking what the runs
+// leave: where the table fills up, it stops.
+void LabelFromRunArray(int32_t minHeight, int32_t maxHeight, int32_t minLen, int32_t maxLen,
+                       VX_RECT rect, Edge_Component *out, int32_t *count,
+                       Engine_Settings *settings) {
+    const Pipeline_State &p = *settings->pipeline;
+    Work_Arena *arena = &settings->arena;
+    const int32_t w = p.greyWidth;
     const int32_t callerCapacity = *count;
     *count = 0;
-    rect = ClampToImage(rect, w, h);
-    if (rect.bottom <= rect.top || rect.right <= rect.left)
-        return 0;
 
     // Runs take all of stack B, then shrink to what was written.
     const int32_t runBytes = ArenaFreeB(arena) & ~7;
     auto *runs = static_cast<Bit_Run *>(ArenaAllocB(runBytes, arena));
     if (runs == nullptr)
-        return 0;
+        return;
     int32_t runCount = runBytes / static_cast<int32_t>(sizeof(Bit_Run));
     ExtractBitRuns(minLen, maxLen, rect, runs, &runCount, settings);
     ArenaResizeB(runs, runCount * static_cast<int32_t>(sizeof(Bit_Run)), arena);
@@ -232,12 +235,15 @@ int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
     const int32_t capacity =
         tableBytes > 0 ? static_cast<int32_t>(tableBytes / sizeof(Edge_Component)) : 0;
     auto *labels = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(labelBytes), arena));
-    auto *table = static_cast<Edge_Component *>(
+    auto *memory = static_cast<uint8_t *>(
         ArenaAllocB(capacity * static_cast<int32_t>(sizeof(Edge_Component)), arena));
-    if (labels == nullptr || table == nullptr || capacity == 0) {
+    if (labels == nullptr || memory == nullptr || capacity == 0) {
         ArenaReleaseB(runs, arena);
-        return 0;
+        return;
     }
+    static_assert(Component_Table::kEntryBytes <= sizeof(Edge_Component),
+                  "the table fits where the records would");
+    Component_Table table(memory, capacity);
     // The label of each run of the previous row and of the current one (a row holds at most
     // w runs), read run against run: the columns of a row that no kept run covers carry no
     // label, and within one kept run every column carries the same one, so the labels a
@@ -245,7 +251,6 @@ int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
     int32_t *previousLabels = labels;
     int32_t *currentLabels = labels + w;
 
-    int32_t n = 0;
     int32_t r = 0;
     int32_t previousFirst = 0; // the previous row's runs: runs[previousFirst .. previousEnd)
     int32_t previousEnd = 0;
@@ -264,30 +269,18 @@ int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
                 // the other value joins nothing, whatever its label stands for.
                 if (runs[k].value != run.value)
                     continue;
-                int32_t label = RootOf(table, previousLabels[k - previousFirst]);
-                if (label == own)
-                    continue;
-                Edge_Component &found = table[label];
-                if (own < 0) {
-                    found.left = std::min(found.left, static_cast<int32_t>(run.start));
-                    found.right = std::max(found.right, end);
-                    found.bottom = y + 1;
-                    own = label;
-                } else {
-                    Edge_Component &into = table[own];
-                    into.left = std::min(into.left, found.left);
-                    into.top = std::min(into.top, found.top);
-                    into.right = std::max(into.right, found.right);
-                    found.parent = own;
-                    found.merged = 1;
-                }
+                const int32_t root = table.RootOf(previousLabels[k - previousFirst]);
+                previousLabels[k - previousFirst] = root;
+                own = own < 0 ? root : own;
+                table.Merge(root, own);
             }
-            if (own < 0) {
-                own = n++;
-                table[own] = Edge_Component{run.start, y, end, y + 1, own, 0, 0, run.value};
-            }
+            const Flipped_Box box = RunBox(run.start, end, y);
+            if (own < 0)
+                own = table.Open(box, run.value);
+            else
+                table.Join(own, box);
             currentLabels[r - rowFirst] = own;
-            if (n == capacity) {
+            if (table.size() == capacity) {
                 full = true;
                 break;
             }
@@ -297,17 +290,33 @@ int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen,
         std::swap(previousLabels, currentLabels);
         ++r; // the row's end marker
     }
-
-    n = RemoveWhere(table, n, [](const Edge_Component &c) { return c.merged != 0; });
-    n = RemoveWhere(table, n, [&](const Edge_Component &c) {
-        const int32_t height = c.bottom - c.top;
-        const bool inside = c.left > 0 && c.top > 0 && c.right < w && c.bottom < h;
-        return height < minHeight || height > maxHeight || !inside;
-    });
-
-    *count = std::min(n, callerCapacity);
-    std::memcpy(out, table, static_cast<size_t>(*count) * sizeof(Edge_Component));
+    *count = CopyKept(table, minHeight, maxHeight, w, p.greyHeight, out, callerCapacity);
     ArenaReleaseB(runs, arena);
+}
+
+} // namespace
+
+int32_t ExtractBitRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs, int32_t *count,
+                       Engine_Settings *settings) {
+    return ExtractRuns<true>(minLen, maxLen, rect, runs, count, settings);
+}
+
+int32_t ExtractBitRunsBitByBit(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs,
+                               int32_t *count, Engine_Settings *settings) {
+    return ExtractRuns<false>(minLen, maxLen, rect, runs, count, settings);
+}
+
+int32_t LabelBitComponents(int32_t minHeight, int32_t maxHeight, int32_t minLen, int32_t maxLen,
+                           VX_RECT rect, Edge_Component *out, int32_t *count,
+                           Engine_Settings *settings) {
+    const Pipeline_State &p = *settings->pipeline;
+    rect = ClampToImage(rect, p.greyWidth, p.greyHeight);
+    if (rect.bottom <= rect.top || rect.right <= rect.left) {
+        *count = 0;
+        return 0;
+    }
+    if (!LabelWhileWalking(minHeight, maxHeight, minLen, maxLen, rect, out, count, settings))
+        LabelFromRunArray(minHeight, maxHeight, minLen, maxLen, rect, out, count, settings);
     return 0;
 }
 

@@ -35,7 +35,7 @@ static_assert(sizeof(Edge_Component) == 28, "Edge_Component is 28 bytes");
 int32_t ExtractBitRuns(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs, int32_t *count,
                        Engine_Settings *settings);
 
-// The reference walk of the same rules, one bit at a time (no byte skipping).
+// The reference walk of the same rules, one bit at a time.
 int32_t ExtractBitRunsBitByBit(int32_t minLen, int32_t maxLen, VX_RECT rect, Bit_Run *runs,
                                int32_t *count, Engine_Settings *settings);
 

@@ -164,11 +164,12 @@ TEST(BitRuns, EveryRowEndsWithAMarkerAndFullTablesStopWriting) {
         EXPECT_EQ(small[i].length, -1);
 }
 
-TEST(BitRuns, ByteSkippingGivesTheRunsOfTheBitByBitWalk) {
+TEST(BitRuns, WordWalkGivesTheRunsOfTheBitByBitWalk) {
     probe::Front_End engine(70, 200);
     std::mt19937 random(2024);
-    for (int32_t trial = 0; trial < 300; ++trial) {
-        const int32_t w = 8 + static_cast<int32_t>(random() % 120);
+    for (int32_t trial = 0; trial < 600; ++trial) {
+        // Rows of one word or part of one up to several, the last partly filled.
+        const int32_t w = 1 + static_cast<int32_t>(random() % 300);
         const int32_t h = 1 + static_cast<int32_t>(random() % 12);
         Bit_Picture picture(w, h);
         // Patches of uniform bytes and noisy stretches, so that both kinds of byte occur.
@@ -194,6 +195,20 @@ TEST(BitRuns, ByteSkippingGivesTheRunsOfTheBitByBitWalk) {
         EXPECT_EQ(RowsOfRuns(engine, minLen, maxLen, rect),
                   RowsOfRuns(engine, minLen, maxLen, rect, true))
             << "trial " << trial;
+        // Run arrays too small for every run or even every end marker.
+        const auto capacity = static_cast<int32_t>(random() % (2 * (w + 1) * h));
+        std::vector<Bit_Run> words(static_cast<size_t>(capacity) + 1, Bit_Run{-1, -1, 1});
+        std::vector<Bit_Run> bits = words;
+        int32_t wordCount = capacity;
+        int32_t bitCount = capacity;
+        ExtractBitRuns(minLen, maxLen, rect, words.data(), &wordCount, &engine.settings());
+        ExtractBitRunsBitByBit(minLen, maxLen, rect, bits.data(), &bitCount, &engine.settings());
+        ASSERT_EQ(wordCount, bitCount) << "trial " << trial;
+        for (int32_t i = 0; i <= capacity; ++i) {
+            ASSERT_TRUE(words[i].start == bits[i].start && words[i].length == bits[i].length &&
+                        words[i].value == bits[i].value)
+                << "trial " << trial << " record " << i;
+        }
     }
 }
 

@@ -19,11 +19,12 @@
 namespace lpr {
 namespace {
 
-// The labelling as first written: the runs of the bit-by-bit walk, two rows of a label
-// per column, each label followed up its chain of merges column by column.
+// The labelling as first written: the runs of the bit-by-bit walk in all of stack B, two
+// rows of a label per column, each label followed up its chain of merges column by column,
+// and a table of what the runs and the label rows leave, which stops where it fills.
 std::vector<Edge_Component> PlainLabelling(int32_t minHeight, int32_t maxHeight, int32_t minLen,
-                                           int32_t maxLen, VX_RECT rect,
-                                           Engine_Settings *settings) {
+                                           int32_t maxLen, VX_RECT rect, Engine_Settings *settings,
+                                           bool *filled = nullptr) {
     const Pipeline_State &p = *settings->pipeline;
     const int32_t w = p.greyWidth;
     const int32_t h = p.greyHeight;
@@ -31,15 +32,27 @@ std::vector<Edge_Component> PlainLabelling(int32_t minHeight, int32_t maxHeight,
     rect.top = std::max(rect.top, 0);
     rect.right = std::min(rect.right, w);
     rect.bottom = std::min(rect.bottom, h);
-    std::vector<Bit_Run> runs(4 * static_cast<size_t>(w + 2) * (h + 2));
-    int32_t runCount = static_cast<int32_t>(runs.size());
+    if (rect.bottom <= rect.top || rect.right <= rect.left)
+        return {};
+    const int32_t freeBytes = ArenaFreeB(&settings->arena);
+    // A row holds a run per column at most, and its end marker.
+    const int32_t runCapacity = (freeBytes & ~7) / static_cast<int32_t>(sizeof(Bit_Run));
+    std::vector<Bit_Run> runs(static_cast<size_t>(
+        std::min(runCapacity, (rect.bottom - rect.top) * (rect.right - rect.left + 1))));
+    int32_t runCount = runCapacity;
     ExtractBitRunsBitByBit(minLen, maxLen, rect, runs.data(), &runCount, settings);
+    const int64_t runBytes = (static_cast<int64_t>(runCount) * sizeof(Bit_Run) + 7) / 8 * 8;
+    const int64_t tableBytes = freeBytes - runBytes - 8 * static_cast<int64_t>(w);
+    const size_t capacity =
+        tableBytes > 0 ? static_cast<size_t>(tableBytes / sizeof(Edge_Component)) : 0;
+    if (capacity == 0)
+        return {};
     std::vector<int32_t> previous(static_cast<size_t>(w), -1);
     std::vector<int32_t> current(static_cast<size_t>(w), -1);
     std::vector<Edge_Component> table;
     int32_t r = 0;
-    for (int32_t y = rect.top; y < rect.bottom && r < runCount; ++y) {
-        for (; r < runCount && runs[r].length != 0; ++r) {
+    for (int32_t y = rect.top; y < rect.bottom && r < runCount && table.size() < capacity; ++y) {
+        for (; r < runCount && runs[r].length != 0 && table.size() < capacity; ++r) {
             const Bit_Run run = runs[r];
             const int32_t end = run.start + run.length;
             int32_t own = -1;
@@ -77,6 +90,8 @@ std::vector<Edge_Component> PlainLabelling(int32_t minHeight, int32_t maxHeight,
         std::swap(previous, current);
         std::fill(current.begin(), current.end(), -1);
     }
+    if (filled != nullptr)
+        *filled = table.size() == capacity;
     const auto removeWhere = [&](auto drop) {
         size_t i = 0;
         while (i < table.size()) {
@@ -102,16 +117,20 @@ bool SameComponent(const Edge_Component &a, const Edge_Component &b) {
            a.parent == b.parent && a.merged == b.merged && a.polarity == b.polarity;
 }
 
-// Bit images of several kinds: noise of a density, blocks (long runs, merges of U shapes
-// and of big blobs), and the edge map of noise.
+// Bit images of several kinds: noise of a density in percent (kinds 0 - 2: 50, 15 and 80;
+// kPercentNoise + p: p), and blocks (long runs, merges of U shapes and of big blobs).
+constexpr int32_t kPercentNoise = 1000;
 void FillBits(uint8_t *bits, int32_t width, int32_t height, int32_t kind, std::mt19937 &random) {
     const int32_t rowBytes = (width + 7) / 8;
     std::memset(bits, 0, static_cast<size_t>(rowBytes) * height);
     const auto set = [&](int32_t x, int32_t y) {
         bits[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     };
-    if (kind < 3) {
-        const uint32_t percent = kind == 0 ? 50 : kind == 1 ? 15 : 80;
+    if (kind < 3 || kind >= kPercentNoise) {
+        const auto percent = static_cast<uint32_t>(kind == 0   ? 50
+                                                   : kind == 1 ? 15
+                                                   : kind == 2 ? 80
+                                                               : kind - kPercentNoise);
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
                 if (random() % 100 < percent)
@@ -136,18 +155,35 @@ void FillBits(uint8_t *bits, int32_t width, int32_t height, int32_t kind, std::m
     }
 }
 
+struct Image_Size {
+    int32_t width;
+    int32_t height;
+};
+
+// A flat grey picture of the size, whose bit images the tests then fill.
+void UseFlatGrey(probe::Front_End &front, Image_Size size) {
+    std::vector<uint8_t> grey(static_cast<size_t>(size.width) * size.height, 128);
+    front.UseGrey(grey.data(), size.width, size.height);
+}
+
+// The first n components of the fast labelling are the plain labelling's first n.
+::testing::AssertionResult SameComponents(const std::vector<Edge_Component> &plain,
+                                          const std::vector<Edge_Component> &fast, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) {
+        if (!SameComponent(plain[k], fast[k]))
+            return ::testing::AssertionFailure() << "component " << k << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(FrontEndEquivalence, LabellingGivesTheComponentsOfThePlainLabelling) {
     std::mt19937 random(5);
-    struct Case {
-        int32_t width;
-        int32_t height;
-    };
     int32_t compared = 0;
-    for (const Case &size : {Case{97, 61}, Case{320, 200}, Case{640, 120}, Case{64, 400}}) {
+    for (const Image_Size size :
+         {Image_Size{97, 61}, Image_Size{320, 200}, Image_Size{640, 120}, Image_Size{64, 400}}) {
         probe::Front_End front(70, 400);
         ASSERT_TRUE(front.ok());
-        std::vector<uint8_t> grey(static_cast<size_t>(size.width) * size.height, 128);
-        front.UseGrey(grey.data(), size.width, size.height);
+        UseFlatGrey(front, size);
         for (int32_t kind = 0; kind < 4; ++kind) {
             for (uint8_t pass = 0; pass < 2; ++pass) {
                 FillBits(pass == 0 ? front.pipeline().bitImageA : front.pipeline().bitImageB,
@@ -170,8 +206,7 @@ TEST(FrontEndEquivalence, LabellingGivesTheComponentsOfThePlainLabelling) {
                                      << size.width << "x" << size.height << " kind " << kind
                                      << " pass " << int(pass) << " maxLen " << maxLen);
                         ASSERT_EQ(static_cast<size_t>(n), plain.size());
-                        for (int32_t k = 0; k < n; ++k)
-                            ASSERT_TRUE(SameComponent(plain[k], fast[k])) << "component " << k;
+                        ASSERT_TRUE(SameComponents(plain, fast, n));
                         compared += n;
                     }
                 }
@@ -179,6 +214,80 @@ TEST(FrontEndEquivalence, LabellingGivesTheComponentsOfThePlainLabelling) {
         }
     }
     EXPECT_GT(compared, 1000);
+}
+
+// Where stack B leaves little room, the run array and then the component table fill up:
+// the labelling stops where the plain one does, on images of every density, in
+// rectangles of every shape (reaching out of the image, one row, one column, empty).
+TEST(FrontEndEquivalence, LabellingStopsWhereThePlainLabellingStops) {
+    std::mt19937 random(21);
+    int32_t filled = 0;
+    int32_t whole = 0;
+    for (const Image_Size size : {Image_Size{97, 61}, Image_Size{200, 37}, Image_Size{33, 150}}) {
+        probe::Front_End front(70, 400);
+        ASSERT_TRUE(front.ok());
+        UseFlatGrey(front, size);
+        Work_Arena &arena = front.settings().arena;
+        for (const int32_t kind : {kPercentNoise + 3, kPercentNoise + 30, 0, kPercentNoise + 70,
+                                   kPercentNoise + 97, 3}) {
+            FillBits(front.pipeline().bitImageA, size.width, size.height, kind, random);
+            front.pipeline().pass = 0;
+            const int32_t x0 = static_cast<int32_t>(random() % size.width) - 5;
+            const int32_t y0 = static_cast<int32_t>(random() % size.height) - 5;
+            const VX_RECT rects[] = {
+                probe::WholeImage(size.width, size.height),
+                VX_RECT{x0, y0, x0 + 10 + static_cast<int32_t>(random() % size.width),
+                        y0 + 10 + static_cast<int32_t>(random() % size.height)},
+                VX_RECT{0, y0 + 5, size.width, y0 + 6}, VX_RECT{x0 + 5, 0, x0 + 6, size.height},
+                VX_RECT{x0, y0, x0, y0 + 9}};
+            for (const VX_RECT &rect : rects) {
+                const int32_t maxLen = 2 + static_cast<int32_t>(random() % 40);
+                // The records of the whole rectangle, then room for all of them and fewer,
+                // with component tables from none up to one per run.
+                std::vector<Bit_Run> all(static_cast<size_t>(size.width + 1) * size.height);
+                auto runs = static_cast<int32_t>(all.size());
+                ExtractBitRuns(1, maxLen, rect, all.data(), &runs, &front.settings());
+                const int32_t runBytes = (runs * static_cast<int32_t>(sizeof(Bit_Run)) + 7) & ~7;
+                const int32_t labelBytes = 8 * size.width;
+                std::vector<int32_t> rooms = {
+                    0, 8, runBytes / 3, runBytes - 8, runBytes, runBytes + labelBytes};
+                for (const int32_t components : {1, 2, 7, runs / 8, runs / 3, runs / 2, runs})
+                    rooms.push_back(runBytes + labelBytes +
+                                    components * static_cast<int32_t>(sizeof(Edge_Component)));
+                for (int32_t room : rooms) {
+                    room &= ~7; // the arena hands out multiples of 8 bytes
+                    void *taken = ArenaAllocB(ArenaFreeB(&arena) - room, &arena);
+                    ASSERT_NE(taken, nullptr);
+                    ASSERT_EQ(ArenaFreeB(&arena), room);
+                    const int32_t minHeight = static_cast<int32_t>(random() % 3);
+                    const int32_t maxHeight = 1 + static_cast<int32_t>(random() % 40);
+                    bool stopped = false;
+                    const std::vector<Edge_Component> plain = PlainLabelling(
+                        minHeight, maxHeight, 1, maxLen, rect, &front.settings(), &stopped);
+                    // The caller's capacity cuts the list short now and then.
+                    const int32_t capacity = random() % 4 == 0
+                                                 ? static_cast<int32_t>(plain.size()) / 2
+                                                 : static_cast<int32_t>(plain.size()) + 3;
+                    std::vector<Edge_Component> fast(static_cast<size_t>(capacity) + 1);
+                    int32_t n = capacity;
+                    LabelBitComponents(minHeight, maxHeight, 1, maxLen, rect, fast.data(), &n,
+                                       &front.settings());
+                    SCOPED_TRACE(::testing::Message()
+                                 << size.width << "x" << size.height << " kind " << kind << " rect "
+                                 << rect.left << "," << rect.top << "," << rect.right << ","
+                                 << rect.bottom << " room " << room);
+                    ASSERT_EQ(ArenaFreeB(&arena), room);
+                    ASSERT_EQ(n, std::min(capacity, static_cast<int32_t>(plain.size())));
+                    ASSERT_TRUE(SameComponents(plain, fast, n));
+                    filled += stopped ? 1 : 0;
+                    whole += !stopped && !plain.empty() ? 1 : 0;
+                    ArenaReleaseB(taken, &arena);
+                }
+            }
+        }
+    }
+    EXPECT_GT(filled, 50);
+    EXPECT_GT(whole, 50);
 }
 
 // Every candidate measured on its own, and all of them at once, agree to the byte: for

@@ -1,0 +1,181 @@
+// The walk along the rows of a bit image that cuts them into runs and keeps those the
+// rules of the run array keep, for whatever takes the runs.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "engine/context.h"
+#include "engine/source_pixels.h"
+
+namespace lpr {
+namespace bit_runs {
+
+// Where the lowest set bit of a word is, from the word's lowest set bit times a de Bruijn
+// sequence: the top six bits of the product differ for each of the 64 places.
+constexpr uint64_t kDeBruijn64 = 0x03f79d71b4cb0a89u;
+constexpr std::array<uint8_t, 64> PlacesOfLowestBits() {
+    std::array<uint8_t, 64> table{};
+    for (int32_t place = 0; place < 64; ++place)
+        table[((uint64_t{1} << place) * kDeBruijn64) >> 58] = static_cast<uint8_t>(place);
+    return table;
+}
+constexpr std::array<uint8_t, 64> kPlaceOfLowestBit = PlacesOfLowestBits();
+
+inline int32_t LowestBitPlace(uint64_t word) {
+    return kPlaceOfLowestBit[((word & (~word + 1)) * kDeBruijn64) >> 58];
+}
+
+// Columns base .. base + 63 of a packed row of rowBytes bytes (base a multiple of 8) as
+// the bits 0 .. 63 of a word, column base in the lowest; columns past the row read 0.
+inline uint64_t ColumnsOfWord(const uint8_t *row, int32_t base, int32_t rowBytes) {
+    const uint8_t *bytes = row + (base >> 3);
+    const int32_t n = std::min(rowBytes - (base >> 3), 8);
+    uint64_t word = 0;
+    if (n == 8) {
+        for (int32_t k = 0; k < 8; ++k)
+            word |= static_cast<uint64_t>(bytes[k]) << (8 * k);
+    } else {
+        for (int32_t k = 0; k < n; ++k)
+            word |= static_cast<uint64_t>(bytes[k]) << (8 * k);
+    }
+    // The leftmost column of a byte is its most significant bit: turn each byte round.
+    word = ((word >> 1) & 0x5555555555555555u) | ((word & 0x5555555555555555u) << 1);
+    word = ((word >> 2) & 0x3333333333333333u) | ((word & 0x3333333333333333u) << 2);
+    word = ((word >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((word & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    return word;
+}
+
+// The rectangle limited to the image, so that no row or column outside it is read.
+inline VX_RECT ClampToImage(VX_RECT r, int32_t w, int32_t h) {
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, w);
+    r.bottom = std::min(r.bottom, h);
+    return r;
+}
+
+// Walks one row's runs at a time, decides which to keep and hands each kept run and each
+// row's end marker to a sink (Run(start, length, value) and EndMarker(right)), counting
+// the records against the capacity of a run array. The walk that finds the changes of
+// value 64 columns at a time and the one that reads every bit share everything else, so
+// that they can only differ in how they find the changes. The count is kept in a local
+// while a row is walked, where what the sink writes cannot reach it.
+class Run_Writer {
+public:
+    Run_Writer(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen, int32_t maxLen,
+               int32_t capacity)
+        : m_image(image), m_rowBytes(rowBytes), m_rect(rect), m_minLen(minLen), m_maxLen(maxLen),
+          m_capacity(capacity) {}
+
+    int32_t written() const { return m_written; }
+
+    template <bool kWholeWords, typename Sink> void Row(int32_t y, Sink &sink) {
+        const int32_t rowsLeft = m_rect.bottom - y; // end markers still to come, this one too
+        int32_t written = m_written;
+        if (written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
+            const uint8_t *row = m_image + static_cast<int64_t>(y) * m_rowBytes;
+            int32_t start = m_rect.left;
+            uint8_t value = BitAt(row, m_rect.left);
+            if (kWholeWords) {
+                // Each set bit of changes marks a column whose bit differs from the one
+                // on its left; only the columns after left and before right count.
+                uint64_t previous = 0; // the last column of the word before, in bit 0
+                for (int32_t base = m_rect.left & ~63; base < m_rect.right; base += 64) {
+                    const uint64_t word = ColumnsOfWord(row, base, m_rowBytes);
+                    uint64_t changes = word ^ ((word << 1) | previous);
+                    previous = word >> 63;
+                    if (base <= m_rect.left)
+                        changes &= (~uint64_t{0} << (m_rect.left - base)) << 1;
+                    if (m_rect.right - base < 64)
+                        changes &= (uint64_t{1} << (m_rect.right - base)) - 1;
+                    for (; changes != 0; changes &= changes - 1) {
+                        const int32_t x = base + LowestBitPlace(changes);
+                        EndRun(y, start, x - start, value, x, rowsLeft, written, sink);
+                        start = x;
+                        value = static_cast<uint8_t>(value ^ 0x80);
+                    }
+                }
+            } else {
+                for (int32_t x = m_rect.left; x < m_rect.right; ++x) {
+                    const uint8_t bit = BitAt(row, x);
+                    if (bit != value) {
+                        EndRun(y, start, x - start, value, x, rowsLeft, written, sink);
+                        start = x;
+                        value = bit;
+                    }
+                }
+            }
+            const int32_t len = m_rect.right - start;
+            if (len >= m_minLen && len < m_maxLen)
+                Record(start, len, value, rowsLeft, written, sink);
+        }
+        if (written < m_capacity) {
+            ++written;
+            sink.EndMarker(m_rect.right);
+        }
+        m_written = written;
+    }
+
+private:
+    template <typename Sink>
+    void Record(int32_t start, int32_t len, uint8_t value, int32_t rowsLeft, int32_t &written,
+                Sink &sink) const {
+        // Room stays for the end markers of this and every later row.
+        if (written + rowsLeft >= m_capacity)
+            return;
+        ++written;
+        sink.Run(start, len, value);
+    }
+
+    bool NeighbourHas(int32_t y, int32_t x, uint8_t value) const {
+        const uint8_t *above = m_image + static_cast<int64_t>(y - 1) * m_rowBytes;
+        const uint8_t *below = m_image + static_cast<int64_t>(y + 1) * m_rowBytes;
+        return BitAt(above, x) == value || BitAt(below, x) == value;
+    }
+
+    // A long run is kept unless it continues into a patch of its value in the rows
+    // above or below that makes it maxLen or longer.
+    bool PassesNeighbourTest(int32_t y, int32_t start, int32_t len, uint8_t value,
+                             int32_t after) const {
+        int32_t n = len;
+        for (int32_t c = start; c >= m_rect.left; --c) {
+            if (!NeighbourHas(y, c, value))
+                break;
+            if (++n >= m_maxLen)
+                break;
+        }
+        for (int32_t c = after; c < m_rect.right && n < m_maxLen; ++c) {
+            if (!NeighbourHas(y, c, value))
+                break;
+            ++n;
+        }
+        return n < m_maxLen;
+    }
+
+    template <typename Sink>
+    void EndRun(int32_t y, int32_t start, int32_t len, uint8_t value, int32_t after,
+                int32_t rowsLeft, int32_t &written, Sink &sink) const {
+        if (len < m_minLen)
+            return;
+        if (2 * len < m_maxLen) {
+            Record(start, len, value, rowsLeft, written, sink);
+            return;
+        }
+        const bool inner = m_rect.top < y && y < m_rect.bottom - 1;
+        if (len < m_maxLen && inner && PassesNeighbourTest(y, start, len, value, after))
+            Record(start, len, value, rowsLeft, written, sink);
+    }
+
+    const uint8_t *m_image;
+    int32_t m_rowBytes;
+    VX_RECT m_rect;
+    int32_t m_minLen;
+    int32_t m_maxLen;
+    int32_t m_capacity;
+    int32_t m_written = 0;
+};
+
+} // namespace bit_runs
+} // namespace lpr
