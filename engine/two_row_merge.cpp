@@ -1,0 +1,243 @@
+// The two-row merge: the upper and lower rows of a two-row plate, found as two candidates
+// one above the other, become one candidate.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/colour_analysis.h"
+#include "engine/first_above_index.h"
+#include "engine/plate_area_helpers.h"
+#include "engine/plate_colour.h"
+#include "engine/plate_locator.h"
+#include "engine/plate_locator_steps.h"
+#include "engine/row_overlap_index.h"
+
+namespace lpr {
+namespace {
+
+// Whether the pair may be two rows of one plate, and if so the merged candidate.
+bool StackedRows(const Plate_Area &a, const Plate_Area &b) {
+    const auto upperInside = [](const Plate_Area &lower, const Plate_Area &upper) {
+        const int32_t k = lower.colourClass;
+        return lower.left <= upper.left && upper.right <= lower.right && upper.top < lower.top &&
+               (k == kPlateColourYellow || k == kPlateColourWhite || k == kPlateColourGreen);
+    };
+    return upperInside(a, b) || upperInside(b, a);
+}
+
+bool RowsFit(const Plate_Area &a, const Plate_Area &b) {
+    const int32_t ha = Height(a);
+    const int32_t hb = Height(b);
+    const int32_t lo = std::min(ha, hb);
+    const int32_t hi = std::max(ha, hb);
+    if (std::abs(ha - hb) > 2.5 * lo)
+        return false;
+    if (lo > 0.8 * hi)
+        return false;
+    if (std::max(a.bottom, b.bottom) - std::min(a.top, b.top) > ha + hb + lo / 2)
+        return false;
+    const bool aHoldsB = !(a.top < b.top || b.bottom < a.bottom);
+    const bool bHoldsA = !(b.top < a.top || a.bottom < b.bottom);
+    if (aHoldsB || bHoldsA)
+        return false;
+    return CandidateColourClose(a, b);
+}
+
+Plate_Area MergeRows(const Plate_Area &a, const Plate_Area &b, Engine_Settings *settings) {
+    Plate_Area m{};
+    m.polarity = a.polarity;
+    m.colourClass = a.colourClass;
+    m.twoRow = 1;
+    if (a.polarity == b.polarity) {
+        m.componentCount = a.componentCount + b.componentCount;
+        m.oppositeCount = a.oppositeCount + b.oppositeCount;
+        WeightedColour(a.colour1, a.componentCount, b.colour1, b.componentCount, m.colour1);
+        if (m.oppositeCount > 0)
+            WeightedColour(a.colour2, a.oppositeCount, b.colour2, b.oppositeCount, m.colour2);
+    } else {
+        m.componentCount = a.componentCount + b.oppositeCount;
+        m.oppositeCount = a.oppositeCount + b.componentCount;
+        WeightedColour(a.colour1, a.componentCount, b.colour2, b.oppositeCount, m.colour1);
+        WeightedColour(a.colour2, a.oppositeCount, b.colour1, b.componentCount, m.colour2);
+    }
+    m.left = std::min(a.left, b.left);
+    m.right = std::max(a.right, b.right);
+    m.bottom = std::max(a.bottom, b.bottom);
+    const Plate_Area &lower = a.top > b.top ? a : b;
+    const double raise = std::trunc(Height(lower) / 46.0 * 28.0 + 0.5);
+    m.top = std::max(lower.top - static_cast<int32_t>(raise), 0);
+    if (m.oppositeCount == 0) {
+        // Nothing of the other polarity was absorbed: the background is measured, as the
+        // colour class does, so that the refinement has a colour to compare with.
+        Plate_Area background = m;
+        CandidateMeanColours(&background, 0, settings);
+        std::copy(background.colour1, background.colour1 + 3, m.colour2);
+    }
+    return m;
+}
+
+// The best proposal of two-row plates that one candidate has met so far.
+struct Row_Proposal {
+    double best = 10000.0;
+    int32_t j = -1;
+    Plate_Area merge{};
+};
+
+// Tries candidate j as the other row of candidate i.
+void ConsiderRows(const Plate_Area *c, int32_t i, int32_t j, const Locator_Params &params,
+                  Engine_Settings *settings, Row_Proposal *proposal) {
+    if (!StackedRows(c[i], c[j]) || !RowsFit(c[i], c[j]))
+        return;
+    const Pipeline_State &p = *settings->pipeline;
+    const Plate_Area m = MergeRows(c[i], c[j], settings);
+    const bool proposed = c[i].colourClass == kPlateColourGreen ||
+                          c[j].colourClass == kPlateColourGreen ||
+                          CandidatePolarityWide(RectOf(m), p.greyImage, p.greyWidth);
+    if (!proposed)
+        return;
+    const double distance =
+        std::fabs(10.0 * Width(m) / Height(m) - static_cast<double>(params.aspect2));
+    if (distance < proposal->best) {
+        proposal->best = distance;
+        proposal->j = j;
+        proposal->merge = m;
+    }
+}
+
+// The best proposal replaces the upper of the two rows; returns its index (-1 for none).
+int32_t ApplyProposal(Plate_Area *c, int32_t i, const Row_Proposal &proposal) {
+    if (proposal.j < 0)
+        return -1;
+    const int32_t upper = c[i].top < c[proposal.j].top ? i : proposal.j;
+    c[upper] = proposal.merge;
+    c[upper].removed = 0;
+    return upper;
+}
+
+// Every later candidate in turn, up to the first one too far right.
+void PlainTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
+                      Engine_Settings *settings) {
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        if (c[i].removed != 0)
+            continue;
+        Row_Proposal proposal;
+        for (int32_t j = i + 1; j < n; ++j) {
+            if (c[j].removed != 0)
+                continue;
+            bool misfit = false;
+            if (!BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), params.rowStep, &misfit))
+                break;
+            ConsiderRows(c, i, j, params, settings, &proposal);
+        }
+        ApplyProposal(c, i, proposal);
+    }
+}
+
+// The same merge looking only at what can change its course. The scan for i ends at the
+// first candidate that is not removed and not adjacent; adjacency fails only where
+// left - k x height exceeds i's right edge plus k (height_i - 1), which a tree of maxima
+// over the candidates finds. Before that, a pair can only be two rows of one plate when
+// their rows are at most half of i's height apart, so the candidates whose rows reach
+// that span are tried, in order. A candidate replaced by a merged one (the upper row of
+// an earlier pair) has another shape than the row index knows: those are kept in a list
+// of their own and tried whatever their rows. Proposals, ties and replacements are those
+// of the plain scan.
+bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
+                        Engine_Settings *settings, Work_Arena *arena) {
+    const int32_t k = params.rowStep;
+    const auto reachKey = [k](const Plate_Area &a) {
+        return int64_t{a.left} - int64_t{k} * (a.bottom - a.top);
+    };
+    Row_Overlap_Index rows;
+    if (!rows.Build(c, n, arena))
+        return false;
+    First_Above_Index ends;
+    if (!ends.Build(n, arena)) {
+        rows.Release(arena);
+        return false;
+    }
+    // The left edges as the merge starts: a candidate not replaced keeps its own. When
+    // they ascend, a candidate that can stand inside i's columns starts no further right
+    // than i's right edge.
+    const bool sorted = SortedByLeft(c, n);
+    auto *moved = static_cast<int32_t *>(ArenaAllocB(8 * std::max(n, 1), arena));
+    if (moved == nullptr) {
+        ends.Release(arena);
+        rows.Release(arena);
+        return false;
+    }
+    int32_t *firstLeft = moved + std::max(n, 1);
+    for (int32_t j = 0; j < n; ++j) {
+        firstLeft[j] = c[j].left;
+        if (c[j].removed == 0)
+            ends.Set(j, reachKey(c[j]));
+    }
+    int32_t movedCount = 0;
+    Row_Overlap_Index::Walk walk;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        if (c[i].removed != 0)
+            continue;
+        const Plate_Area &a = c[i];
+        const int32_t h = Height(a);
+        const int64_t beyond = int64_t{a.right} + int64_t{k} * (h - 1);
+        int32_t end = i + 1;
+        for (; (end = ends.FirstAbove(end, beyond)) < n; ++end) {
+            bool misfit = false;
+            if (!BoxesAdjacent(RectOf(a), RectOf(c[end]), k, &misfit))
+                break;
+        }
+        // Stacked rows: one stands inside the other's columns. A candidate after i that was
+        // not replaced starts at or right of i's left edge (which only moves left when i is
+        // replaced), so it stands inside i's columns, or starts where i starts: either way
+        // it starts no further right than i's right edge.
+        int32_t last = end - 1;
+        if (sorted) {
+            last = std::min(
+                last, static_cast<int32_t>(
+                          std::upper_bound(firstLeft + i + 1, firstLeft + n, a.right) - firstLeft) -
+                          1);
+        }
+        Row_Proposal proposal;
+        rows.StartWalk(i + 1, last, a.top - h / 2, a.bottom + h / 2, &walk);
+        const int32_t *m = std::lower_bound(moved, moved + movedCount, i + 1);
+        const int32_t *mEnd = moved + movedCount;
+        int32_t fromRows = rows.Next(&walk);
+        while (true) {
+            const int32_t fromMoved = m < mEnd && *m < end ? *m : -1;
+            if (fromRows < 0 && fromMoved < 0)
+                break;
+            if (fromMoved < 0 || (fromRows >= 0 && fromRows < fromMoved)) {
+                ConsiderRows(c, i, fromRows, params, settings, &proposal);
+                fromRows = rows.Next(&walk);
+            } else {
+                ConsiderRows(c, i, fromMoved, params, settings, &proposal);
+                ++m;
+            }
+        }
+        const int32_t upper = ApplyProposal(c, i, proposal);
+        if (upper > i) {
+            ends.Set(upper, reachKey(c[upper]));
+            int32_t *at = std::lower_bound(moved, moved + movedCount, upper);
+            if (at == moved + movedCount || *at != upper) {
+                rows.Remove(upper);
+                std::copy_backward(at, moved + movedCount, moved + movedCount + 1);
+                *at = upper;
+                ++movedCount;
+            }
+        }
+    }
+    ArenaReleaseB(moved, arena);
+    ends.Release(arena);
+    rows.Release(arena);
+    return true;
+}
+
+} // namespace
+
+void TwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params, Engine_Settings *settings,
+                 Work_Arena *arena) {
+    if (arena == nullptr || !IndexedTwoRowMerge(c, n, params, settings, arena))
+        PlainTwoRowMerge(c, n, params, settings);
+}
+
+} // namespace lpr
