@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/colour_analysis.h"
 #include "engine/first_above_index.h"
@@ -133,17 +134,64 @@ void PlainTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
     }
 }
 
-// The same merge looking only at what can change its course. The scan for i ends at the
-// first candidate that is not removed and not adjacent; adjacency fails only where
-// left - k x height exceeds i's right edge plus k (height_i - 1), which a tree of maxima
-// over the candidates finds. Before that, a pair can only be two rows of one plate when
-// their rows are at most half of i's height apart, so the candidates whose rows reach
-// that span are tried, in order. A candidate replaced by a merged one (the upper row of
-// an earlier pair) has another shape than the row index knows: those are kept in a list
-// of their own and tried whatever their rows. Proposals, ties and replacements are those
-// of the plain scan.
+bool IsLowerRowClass(int32_t colourClass) {
+    return colourClass == kPlateColourYellow || colourClass == kPlateColourWhite ||
+           colourClass == kPlateColourGreen;
+}
+
+// The candidates of one scan that may be two rows with i, as three ascending streams
+// merged: the upper rows for i (through the row index; only when i may be a lower row),
+// the lower rows that start where i starts, and the candidates replaced by a merged one.
+struct Scan_Streams {
+    Row_Overlap_Index::Walk walk;
+    bool walking;
+    int32_t fromRows; // the walk's next candidate, -1 when done
+    int32_t tie;      // the next lower row that may start where i starts, -1 when done
+    const int32_t *moved;
+    const int32_t *movedEnd;
+};
+
+// The next candidate of the streams, in ascending order (one in several streams once);
+// -1 when there is none. nextLower and firstLeft are those of IndexedTwoRowMerge.
+int32_t NextOfStreams(const Row_Overlap_Index &rows, const int32_t *nextLower,
+                      const int32_t *firstLeft, int32_t left, Scan_Streams *s) {
+    const int32_t fromMoved = s->moved < s->movedEnd ? *s->moved : -1;
+    int32_t best = s->fromRows;
+    for (const int32_t j : {s->tie, fromMoved}) {
+        if (j >= 0 && (best < 0 || j < best))
+            best = j;
+    }
+    if (best < 0)
+        return -1;
+    if (best == s->fromRows)
+        s->fromRows = s->walking ? rows.Next(&s->walk) : -1;
+    if (best == s->tie) {
+        const int32_t next = nextLower[s->tie + 1];
+        s->tie = firstLeft[next] <= left ? next : -1;
+    }
+    if (best == fromMoved)
+        ++s->moved;
+    return best;
+}
+
+// The same merge looking only at the pairs that can be two rows of one plate. Such a pair
+// stands one inside the other's columns, the lower row of class yellow, white or green
+// and the upper one starting higher. With candidates sorted by left edge, a later
+// candidate (not replaced since, see below) starts at or right of i's left edge; so either
+// i is the lower row and the later one starts within i's columns, or the later one is the
+// lower row and starts where i starts. Two rows are at most half of i's height apart, so
+// an upper row starting within i's columns has rows that reach the half height above i's
+// top: the row index finds those. A candidate replaced by a merged one (the upper row of
+// an earlier pair) has another shape and class than the indexes know: those are kept in a
+// list of their own and tried whatever they are. The scan of the plain merge ends at the
+// first candidate that is not removed and not adjacent to i; that place, found through a
+// tree of maxima (adjacency fails only where left - k x height exceeds i's right edge plus
+// k (height_i - 1)), is looked for only when a pair fits. Proposals, ties and replacements
+// are those of the plain scan.
 bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
                         Engine_Settings *settings, Work_Arena *arena) {
+    if (!SortedByLeft(c, n))
+        return false;
     const int32_t k = params.rowStep;
     const auto reachKey = [k](const Plate_Area &a) {
         return int64_t{a.left} - int64_t{k} * (a.bottom - a.top);
@@ -151,72 +199,81 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
     Row_Overlap_Index rows;
     if (!rows.Build(c, n, arena))
         return false;
+    // The tree of maxima: its room taken now (the merge cannot fall back once begun), its
+    // values placed when first asked for.
     First_Above_Index ends;
     if (!ends.Build(n, arena)) {
         rows.Release(arena);
         return false;
     }
-    // The left edges as the merge starts: a candidate not replaced keeps its own. When
-    // they ascend, a candidate that can stand inside i's columns starts no further right
-    // than i's right edge.
-    const bool sorted = SortedByLeft(c, n);
-    auto *moved = static_cast<int32_t *>(ArenaAllocB(8 * std::max(n, 1), arena));
+    // Per candidate: the replaced ones in ascending order, the left edges as the merge
+    // starts (a candidate not replaced keeps its own), and the first lower row from here on
+    // (n for none; one more place, n, to stop at).
+    auto *moved = static_cast<int32_t *>(ArenaAllocB(4 * (3 * n + 2), arena));
     if (moved == nullptr) {
         ends.Release(arena);
         rows.Release(arena);
         return false;
     }
-    int32_t *firstLeft = moved + std::max(n, 1);
-    for (int32_t j = 0; j < n; ++j) {
+    int32_t *firstLeft = moved + n;
+    int32_t *nextLower = firstLeft + n + 1;
+    firstLeft[n] = std::numeric_limits<int32_t>::max();
+    nextLower[n] = n;
+    for (int32_t j = n - 1; j >= 0; --j) {
         firstLeft[j] = c[j].left;
-        if (c[j].removed == 0)
-            ends.Set(j, reachKey(c[j]));
+        nextLower[j] =
+            c[j].removed == 0 && IsLowerRowClass(c[j].colourClass) ? j : nextLower[j + 1];
     }
+    bool endsMade = false;
     int32_t movedCount = 0;
-    Row_Overlap_Index::Walk walk;
+    Scan_Streams s;
     for (int32_t i = 0; i + 1 < n; ++i) {
         if (c[i].removed != 0)
             continue;
         const Plate_Area &a = c[i];
         const int32_t h = Height(a);
-        const int64_t beyond = int64_t{a.right} + int64_t{k} * (h - 1);
-        int32_t end = i + 1;
-        for (; (end = ends.FirstAbove(end, beyond)) < n; ++end) {
-            bool misfit = false;
-            if (!BoxesAdjacent(RectOf(a), RectOf(c[end]), k, &misfit))
-                break;
+        s.walking = IsLowerRowClass(a.colourClass);
+        s.fromRows = -1;
+        if (s.walking) {
+            const int32_t last =
+                static_cast<int32_t>(std::upper_bound(firstLeft + i + 1, firstLeft + n, a.right) -
+                                     firstLeft) -
+                1;
+            rows.StartWalk(i + 1, last, a.top - std::max(h / 2, 1), a.top - 1, &s.walk);
+            s.fromRows = rows.Next(&s.walk);
         }
-        // Stacked rows: one stands inside the other's columns. A candidate after i that was
-        // not replaced starts at or right of i's left edge (which only moves left when i is
-        // replaced), so it stands inside i's columns, or starts where i starts: either way
-        // it starts no further right than i's right edge.
-        int32_t last = end - 1;
-        if (sorted) {
-            last = std::min(
-                last, static_cast<int32_t>(
-                          std::upper_bound(firstLeft + i + 1, firstLeft + n, a.right) - firstLeft) -
-                          1);
-        }
+        s.tie = firstLeft[nextLower[i + 1]] <= a.left ? nextLower[i + 1] : -1;
+        s.moved = std::upper_bound(moved, moved + movedCount, i);
+        s.movedEnd = moved + movedCount;
         Row_Proposal proposal;
-        rows.StartWalk(i + 1, last, a.top - h / 2, a.bottom + h / 2, &walk);
-        const int32_t *m = std::lower_bound(moved, moved + movedCount, i + 1);
-        const int32_t *mEnd = moved + movedCount;
-        int32_t fromRows = rows.Next(&walk);
-        while (true) {
-            const int32_t fromMoved = m < mEnd && *m < end ? *m : -1;
-            if (fromRows < 0 && fromMoved < 0)
-                break;
-            if (fromMoved < 0 || (fromRows >= 0 && fromRows < fromMoved)) {
-                ConsiderRows(c, i, fromRows, params, settings, &proposal);
-                fromRows = rows.Next(&walk);
-            } else {
-                ConsiderRows(c, i, fromMoved, params, settings, &proposal);
-                ++m;
+        int32_t end = -1; // where the plain scan ends, once asked for
+        for (int32_t j; (j = NextOfStreams(rows, nextLower, firstLeft, a.left, &s)) >= 0;) {
+            if (c[j].removed != 0 || !StackedRows(a, c[j]) || !RowsFit(a, c[j]))
+                continue;
+            if (!endsMade) {
+                endsMade = true;
+                for (int32_t e = 0; e < n; ++e) {
+                    if (c[e].removed == 0)
+                        ends.Place(e, reachKey(c[e]));
+                }
+                ends.Settle();
             }
+            if (end < 0) {
+                const int64_t beyond = int64_t{a.right} + int64_t{k} * (h - 1);
+                for (end = i + 1; (end = ends.FirstAbove(end, beyond)) < n; ++end) {
+                    bool misfit = false;
+                    if (!BoxesAdjacent(RectOf(a), RectOf(c[end]), k, &misfit))
+                        break;
+                }
+            }
+            if (j >= end)
+                break;
+            ConsiderRows(c, i, j, params, settings, &proposal);
         }
         const int32_t upper = ApplyProposal(c, i, proposal);
         if (upper > i) {
-            ends.Set(upper, reachKey(c[upper]));
+            if (endsMade)
+                ends.Set(upper, reachKey(c[upper]));
             int32_t *at = std::lower_bound(moved, moved + movedCount, upper);
             if (at == moved + movedCount || *at != upper) {
                 rows.Remove(upper);
