@@ -89,13 +89,15 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
 }
 
 // A candidate whose rows the sweep is in: its columns (relative to the first column
-// measured), the row below its last, and which pixels it sums.
+// measured), the row below its last, which pixels it sums, and its sums so far (kept here,
+// beside those of the other candidates the row serves, rather than per candidate).
 struct Active_Candidate {
     int32_t left;
     int32_t right;
     int32_t bottom;
     int32_t index;
     bool wantSet;
+    Candidate_Sums sums;
 };
 
 bool Selected(const uint8_t *selected, int32_t k) {
@@ -135,9 +137,9 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     // Work memory: the row sums, the candidates' sums, and the candidates ordered by
     // their first row (a counting sort over the rows).
     const int64_t rowSumBytes = int64_t{20} * (columns + 1);
-    const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * n;
-    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2) +
-                               int64_t{static_cast<int32_t>(sizeof(Active_Candidate))} * chosen;
+    const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * n +
+                             int64_t{static_cast<int32_t>(sizeof(Active_Candidate))} * chosen;
+    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2);
     const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
     void *block =
         bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
@@ -151,15 +153,16 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
         }
         return;
     }
+    // The records of 8-byte words first.
     auto *sums = static_cast<Candidate_Sums *>(block);
+    std::memset(sums, 0, sizeof(Candidate_Sums) * static_cast<size_t>(n));
+    auto *active = reinterpret_cast<Active_Candidate *>(sums + n);
     Row_Sums rs;
-    rs.all = reinterpret_cast<uint64_t *>(sums + n);
+    rs.all = reinterpret_cast<uint64_t *>(active + chosen);
     rs.set = rs.all + columns + 1;
     rs.setCount = reinterpret_cast<uint32_t *>(rs.set + columns + 1);
-    std::memset(sums, 0, static_cast<size_t>(sumBytes));
     auto *firstOfRow = reinterpret_cast<int32_t *>(rs.setCount + columns + 1);
     int32_t *byTop = firstOfRow + rows + 2;
-    auto *active = reinterpret_cast<Active_Candidate *>(byTop + chosen);
 
     OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
@@ -184,7 +187,7 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
             if (left >= right || c.bottom <= y)
                 continue;
             const bool wantSet = (samePolarity != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0;
-            active[activeCount++] = Active_Candidate{left, right, c.bottom, k, wantSet};
+            active[activeCount++] = Active_Candidate{left, right, c.bottom, k, wantSet, {}};
         }
         if (activeCount == 0)
             continue;
@@ -192,18 +195,23 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
         // Each candidate takes this row's sums; those whose rows end here leave.
         int32_t a = 0;
         while (a < activeCount) {
-            const Active_Candidate &e = active[a];
-            Candidate_Sums &s = sums[e.index];
+            Active_Candidate &e = active[a];
+            Candidate_Sums &s = e.sums;
             const uint32_t setCount = rs.setCount[e.right] - rs.setCount[e.left];
             const uint64_t set = rs.set[e.right] - rs.set[e.left];
             AddLanes(e.wantSet ? set : rs.all[e.right] - rs.all[e.left] - set, s.c);
             s.count += e.wantSet ? setCount : static_cast<uint32_t>(e.right - e.left) - setCount;
-            if (y + 1 >= e.bottom)
+            if (y + 1 >= e.bottom) {
+                sums[e.index] = s;
                 active[a] = active[--activeCount];
-            else
+            } else {
                 ++a;
+            }
         }
     }
+    // Those whose rows reach below the image.
+    for (int32_t a = 0; a < activeCount; ++a)
+        sums[active[a].index] = active[a].sums;
 
     for (int32_t k = 0; k < n; ++k) {
         if (!Selected(selected, k))
