@@ -33,19 +33,19 @@ constexpr Plate_Prototype kPlatePrototypes[47] = {
 constexpr int32_t kPrototypeCount = static_cast<int32_t>(std::size(kPlatePrototypes));
 
 struct Prototype_Columns {
-    int32_t u1[kPrototypeCount];
-    int32_t v1[kPrototypeCount];
-    int32_t u2[kPrototypeCount];
-    int32_t v2[kPrototypeCount];
+    double u1[kPrototypeCount];
+    double v1[kPrototypeCount];
+    double u2[kPrototypeCount];
+    double v2[kPrototypeCount];
 };
 
 constexpr Prototype_Columns MakePrototypeColumns() {
     Prototype_Columns columns{};
     for (int32_t k = 0; k < kPrototypeCount; ++k) {
-        columns.u1[k] = kPlatePrototypes[k].u1;
-        columns.v1[k] = kPlatePrototypes[k].v1;
-        columns.u2[k] = kPlatePrototypes[k].u2;
-        columns.v2[k] = kPlatePrototypes[k].v2;
+        columns.u1[k] = static_cast<double>(kPlatePrototypes[k].u1);
+        columns.v1[k] = static_cast<double>(kPlatePrototypes[k].v1);
+        columns.u2[k] = static_cast<double>(kPlatePrototypes[k].u2);
+        columns.v2[k] = static_cast<double>(kPlatePrototypes[k].v2);
     }
     return columns;
 }
@@ -151,23 +151,29 @@ int32_t NearestPrototypeClassPlain(int32_t u1, int32_t v1, int32_t u2, int32_t v
 
 int32_t NearestPrototypeClass(int32_t u1, int32_t v1, int32_t u2, int32_t v2) {
     // All distances first, in a loop the compiler runs several prototypes at a time; then
-    // the first least one, as the plain scan finds it.
-    int32_t d[kPrototypeCount];
+    // the least, and the first prototype at that distance, as the plain scan finds it. The
+    // distances are whole numbers below 2^53 (the ratios stay below 2^15 in size), so the
+    // doubles hold them exactly.
+    const double x[4] = {static_cast<double>(u1), static_cast<double>(v1), static_cast<double>(u2),
+                         static_cast<double>(v2)};
+    double d[kPrototypeCount];
     for (int32_t k = 0; k < kPrototypeCount; ++k) {
-        const int32_t a = kPrototypeColumns.u1[k] - u1;
-        const int32_t b = kPrototypeColumns.v1[k] - v1;
-        const int32_t c = kPrototypeColumns.u2[k] - u2;
-        const int32_t e = kPrototypeColumns.v2[k] - v2;
+        const double a = kPrototypeColumns.u1[k] - x[0];
+        const double b = kPrototypeColumns.v1[k] - x[1];
+        const double c = kPrototypeColumns.u2[k] - x[2];
+        const double e = kPrototypeColumns.v2[k] - x[3];
         d[k] = a * a + b * b + c * c + e * e;
     }
-    int32_t best = kNoPrototypeDistance;
-    int32_t at = -1;
+    double least = kNoPrototypeDistance;
+    for (int32_t k = 0; k < kPrototypeCount; ++k)
+        least = d[k] < least ? d[k] : least;
+    if (least == kNoPrototypeDistance)
+        return kPlateColourUndetermined; // none nearer than that, as the plain scan asks
     for (int32_t k = 0; k < kPrototypeCount; ++k) {
-        const bool nearer = d[k] < best;
-        best = nearer ? d[k] : best;
-        at = nearer ? k : at;
+        if (d[k] == least)
+            return kPlatePrototypes[k].colourClass;
     }
-    return at < 0 ? kPlateColourUndetermined : kPlatePrototypes[at].colourClass;
+    return kPlateColourUndetermined;
 }
 
 int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2,
