@@ -39,6 +39,28 @@ void AddLanes(uint64_t packed, uint64_t sums[3]) {
     sums[2] += packed >> (2 * kLaneBits);
 }
 
+// Per byte of bits, a mask for each of its eight pixels (the first in the top bit): all
+// ones where the pixel's bit is set.
+struct Bit_Masks {
+    uint64_t masks[256][8];
+};
+
+constexpr Bit_Masks MakeBitMasks() {
+    Bit_Masks b{};
+    for (int32_t byte = 0; byte < 256; ++byte) {
+        for (int32_t k = 0; k < 8; ++k)
+            b.masks[byte][k] = ((byte >> (7 - k)) & 1) != 0 ? ~uint64_t{0} : 0;
+    }
+    return b;
+}
+
+constexpr Bit_Masks kBitMasks = MakeBitMasks();
+
+// The mask of column x's pixel in a row of bits.
+uint64_t MaskAt(const uint8_t *bitRow, int32_t x) {
+    return uint64_t{0} - static_cast<uint64_t>(BitAt(bitRow, x) >> 7);
+}
+
 void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
                  int32_t x1, const Row_Sums &rs) {
     uint64_t all = 0;
@@ -46,10 +68,10 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     uint32_t count = 0;
     rs.all[0] = rs.set[0] = 0;
     rs.setCount[0] = 0;
-    const auto add = [&](int32_t i, uint64_t packed, uint64_t bit) {
+    const auto add = [&](int32_t i, uint64_t packed, uint64_t mask) {
         all += packed;
-        set += packed & (uint64_t{0} - bit);
-        count += static_cast<uint32_t>(bit);
+        set += packed & mask;
+        count += static_cast<uint32_t>(mask & 1u);
         rs.all[i] = all;
         rs.set[i] = set;
         rs.setCount[i] = count;
@@ -61,7 +83,7 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
             add(x - x0 + 1,
                 Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
                      static_cast<uint32_t>(samples[2])),
-                static_cast<uint64_t>(BitAt(bitRow, x) >> 7));
+                MaskAt(bitRow, x));
         }
         return;
     }
@@ -69,23 +91,22 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     // back in R, G, B order when read.
     const int64_t step = 3 * int64_t{source.scale};
     const uint8_t *px = source.pixels + SourceRowOf(source, y) * source.stride + x0 * step;
-    // Each pixel's bit is shifted out of the top of its byte; whole bytes of bits are taken
-    // eight pixels at a time.
+    // Whole bytes of bits are taken eight pixels at a time, their masks from the table.
     int32_t x = x0;
-    const auto pixel = [&](uint32_t bits, int32_t shift) {
-        add(x - x0 + 1, Pack(px[0], px[1], px[2]), (bits >> shift) & 1u);
+    const auto pixel = [&](uint64_t mask) {
+        add(x - x0 + 1, Pack(px[0], px[1], px[2]), mask);
         ++x;
         px += step;
     };
     for (; x < x1 && (x & 7) != 0;)
-        pixel(bitRow[x >> 3], 7 - (x & 7));
+        pixel(MaskAt(bitRow, x));
     for (; x + 8 <= x1;) {
-        const uint32_t bits = bitRow[x >> 3];
-        for (int32_t shift = 7; shift >= 0; --shift)
-            pixel(bits, shift);
+        const uint64_t *masks = kBitMasks.masks[bitRow[x >> 3]];
+        for (int32_t k = 0; k < 8; ++k)
+            pixel(masks[k]);
     }
     for (; x < x1;)
-        pixel(bitRow[x >> 3], 7 - (x & 7));
+        pixel(MaskAt(bitRow, x));
 }
 
 // A candidate whose rows the sweep is in: its columns (relative to the first column
