@@ -29,13 +29,19 @@ TEST(PlateColour, ClassesFromTwoColours) {
 }
 
 // The nearest known plate colour found for all of them at once is the one the plain scan
-// finds: on the chroma ratios of random colour pairs, and on ratios near the known ones,
-// where two of them are often equally near (the first counts).
+// finds: on the chroma ratios of random colour pairs, on ratios near the known ones, where
+// two of them are often equally near (the first counts), and on ratios as large as dark
+// saturated colours give and larger.
 TEST(PlateColour, NearestPrototypeIsThatOfThePlainScan) {
     std::mt19937 random(23);
-    for (int32_t trial = 0; trial < 200000; ++trial) {
+    for (int32_t trial = 0; trial < 300000; ++trial) {
         int32_t ratios[4];
-        if (trial % 2 == 0) {
+        if (trial % 3 == 2) {
+            for (int32_t k = 0; k < 4; ++k) {
+                const int32_t reach = k % 2 == 0 ? 3000 : 1500;
+                ratios[k] = static_cast<int32_t>(random() % (2 * reach + 1)) - reach;
+            }
+        } else if (trial % 3 == 0) {
             int32_t y;
             for (int32_t k = 0; k < 2; ++k) {
                 ChromaRatios(
