@@ -58,42 +58,19 @@ struct Noise_Steps {
     }
 };
 
-// Arguments of each: width, height, row step, pass.
-void BM_CandidateColoursOnNoise(benchmark::State &state) {
+// Times one step on a fresh copy of the candidates it receives; arguments of each: width,
+// height, row step, pass.
+template <typename Step>
+void TimeStep(benchmark::State &state, std::vector<lpr::Plate_Area> Noise_Steps::*input,
+              Step step) {
     Noise_Steps noise(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                       static_cast<int32_t>(state.range(2)), static_cast<uint8_t>(state.range(3)));
-    std::vector<lpr::Plate_Area> c = noise.boxes;
+    const std::vector<lpr::Plate_Area> &given = noise.*input;
+    std::vector<lpr::Plate_Area> c = given;
     const auto n = static_cast<int32_t>(c.size());
     for (auto _ : state) {
-        lpr::CandidateMeanColoursMany(c.data(), n, nullptr, 1, &lpr::Plate_Area::colour1,
-                                      &noise.engine.settings());
-        benchmark::DoNotOptimize(c.data());
-    }
-    state.counters["candidates"] = n;
-}
-
-void BM_ColourClassesOnNoise(benchmark::State &state) {
-    Noise_Steps noise(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
-                      static_cast<int32_t>(state.range(2)), static_cast<uint8_t>(state.range(3)));
-    std::vector<lpr::Plate_Area> c = noise.merged;
-    const auto n = static_cast<int32_t>(c.size());
-    for (auto _ : state) {
-        std::copy(noise.merged.begin(), noise.merged.end(), c.begin());
-        lpr::AssignCandidateColours(c.data(), n, &noise.engine.settings());
-        benchmark::DoNotOptimize(c.data());
-    }
-    state.counters["candidates"] = n;
-}
-
-void BM_TwoRowMergeOnNoise(benchmark::State &state) {
-    Noise_Steps noise(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
-                      static_cast<int32_t>(state.range(2)), static_cast<uint8_t>(state.range(3)));
-    std::vector<lpr::Plate_Area> c = noise.coloured;
-    const auto n = static_cast<int32_t>(c.size());
-    lpr::Engine_Settings *settings = &noise.engine.settings();
-    for (auto _ : state) {
-        std::copy(noise.coloured.begin(), noise.coloured.end(), c.begin());
-        lpr::TwoRowMerge(c.data(), n, noise.params, settings, &settings->arena);
+        std::copy(given.begin(), given.end(), c.begin());
+        step(c.data(), n, noise);
         benchmark::DoNotOptimize(c.data());
     }
     state.counters["candidates"] = n;
@@ -104,6 +81,26 @@ void BM_TwoRowMergeOnNoise(benchmark::State &state) {
                                       a.colourClass == lpr::kPlateColourWhite ||
                                       a.colourClass == lpr::kPlateColourGreen);
         }));
+}
+
+void BM_CandidateColoursOnNoise(benchmark::State &state) {
+    TimeStep(state, &Noise_Steps::boxes, [](lpr::Plate_Area *c, int32_t n, Noise_Steps &noise) {
+        lpr::CandidateMeanColoursMany(c, n, nullptr, 1, &lpr::Plate_Area::colour1,
+                                      &noise.engine.settings());
+    });
+}
+
+void BM_ColourClassesOnNoise(benchmark::State &state) {
+    TimeStep(state, &Noise_Steps::merged, [](lpr::Plate_Area *c, int32_t n, Noise_Steps &noise) {
+        lpr::AssignCandidateColours(c, n, &noise.engine.settings());
+    });
+}
+
+void BM_TwoRowMergeOnNoise(benchmark::State &state) {
+    TimeStep(state, &Noise_Steps::coloured, [](lpr::Plate_Area *c, int32_t n, Noise_Steps &noise) {
+        lpr::Engine_Settings *settings = &noise.engine.settings();
+        lpr::TwoRowMerge(c, n, noise.params, settings, &settings->arena);
+    });
 }
 
 void NoiseSizes(benchmark::internal::Benchmark *b) {
