@@ -33,19 +33,19 @@ constexpr Plate_Prototype kPlatePrototypes[47] = {
 constexpr int32_t kPrototypeCount = static_cast<int32_t>(std::size(kPlatePrototypes));
 
 struct Prototype_Columns {
-    float u1[kPrototypeCount];
-    float v1[kPrototypeCount];
-    float u2[kPrototypeCount];
-    float v2[kPrototypeCount];
+    int32_t u1[kPrototypeCount];
+    int32_t v1[kPrototypeCount];
+    int32_t u2[kPrototypeCount];
+    int32_t v2[kPrototypeCount];
 };
 
 constexpr Prototype_Columns MakePrototypeColumns() {
     Prototype_Columns columns{};
     for (int32_t k = 0; k < kPrototypeCount; ++k) {
-        columns.u1[k] = static_cast<float>(kPlatePrototypes[k].u1);
-        columns.v1[k] = static_cast<float>(kPlatePrototypes[k].v1);
-        columns.u2[k] = static_cast<float>(kPlatePrototypes[k].u2);
-        columns.v2[k] = static_cast<float>(kPlatePrototypes[k].v2);
+        columns.u1[k] = kPlatePrototypes[k].u1;
+        columns.v1[k] = kPlatePrototypes[k].v1;
+        columns.u2[k] = kPlatePrototypes[k].u2;
+        columns.v2[k] = kPlatePrototypes[k].v2;
     }
     return columns;
 }
@@ -54,11 +54,6 @@ constexpr Prototype_Columns kPrototypeColumns = MakePrototypeColumns();
 
 // Above every distance a chroma ratio can give (|u|, |v| stay far below 5000).
 constexpr int32_t kNoPrototypeDistance = 100000000;
-
-// Ratios up to these sizes keep every distance below 2^24 (the prototypes' own stay within
-// 126: 2 x 2526^2 + 2 x 1126^2 < 2^24); the ratios of 8-bit colours stay within them.
-constexpr int32_t kFloatRatioU = 2400;
-constexpr int32_t kFloatRatioV = 1000;
 
 // The rectangle shrunk by a quarter of its width and height on each side.
 VX_RECT CentralQuarter(const Plate_Area &c) {
@@ -155,21 +150,15 @@ int32_t NearestPrototypeClassPlain(int32_t u1, int32_t v1, int32_t u2, int32_t v
 }
 
 int32_t NearestPrototypeClass(int32_t u1, int32_t v1, int32_t u2, int32_t v2) {
-    if (std::abs(u1) > kFloatRatioU || std::abs(u2) > kFloatRatioU || std::abs(v1) > kFloatRatioV ||
-        std::abs(v2) > kFloatRatioV)
-        return NearestPrototypeClassPlain(u1, v1, u2, v2);
     // All distances first, in a loop the compiler runs several prototypes at a time; then
-    // the least, and the first prototype at that distance, as the plain scan finds it. Every
-    // value on the way is a whole number below 2^24, which a float holds exactly.
-    const float x[4] = {static_cast<float>(u1), static_cast<float>(v1), static_cast<float>(u2),
-                        static_cast<float>(v2)};
+    // the least, and the first prototype at that distance, as the plain scan finds it.
     int32_t d[kPrototypeCount];
     for (int32_t k = 0; k < kPrototypeCount; ++k) {
-        const float a = kPrototypeColumns.u1[k] - x[0];
-        const float b = kPrototypeColumns.v1[k] - x[1];
-        const float c = kPrototypeColumns.u2[k] - x[2];
-        const float e = kPrototypeColumns.v2[k] - x[3];
-        d[k] = static_cast<int32_t>(a * a + b * b + c * c + e * e);
+        const int32_t a = kPrototypeColumns.u1[k] - u1;
+        const int32_t b = kPrototypeColumns.v1[k] - v1;
+        const int32_t c = kPrototypeColumns.u2[k] - u2;
+        const int32_t e = kPrototypeColumns.v2[k] - v2;
+        d[k] = a * a + b * b + c * c + e * e;
     }
     int32_t least = kNoPrototypeDistance;
     for (int32_t k = 0; k < kPrototypeCount; ++k)
