@@ -39,6 +39,28 @@ void AddLanes(uint64_t packed, uint64_t sums[3]) {
     sums[2] += packed >> (2 * kLaneBits);
 }
 
+// Per byte of bits, a mask for each of its eight pixels (the first in the top bit): all
+// ones where the pixel's bit is set.
+struct Bit_Masks {
+    uint64_t masks[256][8];
+};
+
+constexpr Bit_Masks MakeBitMasks() {
+    Bit_Masks b{};
+    for (int32_t byte = 0; byte < 256; ++byte) {
+        for (int32_t k = 0; k < 8; ++k)
+            b.masks[byte][k] = ((byte >> (7 - k)) & 1) != 0 ? ~uint64_t{0} : 0;
+    }
+    return b;
+}
+
+constexpr Bit_Masks kBitMasks = MakeBitMasks();
+
+// The mask of column x's pixel in a row of bits.
+uint64_t MaskAt(const uint8_t *bitRow, int32_t x) {
+    return uint64_t{0} - static_cast<uint64_t>(BitAt(bitRow, x) >> 7);
+}
+
 void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
                  int32_t x1, const Row_Sums &rs) {
     uint64_t all = 0;
@@ -46,10 +68,10 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     uint32_t count = 0;
     rs.all[0] = rs.set[0] = 0;
     rs.setCount[0] = 0;
-    const auto add = [&](int32_t i, uint64_t packed, uint64_t bit) {
+    const auto add = [&](int32_t i, uint64_t packed, uint64_t mask) {
         all += packed;
-        set += packed & (uint64_t{0} - bit);
-        count += static_cast<uint32_t>(bit);
+        set += packed & mask;
+        count += static_cast<uint32_t>(mask & 1u);
         rs.all[i] = all;
         rs.set[i] = set;
         rs.setCount[i] = count;
@@ -61,7 +83,7 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
             add(x - x0 + 1,
                 Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
                      static_cast<uint32_t>(samples[2])),
-                static_cast<uint64_t>(BitAt(bitRow, x) >> 7));
+                MaskAt(bitRow, x));
         }
         return;
     }
@@ -69,33 +91,34 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     // back in R, G, B order when read.
     const int64_t step = 3 * int64_t{source.scale};
     const uint8_t *px = source.pixels + SourceRowOf(source, y) * source.stride + x0 * step;
-    // Each pixel's bit is shifted out of the top of its byte; whole bytes of bits are taken
-    // eight pixels at a time.
+    // Whole bytes of bits are taken eight pixels at a time, their masks from the table.
     int32_t x = x0;
-    const auto pixel = [&](uint32_t bits, int32_t shift) {
-        add(x - x0 + 1, Pack(px[0], px[1], px[2]), (bits >> shift) & 1u);
+    const auto pixel = [&](uint64_t mask) {
+        add(x - x0 + 1, Pack(px[0], px[1], px[2]), mask);
         ++x;
         px += step;
     };
     for (; x < x1 && (x & 7) != 0;)
-        pixel(bitRow[x >> 3], 7 - (x & 7));
+        pixel(MaskAt(bitRow, x));
     for (; x + 8 <= x1;) {
-        const uint32_t bits = bitRow[x >> 3];
-        for (int32_t shift = 7; shift >= 0; --shift)
-            pixel(bits, shift);
+        const uint64_t *masks = kBitMasks.masks[bitRow[x >> 3]];
+        for (int32_t k = 0; k < 8; ++k)
+            pixel(masks[k]);
     }
     for (; x < x1;)
-        pixel(bitRow[x >> 3], 7 - (x & 7));
+        pixel(MaskAt(bitRow, x));
 }
 
 // A candidate whose rows the sweep is in: its columns (relative to the first column
-// measured), the row below its last, and which pixels it sums.
+// measured), the row below its last, which pixels it sums, and its sums so far (kept here,
+// beside those of the other candidates the row serves, rather than per candidate).
 struct Active_Candidate {
     int32_t left;
     int32_t right;
     int32_t bottom;
     int32_t index;
     bool wantSet;
+    Candidate_Sums sums;
 };
 
 bool Selected(const uint8_t *selected, int32_t k) {
@@ -135,9 +158,9 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     // Work memory: the row sums, the candidates' sums, and the candidates ordered by
     // their first row (a counting sort over the rows).
     const int64_t rowSumBytes = int64_t{20} * (columns + 1);
-    const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * n;
-    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2) +
-                               int64_t{static_cast<int32_t>(sizeof(Active_Candidate))} * chosen;
+    const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * n +
+                             int64_t{static_cast<int32_t>(sizeof(Active_Candidate))} * chosen;
+    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2);
     const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
     void *block =
         bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
@@ -151,15 +174,16 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
         }
         return;
     }
+    // The records of 8-byte words first.
     auto *sums = static_cast<Candidate_Sums *>(block);
+    std::memset(sums, 0, sizeof(Candidate_Sums) * static_cast<size_t>(n));
+    auto *active = reinterpret_cast<Active_Candidate *>(sums + n);
     Row_Sums rs;
-    rs.all = reinterpret_cast<uint64_t *>(sums + n);
+    rs.all = reinterpret_cast<uint64_t *>(active + chosen);
     rs.set = rs.all + columns + 1;
     rs.setCount = reinterpret_cast<uint32_t *>(rs.set + columns + 1);
-    std::memset(sums, 0, static_cast<size_t>(sumBytes));
     auto *firstOfRow = reinterpret_cast<int32_t *>(rs.setCount + columns + 1);
     int32_t *byTop = firstOfRow + rows + 2;
-    auto *active = reinterpret_cast<Active_Candidate *>(byTop + chosen);
 
     OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
@@ -184,7 +208,7 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
             if (left >= right || c.bottom <= y)
                 continue;
             const bool wantSet = (samePolarity != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0;
-            active[activeCount++] = Active_Candidate{left, right, c.bottom, k, wantSet};
+            active[activeCount++] = Active_Candidate{left, right, c.bottom, k, wantSet, {}};
         }
         if (activeCount == 0)
             continue;
@@ -192,18 +216,23 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
         // Each candidate takes this row's sums; those whose rows end here leave.
         int32_t a = 0;
         while (a < activeCount) {
-            const Active_Candidate &e = active[a];
-            Candidate_Sums &s = sums[e.index];
+            Active_Candidate &e = active[a];
+            Candidate_Sums &s = e.sums;
             const uint32_t setCount = rs.setCount[e.right] - rs.setCount[e.left];
             const uint64_t set = rs.set[e.right] - rs.set[e.left];
             AddLanes(e.wantSet ? set : rs.all[e.right] - rs.all[e.left] - set, s.c);
             s.count += e.wantSet ? setCount : static_cast<uint32_t>(e.right - e.left) - setCount;
-            if (y + 1 >= e.bottom)
+            if (y + 1 >= e.bottom) {
+                sums[e.index] = s;
                 active[a] = active[--activeCount];
-            else
+            } else {
                 ++a;
+            }
         }
     }
+    // Those whose rows reach below the image.
+    for (int32_t a = 0; a < activeCount; ++a)
+        sums[active[a].index] = active[a].sums;
 
     for (int32_t k = 0; k < n; ++k) {
         if (!Selected(selected, k))

@@ -37,6 +37,11 @@ void First_Above_Index::Set(int32_t index, int64_t value) {
         m_tree[node] = std::max(m_tree[2 * node], m_tree[2 * node + 1]);
 }
 
+void First_Above_Index::Settle() {
+    for (int32_t node = m_leaves - 1; node >= 1; --node)
+        m_tree[node] = std::max(m_tree[2 * node], m_tree[2 * node + 1]);
+}
+
 int32_t First_Above_Index::FirstAbove(int32_t from, int64_t t) const {
     if (from >= m_n)
         return m_n;

@@ -17,6 +17,9 @@ public:
     void Release(Work_Arena *arena);
 
     void Set(int32_t index, int64_t value);
+    // Many values at once: Place each, then Settle once (the tree is wrong in between).
+    void Place(int32_t index, int64_t value) { m_tree[m_leaves + index] = value; }
+    void Settle();
     // The least index >= from whose value exceeds t; n when there is none.
     int32_t FirstAbove(int32_t from, int64_t t) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/colour_analysis.h"
 
@@ -27,6 +28,32 @@ constexpr Plate_Prototype kPlatePrototypes[47] = {
     {3, -17, 9, -42, 3},     {-24, 16, -11, 10, 2},   {1, -4, 44, -126, 5},  {24, -18, 53, -59, 5},
     {14, -21, 58, -47, 1},   {28, -30, 64, -52, 1},   {0, 0, 14, 0, 3},
 };
+
+// The prototypes' chroma ratios column by column, for the distances to all of them at once.
+constexpr int32_t kPrototypeCount = static_cast<int32_t>(std::size(kPlatePrototypes));
+
+struct Prototype_Columns {
+    int32_t u1[kPrototypeCount];
+    int32_t v1[kPrototypeCount];
+    int32_t u2[kPrototypeCount];
+    int32_t v2[kPrototypeCount];
+};
+
+constexpr Prototype_Columns MakePrototypeColumns() {
+    Prototype_Columns columns{};
+    for (int32_t k = 0; k < kPrototypeCount; ++k) {
+        columns.u1[k] = kPlatePrototypes[k].u1;
+        columns.v1[k] = kPlatePrototypes[k].v1;
+        columns.u2[k] = kPlatePrototypes[k].u2;
+        columns.v2[k] = kPlatePrototypes[k].v2;
+    }
+    return columns;
+}
+
+constexpr Prototype_Columns kPrototypeColumns = MakePrototypeColumns();
+
+// Above every distance a chroma ratio can give (|u|, |v| stay far below 5000).
+constexpr int32_t kNoPrototypeDistance = 100000000;
 
 // The rectangle shrunk by a quarter of its width and height on each side.
 VX_RECT CentralQuarter(const Plate_Area &c) {
@@ -108,16 +135,8 @@ void ChromaRatios(int32_t r, int32_t g, int32_t b, int32_t *y, int32_t *u, int32
     *v = (112 * r - 94 * g - 18 * b) / *y;
 }
 
-int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2,
-                            int32_t b2) {
-    int32_t y1, u1, v1, y2, u2, v2;
-    ChromaRatios(r1, g1, b1, &y1, &u1, &v1);
-    ChromaRatios(r2, g2, b2, &y2, &u2, &v2);
-    if (y1 < y2) {
-        std::swap(u1, u2);
-        std::swap(v1, v2);
-    }
-    int32_t best = 100000000;
+int32_t NearestPrototypeClassPlain(int32_t u1, int32_t v1, int32_t u2, int32_t v2) {
+    int32_t best = kNoPrototypeDistance;
     int32_t colourClass = kPlateColourUndetermined;
     for (const Plate_Prototype &p : kPlatePrototypes) {
         const int32_t d = (p.u1 - u1) * (p.u1 - u1) + (p.v1 - v1) * (p.v1 - v1) +
@@ -128,6 +147,41 @@ int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int3
         }
     }
     return colourClass;
+}
+
+int32_t NearestPrototypeClass(int32_t u1, int32_t v1, int32_t u2, int32_t v2) {
+    // All distances first, in a loop the compiler runs several prototypes at a time; then
+    // the least, and the first prototype at that distance, as the plain scan finds it.
+    int32_t d[kPrototypeCount];
+    for (int32_t k = 0; k < kPrototypeCount; ++k) {
+        const int32_t a = kPrototypeColumns.u1[k] - u1;
+        const int32_t b = kPrototypeColumns.v1[k] - v1;
+        const int32_t c = kPrototypeColumns.u2[k] - u2;
+        const int32_t e = kPrototypeColumns.v2[k] - v2;
+        d[k] = a * a + b * b + c * c + e * e;
+    }
+    int32_t least = kNoPrototypeDistance;
+    for (int32_t k = 0; k < kPrototypeCount; ++k)
+        least = std::min(least, d[k]);
+    if (least == kNoPrototypeDistance)
+        return kPlateColourUndetermined; // none nearer than that, as the plain scan asks
+    for (int32_t k = 0; k < kPrototypeCount; ++k) {
+        if (d[k] == least)
+            return kPlatePrototypes[k].colourClass;
+    }
+    return kPlateColourUndetermined;
+}
+
+int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2,
+                            int32_t b2) {
+    int32_t y1, u1, v1, y2, u2, v2;
+    ChromaRatios(r1, g1, b1, &y1, &u1, &v1);
+    ChromaRatios(r2, g2, b2, &y2, &u2, &v2);
+    if (y1 < y2) {
+        std::swap(u1, u2);
+        std::swap(v1, v2);
+    }
+    return NearestPrototypeClass(u1, v1, u2, v2);
 }
 
 int32_t CandidatePlateColour(Plate_Area *candidate, Engine_Settings *settings) {

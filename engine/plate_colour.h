@@ -16,6 +16,12 @@ int32_t IsodataThreshold(const uint8_t *grey, int32_t stride, VX_RECT rect, int3
 // Chroma ratios of an R, G, B colour: Y, and U and V relative to Y.
 void ChromaRatios(int32_t r, int32_t g, int32_t b, int32_t *y, int32_t *u, int32_t *v);
 
+// The class of the known plate colours nearest to the chroma ratios of a plate's brighter
+// (1) and darker (2) colour; the first nearest on a tie. The plain form looks at one known
+// colour at a time; the other gives the same class faster.
+int32_t NearestPrototypeClass(int32_t u1, int32_t v1, int32_t u2, int32_t v2);
+int32_t NearestPrototypeClassPlain(int32_t u1, int32_t v1, int32_t u2, int32_t v2);
+
 // Plate colour class 1..5 of a plate whose two colours are given (either order).
 int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2);
 

@@ -398,13 +398,18 @@ TEST(MergeSweepEquivalence, TwoRowMergeOnRandomStacks) {
         std::vector<Plate_Area> c;
         const int32_t stacks = 1 + static_cast<int32_t>(random() % 40);
         for (int32_t k = 0; k < stacks; ++k) {
-            const int32_t left = static_cast<int32_t>(random() % (width - 120));
+            // Every third trial the stacks start at few columns, and the upper row starts
+            // where the lower one starts: the scan of a candidate that can only be an upper
+            // row looks at those alone.
+            const bool sameLefts = trial % 3 == 1;
+            const int32_t left =
+                static_cast<int32_t>(sameLefts ? 40 * (random() % 12) : random() % (width - 120));
             const int32_t top = 20 + static_cast<int32_t>(random() % (height - 120));
             const int32_t w = 10 + static_cast<int32_t>(random() % 100);
             const int32_t h = 2 + static_cast<int32_t>(random() % 40);
             // The lower row, and an upper one inside its columns whose rows come near.
             const int32_t upperH = 2 + static_cast<int32_t>(random() % 30);
-            const int32_t inset = static_cast<int32_t>(random() % (w / 2 + 1));
+            const int32_t inset = sameLefts ? 0 : static_cast<int32_t>(random() % (w / 2 + 1));
             const int32_t gap = static_cast<int32_t>(random() % 12) - 4;
             const VX_RECT boxes[2] = {VX_RECT{left, top, left + w, top + h},
                                       VX_RECT{left + inset, std::max(top - gap - upperH, 0),

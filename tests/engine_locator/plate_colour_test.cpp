@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/plate_colour.h"
@@ -25,6 +26,37 @@ TEST(PlateColour, ClassesFromTwoColours) {
     for (const auto &c : cases)
         EXPECT_EQ(ClassifyPlateColour(c.c1[0], c.c1[1], c.c1[2], c.c2[0], c.c2[1], c.c2[2]),
                   c.colourClass);
+}
+
+// The nearest known plate colour found for all of them at once is the one the plain scan
+// finds: on the chroma ratios of random colour pairs, on ratios near the known ones, where
+// two of them are often equally near (the first counts), and on ratios as large as dark
+// saturated colours give and larger.
+TEST(PlateColour, NearestPrototypeIsThatOfThePlainScan) {
+    std::mt19937 random(23);
+    for (int32_t trial = 0; trial < 300000; ++trial) {
+        int32_t ratios[4];
+        if (trial % 3 == 2) {
+            for (int32_t k = 0; k < 4; ++k) {
+                const int32_t reach = k % 2 == 0 ? 3000 : 1500;
+                ratios[k] = static_cast<int32_t>(random() % (2 * reach + 1)) - reach;
+            }
+        } else if (trial % 3 == 0) {
+            int32_t y;
+            for (int32_t k = 0; k < 2; ++k) {
+                ChromaRatios(
+                    static_cast<int32_t>(random() % 256), static_cast<int32_t>(random() % 256),
+                    static_cast<int32_t>(random() % 256), &y, &ratios[2 * k], &ratios[2 * k + 1]);
+            }
+        } else {
+            for (int32_t &r : ratios)
+                r = static_cast<int32_t>(random() % 261) - 130;
+        }
+        ASSERT_EQ(NearestPrototypeClass(ratios[0], ratios[1], ratios[2], ratios[3]),
+                  NearestPrototypeClassPlain(ratios[0], ratios[1], ratios[2], ratios[3]))
+            << "trial " << trial << " ratios " << ratios[0] << " " << ratios[1] << " " << ratios[2]
+            << " " << ratios[3];
+    }
 }
 
 TEST(PlateColour, ChromaRatiosTruncateTowardZero) {
