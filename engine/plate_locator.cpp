@@ -9,6 +9,7 @@
 #include "engine/bit_components.h"
 #include "engine/candidate_basics.h"
 #include "engine/candidate_colours.h"
+#include "engine/candidate_order.h"
 #include "engine/colour_analysis.h"
 #include "engine/order_by_key.h"
 #include "engine/plate_colour.h"
@@ -535,7 +536,7 @@ int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t
     CandidateMeanColoursMany(c, n, nullptr, 1, &Plate_Area::colour1, settings);
 
     // 3 - 7. Chains of characters, the shape filter, the plate background, the filter again.
-    std::sort(c, c + n, CompareCandidateLeft);
+    SortCandidates(c, n, false, arena);
     ChainMerge(c, n, params.rowStep, arena);
     ShapeFilter(c, n, params.aspect);
     AbsorbBackground(c, n, params.rowStep, arena);
@@ -557,9 +558,9 @@ int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t
     }
 
     // 15 - 17. Rank, with crowded candidates pushed back.
-    std::sort(c, c + active, CompareCandidateScore);
+    SortCandidates(c, active, true, arena);
     AddCrowdingPenalty(c, active, n, arena);
-    std::sort(c, c + active, CompareCandidateScore);
+    SortCandidates(c, active, true, arena);
     const int32_t returned = std::min(active, capacity);
     if (p.plateFound != nullptr)
         *p.plateFound = returned > 0 ? 1 : 0;
