@@ -132,6 +132,10 @@ bool BuildBoth(Build_First buildFirst, Build_Second buildSecond, Release_First r
 // is joined, i has grown, and the search goes on after it.
 class Chain_Indexes {
 public:
+    // A sweep after one where fewer than one candidate in this many grew scans one
+    // candidate after the other: its few scans cost less than building the indexes.
+    static constexpr int32_t kSparse = 1024;
+
     // Where a scan that joins nothing ends costs a search of its own.
     static constexpr bool kEndsFree = false;
 
@@ -210,6 +214,9 @@ constexpr int32_t kPlainSteps = 8;
 // least 5 rows, so only the candidates whose rows meet i's are tried there.
 class Absorb_Indexes {
 public:
+    // As for the chain merge; only chains scan here, far fewer.
+    static constexpr int32_t kSparse = 64;
+
     // Every scan finds where it ends.
     static constexpr bool kEndsFree = true;
 
@@ -273,9 +280,6 @@ private:
 // A scan with more grown candidates than this before its old end is done anew: looking
 // at each of them costs more than the indexes' scan.
 constexpr int32_t kRevisitLimit = 64;
-// A sweep after one where fewer than one candidate in this many grew scans one candidate
-// after the other: its few scans cost less than building the indexes.
-constexpr int32_t kSparse = 1024;
 
 // Sweeps of one kind over candidates sorted by left edge, until one joins nothing or the
 // limit is reached; returns how many joined something.
@@ -393,7 +397,7 @@ private:
     bool Scan(int32_t i, int32_t from, int32_t *end) {
         // The indexes hold the candidates as they stand when they are built; the ones after
         // i change in this sweep only by being removed, which they are told.
-        if (!m_built && !m_unbuilt && m_endsKnown && int64_t{m_grownCount} * kSparse < m_n)
+        if (!m_built && !m_unbuilt && m_endsKnown && int64_t{m_grownCount} * Indexes::kSparse < m_n)
             m_unbuilt = true;
         if (!m_built && !m_unbuilt) {
             m_built = m_indexes.Build(m_c, m_n, m_arena);
