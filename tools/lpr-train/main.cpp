@@ -3,6 +3,7 @@
 //   lpr-train                  train, evaluate, write engine/model/char_model.bin
 //   lpr-train --eval FILE      evaluate a model file on the held-out characters
 //   lpr-train --font-plate-samples DIR   write plate-font plates as the trainer cuts them
+#include "tools/lpr-train/char_classes.h"
 #include "tools/lpr-train/evaluation.h"
 #include "tools/lpr-train/font_plate_samples.h"
 #include "tools/lpr-train/mqdf_trainer.h"
@@ -93,8 +94,23 @@ int main(int argc, char **argv) {
         {QStringLiteral("chinese-offset")},
         QStringLiteral("Distance taken off every Chinese class after calibration."),
         QStringLiteral("n"), QString::number(trainerDefaults.chineseDistanceOffset));
+    QCommandLineOption meanRounds(
+        {QStringLiteral("mean-rounds")},
+        QStringLiteral("Rounds of discriminative refinement of the class means (0: off)."),
+        QStringLiteral("n"), QString::number(trainerDefaults.meanRefinement.rounds));
+    QCommandLineOption meanRate({QStringLiteral("mean-rate")},
+                                QStringLiteral("Step of the mean refinement."), QStringLiteral("f"),
+                                QString::number(trainerDefaults.meanRefinement.rate));
+    QCommandLineOption meanSteepness(
+        {QStringLiteral("mean-steepness")},
+        QStringLiteral("Sigmoid steepness of the mean refinement, per distance unit."),
+        QStringLiteral("f"), QString::number(trainerDefaults.meanRefinement.steepness));
+    QCommandLineOption lettersOnly(
+        {QStringLiteral("mean-letters-only")},
+        QStringLiteral("Refine only the letters' and digits' means, in the final pass, with "
+                       "the scale and calibration the unrefined means are given."));
     parser.addOptions({data, out, expect, report, seed, threads, eval, samples, fontPlates,
-                       fontLatin, chineseOffset});
+                       fontLatin, chineseOffset, meanRounds, meanRate, meanSteepness, lettersOnly});
     parser.process(app);
 
     TrainingSetOptions setOptions;
@@ -166,8 +182,15 @@ int main(int argc, char **argv) {
     trainerOptions.seed = setOptions.seed;
     trainerOptions.threads = setOptions.threads;
     trainerOptions.chineseDistanceOffset = parser.value(chineseOffset).toInt();
+    trainerOptions.meanRefinement.rounds = parser.value(meanRounds).toInt();
+    trainerOptions.meanRefinement.rate = parser.value(meanRate).toDouble();
+    trainerOptions.meanRefinement.steepness = parser.value(meanSteepness).toDouble();
     // First pass on every plate, to find the plates whose labels do not belong to them.
+    const int meanRoundsAsked = trainerOptions.meanRefinement.rounds;
+    if (parser.isSet(lettersOnly))
+        trainerOptions.meanRefinement.rounds = 0;
     TrainedModel trained = trainModel(set, trainerOptions);
+    trainerOptions.meanRefinement.rounds = meanRoundsAsked;
     if (!trained.model) {
         for (const QString &line : trained.log)
             say(line);
@@ -211,6 +234,11 @@ int main(int argc, char **argv) {
             .arg(set.pictureReadings)
             .arg(kMiscutPositions)
             .arg(geometricWrong.size() - mislabelled.size()));
+    if (parser.isSet(lettersOnly)) {
+        // The first pass only finds the plates to leave out: it keeps the class averages.
+        trainerOptions.meanRefinement.firstClass = kFirstLetterClass;
+        trainerOptions.holdCalibration = true;
+    }
     trained = trainModel(set, trainerOptions);
     for (const QString &line : trained.log)
         say(line);

@@ -443,16 +443,38 @@ TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &o) {
             }
         }
         const double delta = bestFactor * delta0;
-        // Constants first so that the smallest class term is 0, then the calibrated shift.
-        fillSecondStage(*model, stats, delta, 0);
-        int32_t minConstant = INT32_MAX;
-        for (int c = 0; c < kClassCount; ++c)
-            minConstant = std::min(minConstant, model->weights[c][kAxes]);
-        fillSecondStage(*model, stats, delta, -minConstant);
-        const auto reads = readAll(*model, validation, o.threads);
-        MarginReport base = checkMargins(*model, checked, o.threads);
-        int32_t minDistance = int32_t(std::min<int64_t>(base.minDistance, INT32_MAX));
-        const int shift = chooseShift(reads, minDistance, log);
+        // Constants first so that the smallest class term is 0, then the shift that best
+        // separates right and wrong reads; with the margins of the model so calibrated.
+        struct Calibration {
+            int32_t minConstant = INT32_MAX;
+            int shift = 0;
+            MarginReport margins;
+        };
+        auto calibrate = [&] {
+            Calibration c;
+            fillSecondStage(*model, stats, delta, 0);
+            for (int k = 0; k < kClassCount; ++k)
+                c.minConstant = std::min(c.minConstant, model->weights[k][kAxes]);
+            fillSecondStage(*model, stats, delta, -c.minConstant);
+            const auto reads = readAll(*model, validation, o.threads);
+            c.margins = checkMargins(*model, checked, o.threads);
+            c.shift = chooseShift(
+                reads, int32_t(std::min<int64_t>(c.margins.minDistance, INT32_MAX)), log);
+            return c;
+        };
+        const Calibration unrefined = o.holdCalibration ? calibrate() : Calibration{};
+        if (o.meanRefinement.rounds > 0) {
+            fillSecondStage(*model, stats, delta, 0);
+            MeanRefinementOptions refinement = o.meanRefinement;
+            refinement.chineseDistanceOffset = o.chineseDistanceOffset;
+            refineMeans(
+                *model, train, proj, refinement, o.threads,
+                [&] { return accuracy(readAll(*model, validation, o.threads)); }, log);
+        }
+        // The constants do not depend on the means: a held calibration stays valid.
+        const Calibration calibration = o.holdCalibration ? unrefined : calibrate();
+        const int32_t minConstant = calibration.minConstant;
+        const int shift = calibration.shift;
         const int32_t offset = -minConstant + shift * (1 << lpr::kDistanceShift);
         fillSecondStage(*model, stats, delta, offset);
         for (int c = 0; c <= kLastChineseClass; ++c)
@@ -466,8 +488,9 @@ TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &o) {
                    .arg(result.margins.describe());
         if (!result.margins.ok()) {
             // Every limit scales with the matrix (d1 with its square): shrink to 90 % of
-            // the tightest one and try again.
-            const MarginReport &m = result.margins;
+            // the tightest one and try again. With the calibration held, from the unrefined
+            // means' limits, so every table but the refined means stays as without them.
+            const MarginReport &m = o.holdCalibration ? unrefined.margins : result.margins;
             const double worst = std::max(
                 {m.maxT, m.maxP, m.maxProduct, std::sqrt(m.maxD1), std::sqrt(m.maxTerm), 1.0});
             scale *= 0.9 / worst;

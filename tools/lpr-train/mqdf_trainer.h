@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/lpr-train/mean_refinement.h"
 #include "tools/lpr-train/training_set.h"
 
 #include "engine/char_model.h"
@@ -27,6 +28,10 @@ struct TrainerOptions {
     // value was chosen on the 223 scenes/ccpd photos the trainer learns from (first plate
     // right with one model at 40, 80 and 100: 169, 169, 172; 120 leaves a distance at 0).
     int32_t chineseDistanceOffset = 100;
+    MeanRefinementOptions meanRefinement; // off: the means are the class averages
+    // The calibration shift is chosen with the unrefined means (the refinement moves
+    // only the means, so the constants stay as without it).
+    bool holdCalibration = false;
 };
 
 // Largest intermediate values of the fixed-point classifier over a set of features, as
