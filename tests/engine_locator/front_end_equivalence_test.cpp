@@ -347,14 +347,20 @@ TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
                         CandidateFromBox(VX_RECT{left, top, left + w, top + h},
                                          random() % 2 == 0 ? kPolarityBright : kPolarityDark));
                 }
-                std::vector<uint8_t> selected(c.size());
-                for (uint8_t &s : selected)
-                    s = random() % 3 == 0 ? 0 : 1;
                 SCOPED_TRACE(::testing::Message() << "layout " << int(layout) << " scale " << scale
                                                   << " pass " << int(pass));
-                ExpectManyColoursEachOwn(c, selected, front);
-                if (HasFailure())
-                    return;
+                // Most of them (measured in one sweep over their rows), or a few far apart
+                // (measured one by one).
+                for (const uint32_t oneIn : {3u, 40u}) {
+                    std::vector<uint8_t> selected(c.size());
+                    for (uint8_t &s : selected) {
+                        const bool drawn = random() % oneIn == 0;
+                        s = (oneIn == 3 ? !drawn : drawn) ? 1 : 0;
+                    }
+                    ExpectManyColoursEachOwn(c, selected, front);
+                    if (HasFailure())
+                        return;
+                }
             }
         }
     }
@@ -397,13 +403,26 @@ TEST(FrontEndEquivalence, ManyCandidateColoursOfWideBrightRuns) {
                                                  k % 2 == 0 ? kPolarityBright : kPolarityDark));
                         }
                     }
-                    const std::vector<uint8_t> selected(c.size(), 1);
+                    // Rows one high on the first and last row of the image, alone measured one
+                    // by one.
+                    const size_t wide = c.size();
+                    for (const int32_t w : {256, 257, 258, 513, 514, 515, gw}) {
+                        for (const int32_t top : {0, gh - 1})
+                            c.push_back(
+                                CandidateFromBox(VX_RECT{gw - w, top, gw, top + 1},
+                                                 top == 0 ? kPolarityBright : kPolarityDark));
+                    }
                     SCOPED_TRACE(::testing::Message()
                                  << "layout " << int(layout) << " scale " << scale << " bottom up "
                                  << int(bottomUp) << " pass " << int(pass));
-                    ExpectManyColoursEachOwn(c, selected, front);
-                    if (HasFailure())
-                        return;
+                    for (const bool rowsAlone : {false, true}) {
+                        std::vector<uint8_t> selected(c.size(), 1);
+                        if (rowsAlone)
+                            std::fill(selected.begin(), selected.begin() + wide, uint8_t{0});
+                        ExpectManyColoursEachOwn(c, selected, front);
+                        if (HasFailure())
+                            return;
+                    }
                 }
             }
         }
