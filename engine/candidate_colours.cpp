@@ -12,24 +12,35 @@ namespace {
 
 // Prefix sums of one row, so that the sums over any run of its columns take two reads: for
 // the set pixels and for the clear ones, each column's three samples and a one for the
-// pixel count, packed into one 64-bit word in lanes of 16 bits. A prefix may carry from one
-// lane into the next, but the difference of two prefixes is the packed sum of the run
-// itself, exact while each of its lanes stays below 2^16: a run of at most 257 columns
-// (257 * 255 = 65535). Wider runs are taken in pieces of that many columns.
+// pixel count, packed into one 64-bit word in lanes of 16 bits (samples 0, 2, 1, count). A prefix
+// may carry from one lane into the next, but the difference of two prefixes is the packed sum of
+// the run itself, exact while each of its lanes stays below 2^16: a run of at most 257 columns (257
+// * 255 = 65535). Wider runs are taken in pieces of that many columns.
 constexpr int32_t kLaneBits = 16;
 constexpr int32_t kMaxRunColumns = 257;
-// A sum of many runs is kept in two words of 32-bit lanes: samples 0 and 2, then sample 1
+// A sum of many runs is kept in two words of 32-bit lanes: samples 0 and 1, then sample 2
 // and the count. A candidate holds at most 4000 * 4000 pixels, 255 * 16e6 < 2^32.
 constexpr uint64_t kEvenLanes = 0x0000FFFF0000FFFFu;
+constexpr uint64_t kCountOne = uint64_t{1} << (3 * kLaneBits);
 
 struct Candidate_Sums {
     uint64_t evenLanes;
     uint64_t oddLanes;
 };
 
-uint64_t Pack(uint32_t a, uint32_t b, uint32_t c) {
-    return uint64_t{a} | (uint64_t{b} << kLaneBits) | (uint64_t{c} << (2 * kLaneBits)) |
-           (uint64_t{1} << (3 * kLaneBits));
+uint64_t Pack(uint32_t s0, uint32_t s1, uint32_t s2) {
+    return uint64_t{s0} | (uint64_t{s2} << kLaneBits) | (uint64_t{s1} << (2 * kLaneBits)) |
+           kCountOne;
+}
+
+// The same from a packed pixel's three bytes and the byte after them, taken as one word:
+// the word and its copy 24 bits up hold sample 0 in bits 0-7, sample 2 in bits 16-23 and
+// sample 1 in bits 32-39; the mask keeps those alone.
+uint64_t PackFromWord(const uint8_t *px) {
+    constexpr uint64_t kSampleBits = 0x000000FF00FF00FFu;
+    const uint64_t w = uint64_t{px[0]} | (uint64_t{px[1]} << 8) | (uint64_t{px[2]} << 16) |
+                       (uint64_t{px[3]} << 24);
+    return ((w | (w << 24)) & kSampleBits) | kCountOne;
 }
 
 void AddRun(uint64_t packed, Candidate_Sums &sums) {
@@ -98,10 +109,14 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     };
     for (; x < x1 && (x & 7) != 0;)
         pixel(MaskAt(bitRow, x));
-    for (; x + 8 <= x1;) {
+    // Each pixel's samples read as one word with the byte after them: a pixel of the row
+    // follows every pixel of these blocks.
+    for (; x + 8 < x1; x += 8) {
         const uint64_t *masks = kBitMasks.masks[bitRow[x >> 3]];
-        for (int32_t k = 0; k < 8; ++k)
-            pixel(masks[k]);
+        for (int32_t k = 0; k < 8; ++k) {
+            add(PackFromWord(px), masks[k]);
+            px += step;
+        }
     }
     for (; x < x1;)
         pixel(MaskAt(bitRow, x));
@@ -245,7 +260,7 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
             continue;
         const Candidate_Sums &s = sums[k];
         constexpr uint64_t kLow = 0xFFFFFFFFu;
-        uint64_t channels[3] = {s.evenLanes & kLow, s.oddLanes & kLow, s.evenLanes >> 32};
+        uint64_t channels[3] = {s.evenLanes & kLow, s.evenLanes >> 32, s.oddLanes & kLow};
         if (settings->pixelLayout == kPixelLayoutBGR)
             std::swap(channels[0], channels[2]);
         ColourMeans(channels, s.oddLanes >> 32, settings->pixelLayout, candidates[k].*into);
