@@ -12,10 +12,10 @@ namespace {
 
 // Prefix sums of one row, so that the sums over any run of its columns take two reads: for
 // the set pixels and for the clear ones, each column's three samples and a one for the
-// pixel count, packed into one 64-bit word in lanes of 16 bits (samples 0, 2, 1, count). A prefix
-// may carry from one lane into the next, but the difference of two prefixes is the packed sum of
-// the run itself, exact while each of its lanes stays below 2^16: a run of at most 257 columns (257
-// * 255 = 65535). Wider runs are taken in pieces of that many columns.
+// pixel count, packed into one 64-bit word in lanes of 16 bits (samples 0, 2, 1, count).
+// A prefix may carry from one lane into the next, but the difference of two prefixes is
+// the packed sum of the run itself, exact while each of its lanes stays below 2^16: a run
+// of at most 257 columns, 257 * 255 = 65535. Wider runs are taken in pieces of that many.
 constexpr int32_t kLaneBits = 16;
 constexpr int32_t kMaxRunColumns = 257;
 // A sum of many runs is kept in two words of 32-bit lanes: samples 0 and 1, then sample 2
@@ -28,6 +28,7 @@ struct Candidate_Sums {
     uint64_t oddLanes;
 };
 
+// A pixel's three samples and a one for the count, in their lanes.
 uint64_t Pack(uint32_t s0, uint32_t s1, uint32_t s2) {
     return uint64_t{s0} | (uint64_t{s2} << kLaneBits) | (uint64_t{s1} << (2 * kLaneBits)) |
            kCountOne;
