@@ -10,33 +10,43 @@
 namespace lpr {
 namespace {
 
-// Prefix sums of one row, so that the sums over any run of its columns take two reads:
-// the three channels over every pixel and over the set pixels, each packed into one 64-bit
-// word in lanes of 21 bits (a row holds at most 4000 samples of at most 255, below 2^20,
-// so no lane carries into the next, and the difference of two prefixes is taken lane by
-// lane exactly), and the number of set pixels.
-constexpr int32_t kLaneBits = 21;
-constexpr uint64_t kLaneMask = (uint64_t{1} << kLaneBits) - 1;
-
-struct Row_Sums {
-    uint64_t *all;
-    uint64_t *set;
-    uint32_t *setCount;
-};
+// Prefix sums of one row, so that the sums over any run of its columns take two reads: for
+// the set pixels and for the clear ones, each column's three samples and a one for the
+// pixel count, packed into one 64-bit word in lanes of 16 bits (samples 0, 2, 1, count).
+// A prefix may carry from one lane into the next, but the difference of two prefixes is
+// the packed sum of the run itself, exact while each of its lanes stays below 2^16: a run
+// of at most 257 columns, 257 * 255 = 65535. Wider runs are taken in pieces of that many.
+constexpr int32_t kLaneBits = 16;
+constexpr int32_t kMaxRunColumns = 257;
+// A sum of many runs is kept in two words of 32-bit lanes: samples 0 and 1, then sample 2
+// and the count. A candidate holds at most 4000 * 4000 pixels, 255 * 16e6 < 2^32.
+constexpr uint64_t kEvenLanes = 0x0000FFFF0000FFFFu;
+constexpr uint64_t kCountOne = uint64_t{1} << (3 * kLaneBits);
 
 struct Candidate_Sums {
-    uint64_t c[3];
-    uint64_t count;
+    uint64_t evenLanes;
+    uint64_t oddLanes;
 };
 
-uint64_t Pack(uint32_t a, uint32_t b, uint32_t c) {
-    return uint64_t{a} | (uint64_t{b} << kLaneBits) | (uint64_t{c} << (2 * kLaneBits));
+// A pixel's three samples and a one for the count, in their lanes.
+uint64_t Pack(uint32_t s0, uint32_t s1, uint32_t s2) {
+    return uint64_t{s0} | (uint64_t{s2} << kLaneBits) | (uint64_t{s1} << (2 * kLaneBits)) |
+           kCountOne;
 }
 
-void AddLanes(uint64_t packed, uint64_t sums[3]) {
-    sums[0] += packed & kLaneMask;
-    sums[1] += (packed >> kLaneBits) & kLaneMask;
-    sums[2] += packed >> (2 * kLaneBits);
+// The same from a packed pixel's three bytes and the byte after them, taken as one word:
+// the word and its copy 24 bits up hold sample 0 in bits 0-7, sample 2 in bits 16-23 and
+// sample 1 in bits 32-39; the mask keeps those alone.
+uint64_t PackFromWord(const uint8_t *px) {
+    constexpr uint64_t kSampleBits = 0x000000FF00FF00FFu;
+    const uint64_t w = uint64_t{px[0]} | (uint64_t{px[1]} << 8) | (uint64_t{px[2]} << 16) |
+                       (uint64_t{px[3]} << 24);
+    return ((w | (w << 24)) & kSampleBits) | kCountOne;
+}
+
+void AddRun(uint64_t packed, Candidate_Sums &sums) {
+    sums.evenLanes += packed & kEvenLanes;
+    sums.oddLanes += (packed >> kLaneBits) & kEvenLanes;
 }
 
 // Per byte of bits, a mask for each of its eight pixels (the first in the top bit): all
@@ -61,27 +71,27 @@ uint64_t MaskAt(const uint8_t *bitRow, int32_t x) {
     return uint64_t{0} - static_cast<uint64_t>(BitAt(bitRow, x) >> 7);
 }
 
+// The prefixes of columns x0 .. x1 of row y, interleaved: prefix[2 * i] sums the set
+// pixels of the first i columns, prefix[2 * i + 1] the clear ones.
 void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
-                 int32_t x1, const Row_Sums &rs) {
-    uint64_t all = 0;
+                 int32_t x1, uint64_t *prefix) {
     uint64_t set = 0;
-    uint32_t count = 0;
-    rs.all[0] = rs.set[0] = 0;
-    rs.setCount[0] = 0;
-    const auto add = [&](int32_t i, uint64_t packed, uint64_t mask) {
-        all += packed;
-        set += packed & mask;
-        count += static_cast<uint32_t>(mask & 1u);
-        rs.all[i] = all;
-        rs.set[i] = set;
-        rs.setCount[i] = count;
+    uint64_t clear = 0;
+    prefix[0] = prefix[1] = 0;
+    uint64_t *out = prefix + 2;
+    const auto add = [&](uint64_t packed, uint64_t mask) {
+        const uint64_t setPart = packed & mask;
+        set += setPart;
+        clear += packed - setPart;
+        out[0] = set;
+        out[1] = clear;
+        out += 2;
     };
     if (source.layout == kPixelLayoutYUV) {
         int32_t samples[3];
         for (int32_t x = x0; x < x1; ++x) {
             ReadSourceSamples(source, x, y, samples);
-            add(x - x0 + 1,
-                Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
+            add(Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
                      static_cast<uint32_t>(samples[2])),
                 MaskAt(bitRow, x));
         }
@@ -94,32 +104,49 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     // Whole bytes of bits are taken eight pixels at a time, their masks from the table.
     int32_t x = x0;
     const auto pixel = [&](uint64_t mask) {
-        add(x - x0 + 1, Pack(px[0], px[1], px[2]), mask);
+        add(Pack(px[0], px[1], px[2]), mask);
         ++x;
         px += step;
     };
     for (; x < x1 && (x & 7) != 0;)
         pixel(MaskAt(bitRow, x));
-    for (; x + 8 <= x1;) {
+    // Each pixel's samples read as one word with the byte after them: a pixel of the row
+    // follows every pixel of these blocks.
+    for (; x + 8 < x1; x += 8) {
         const uint64_t *masks = kBitMasks.masks[bitRow[x >> 3]];
-        for (int32_t k = 0; k < 8; ++k)
-            pixel(masks[k]);
+        for (int32_t k = 0; k < 8; ++k) {
+            add(PackFromWord(px), masks[k]);
+            px += step;
+        }
     }
     for (; x < x1;)
         pixel(MaskAt(bitRow, x));
 }
 
-// A candidate whose rows the sweep is in: its columns (relative to the first column
-// measured), the row below its last, which pixels it sums, and its sums so far (kept here,
-// beside those of the other candidates the row serves, rather than per candidate).
+// A candidate whose rows the sweep is in: where its first and last column's prefixes of
+// the pixels it sums stand in a row's prefixes, the row below its last, and its sums so far
+// (kept here, beside those of the other candidates the row serves, rather than per
+// candidate).
 struct Active_Candidate {
     int32_t left;
     int32_t right;
     int32_t bottom;
     int32_t index;
-    bool wantSet;
     Candidate_Sums sums;
 };
+
+// Adds the run of a row's prefixes from place left to place right (two places a column)
+// to the sums.
+void AddRow(const uint64_t *prefix, int32_t left, int32_t right, Candidate_Sums &sums) {
+    if (right - left <= 2 * kMaxRunColumns) {
+        AddRun(prefix[right] - prefix[left], sums);
+        return;
+    }
+    for (; left < right; left += 2 * kMaxRunColumns) {
+        const int32_t end = std::min(right, left + 2 * kMaxRunColumns);
+        AddRun(prefix[end] - prefix[left], sums);
+    }
+}
 
 bool Selected(const uint8_t *selected, int32_t k) {
     return selected == nullptr || selected[k] != 0;
@@ -157,7 +184,7 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
 
     // Work memory: the row sums, the candidates' sums, and the candidates ordered by
     // their first row (a counting sort over the rows).
-    const int64_t rowSumBytes = int64_t{20} * (columns + 1);
+    const int64_t rowSumBytes = int64_t{16} * (columns + 1);
     const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * n +
                              int64_t{static_cast<int32_t>(sizeof(Active_Candidate))} * chosen;
     const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2);
@@ -178,11 +205,8 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     auto *sums = static_cast<Candidate_Sums *>(block);
     std::memset(sums, 0, sizeof(Candidate_Sums) * static_cast<size_t>(n));
     auto *active = reinterpret_cast<Active_Candidate *>(sums + n);
-    Row_Sums rs;
-    rs.all = reinterpret_cast<uint64_t *>(active + chosen);
-    rs.set = rs.all + columns + 1;
-    rs.setCount = reinterpret_cast<uint32_t *>(rs.set + columns + 1);
-    auto *firstOfRow = reinterpret_cast<int32_t *>(rs.setCount + columns + 1);
+    auto *prefix = reinterpret_cast<uint64_t *>(active + chosen);
+    auto *firstOfRow = reinterpret_cast<int32_t *>(prefix + 2 * (columns + 1));
     int32_t *byTop = firstOfRow + rows + 2;
 
     OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
@@ -207,23 +231,21 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
             const int32_t right = std::min(c.right, p.greyWidth) - x0;
             if (left >= right || c.bottom <= y)
                 continue;
-            const bool wantSet = (samePolarity != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0;
-            active[activeCount++] = Active_Candidate{left, right, c.bottom, k, wantSet, {}};
+            const int32_t clear =
+                (samePolarity != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
+            active[activeCount++] =
+                Active_Candidate{2 * left + clear, 2 * right + clear, c.bottom, k, {}};
         }
         if (activeCount == 0)
             continue;
-        FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, rs);
+        FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, prefix);
         // Each candidate takes this row's sums; those whose rows end here leave.
         int32_t a = 0;
         while (a < activeCount) {
             Active_Candidate &e = active[a];
-            Candidate_Sums &s = e.sums;
-            const uint32_t setCount = rs.setCount[e.right] - rs.setCount[e.left];
-            const uint64_t set = rs.set[e.right] - rs.set[e.left];
-            AddLanes(e.wantSet ? set : rs.all[e.right] - rs.all[e.left] - set, s.c);
-            s.count += e.wantSet ? setCount : static_cast<uint32_t>(e.right - e.left) - setCount;
+            AddRow(prefix, e.left, e.right, e.sums);
             if (y + 1 >= e.bottom) {
-                sums[e.index] = s;
+                sums[e.index] = e.sums;
                 active[a] = active[--activeCount];
             } else {
                 ++a;
@@ -238,10 +260,11 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
         if (!Selected(selected, k))
             continue;
         const Candidate_Sums &s = sums[k];
-        uint64_t channels[3] = {s.c[0], s.c[1], s.c[2]};
+        constexpr uint64_t kLow = 0xFFFFFFFFu;
+        uint64_t channels[3] = {s.evenLanes & kLow, s.evenLanes >> 32, s.oddLanes & kLow};
         if (settings->pixelLayout == kPixelLayoutBGR)
             std::swap(channels[0], channels[2]);
-        ColourMeans(channels, s.count, settings->pixelLayout, candidates[k].*into);
+        ColourMeans(channels, s.oddLanes >> 32, settings->pixelLayout, candidates[k].*into);
     }
     ArenaReleaseB(block, arena);
 }

@@ -290,6 +290,28 @@ TEST(FrontEndEquivalence, LabellingStopsWhereThePlainLabellingStops) {
     EXPECT_GT(whole, 50);
 }
 
+// The selected candidates measured all at once take the colour each takes measured on its
+// own, of its own pixels and of the others; the rest keep theirs.
+void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
+                              const std::vector<uint8_t> &selected, probe::Front_End &front) {
+    for (const int32_t same : {0, 1}) {
+        std::vector<Plate_Area> fast = c;
+        for (Plate_Area &a : fast)
+            std::fill(a.colour2, a.colour2 + 3, uint8_t{77});
+        CandidateMeanColoursMany(fast.data(), static_cast<int32_t>(fast.size()), selected.data(),
+                                 same, &Plate_Area::colour2, &front.settings());
+        for (size_t k = 0; k < c.size(); ++k) {
+            Plate_Area plain = c[k];
+            CandidateMeanColours(&plain, same, &front.settings());
+            const uint8_t *expected = selected[k] != 0 ? plain.colour1 : nullptr;
+            const uint8_t untouched[3] = {77, 77, 77};
+            SCOPED_TRACE(::testing::Message() << "same " << same << " candidate " << k);
+            ASSERT_TRUE(std::equal(fast[k].colour2, fast[k].colour2 + 3,
+                                   expected != nullptr ? expected : untouched));
+        }
+    }
+}
+
 // Every candidate measured on its own, and all of them at once, agree to the byte: for
 // both polarities, own and other pixels, rectangles reaching out of the image or empty,
 // in every pixel layout and at half size.
@@ -325,26 +347,81 @@ TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
                         CandidateFromBox(VX_RECT{left, top, left + w, top + h},
                                          random() % 2 == 0 ? kPolarityBright : kPolarityDark));
                 }
-                std::vector<uint8_t> selected(c.size());
-                for (uint8_t &s : selected)
-                    s = random() % 3 == 0 ? 0 : 1;
-                for (const int32_t same : {0, 1}) {
-                    std::vector<Plate_Area> fast = c;
-                    for (Plate_Area &a : fast)
-                        std::fill(a.colour2, a.colour2 + 3, uint8_t{77});
-                    CandidateMeanColoursMany(fast.data(), static_cast<int32_t>(fast.size()),
-                                             selected.data(), same, &Plate_Area::colour2,
-                                             &front.settings());
-                    for (size_t k = 0; k < c.size(); ++k) {
-                        Plate_Area plain = c[k];
-                        CandidateMeanColours(&plain, same, &front.settings());
-                        const uint8_t *expected = selected[k] != 0 ? plain.colour1 : nullptr;
-                        const uint8_t untouched[3] = {77, 77, 77};
-                        SCOPED_TRACE(::testing::Message()
-                                     << "layout " << int(layout) << " scale " << scale << " pass "
-                                     << int(pass) << " same " << same << " candidate " << k);
-                        ASSERT_TRUE(std::equal(fast[k].colour2, fast[k].colour2 + 3,
-                                               expected != nullptr ? expected : untouched));
+                SCOPED_TRACE(::testing::Message() << "layout " << int(layout) << " scale " << scale
+                                                  << " pass " << int(pass));
+                // Most of them (measured in one sweep over their rows), or a few far apart
+                // (measured one by one).
+                for (const uint32_t oneIn : {3u, 40u}) {
+                    std::vector<uint8_t> selected(c.size());
+                    for (uint8_t &s : selected) {
+                        const bool drawn = random() % oneIn == 0;
+                        s = (oneIn == 3 ? !drawn : drawn) ? 1 : 0;
+                    }
+                    ExpectManyColoursEachOwn(c, selected, front);
+                    if (HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+// Wide candidates over bright pictures: a row's sums over many columns of samples near 255
+// stay exact, also over more columns than one packed sum holds, over source rows stored
+// bottom-up and at half size.
+TEST(FrontEndEquivalence, ManyCandidateColoursOfWideBrightRuns) {
+    std::mt19937 random(29);
+    const int32_t width = 1400;
+    const int32_t height = 64;
+    for (const uint8_t layout : {kPixelLayoutRGB, kPixelLayoutBGR, kPixelLayoutYUV}) {
+        for (const int32_t scale : {1, 2}) {
+            for (const uint8_t bottomUp : {0, 1}) {
+                probe::Front_End front(70, 400, layout);
+                ASSERT_TRUE(front.ok());
+                // Every sample 255 in the upper half; below, now and then one darker.
+                std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+                for (size_t i = 0; i < pixels.size(); ++i) {
+                    const bool upper = i < pixels.size() / 2;
+                    pixels[i] = !upper && random() % 64 == 0 ? static_cast<uint8_t>(random()) : 255;
+                }
+                front.MakeGrey(pixels.data(), width, height, scale);
+                front.BuildEdges(probe::WholeImage(front.greyWidth(), front.greyHeight()));
+                front.settings().rowsBottomUp = bottomUp;
+                const int32_t gw = front.greyWidth();
+                const int32_t gh = front.greyHeight();
+                for (uint8_t pass = 0; pass < 2; ++pass) {
+                    front.pipeline().pass = pass;
+                    // Widths about the columns one packed sum holds, and up to the whole row.
+                    std::vector<Plate_Area> c;
+                    for (const int32_t w : {256, 257, 258, 513, 514, 515, 700, gw, gw + 20}) {
+                        for (int32_t k = 0; k < 6; ++k) {
+                            const int32_t left = static_cast<int32_t>(random() % 40) - 10;
+                            const int32_t top = static_cast<int32_t>(random() % gh) - 4;
+                            const int32_t h = 1 + static_cast<int32_t>(random() % gh);
+                            c.push_back(
+                                CandidateFromBox(VX_RECT{left, top, left + w, top + h},
+                                                 k % 2 == 0 ? kPolarityBright : kPolarityDark));
+                        }
+                    }
+                    // Rows one high on the first and last row of the image, alone measured one
+                    // by one.
+                    const size_t wide = c.size();
+                    for (const int32_t w : {256, 257, 258, 513, 514, 515, gw}) {
+                        for (const int32_t top : {0, gh - 1})
+                            c.push_back(
+                                CandidateFromBox(VX_RECT{gw - w, top, gw, top + 1},
+                                                 top == 0 ? kPolarityBright : kPolarityDark));
+                    }
+                    SCOPED_TRACE(::testing::Message()
+                                 << "layout " << int(layout) << " scale " << scale << " bottom up "
+                                 << int(bottomUp) << " pass " << int(pass));
+                    for (const bool rowsAlone : {false, true}) {
+                        std::vector<uint8_t> selected(c.size(), 1);
+                        if (rowsAlone)
+                            std::fill(selected.begin(), selected.begin() + wide, uint8_t{0});
+                        ExpectManyColoursEachOwn(c, selected, front);
+                        if (HasFailure())
+                            return;
                     }
                 }
             }
