@@ -191,7 +191,7 @@ private:
             spans[e][0] = own[e]->top - quarter;
             spans[e][1] = own[e]->top + quarter;
         }
-        return m_boxes.FirstAccepted(i + 1, from, to, spans, [&](int32_t j) {
+        return m_boxes.FirstAccepted(i + 1, from, to, spans, a.polarity, [&](int32_t j) {
             bool misfit = false;
             return c[j].removed == 0 && c[j].polarity == a.polarity &&
                    BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) &&
