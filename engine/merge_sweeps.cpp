@@ -168,7 +168,7 @@ public:
             }
             const int32_t last = stop < 0 ? to : std::min(to, stop - 1);
             const int32_t found = last < from ? -1 : FirstJoining(c, i, from, last, rule);
-            if (found < 0 || (stop < 0 && m_ends.FirstEnd(from, h, a.right, k) < found))
+            if (found < 0 || (stop < 0 && m_ends.EndsBefore(from, found, h, a.right, k)))
                 return joined;
             JoinInto(c, i, found, rule);
             m_ends.Remove(found);
