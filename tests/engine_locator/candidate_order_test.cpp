@@ -28,7 +28,8 @@ std::vector<Plate_Area> RandomCandidates(int32_t n, int32_t keyRange, std::mt199
 }
 
 bool SameBytes(const std::vector<Plate_Area> &a, const std::vector<Plate_Area> &b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
 }
 
 struct Small_Arena {
