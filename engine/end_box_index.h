@@ -67,8 +67,11 @@ private:
         while (*passed < end && m_members[*passed] < base)
             ++*passed;
         int32_t at = *passed;
-        while (at < end && m_members[at] < from)
-            ++at;
+        // Mostly the search starts at the base, where the row already stands.
+        if (from > base) {
+            while (at < end && m_members[at] < from)
+                ++at;
+        }
         return m_members + at;
     }
 
