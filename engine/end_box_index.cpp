@@ -7,17 +7,17 @@
 namespace lpr {
 namespace {
 
-// Calls visit(k, row) for the top row of each end box of the candidates not removed, in
-// ascending order of k (once where both boxes start in one row).
+// Calls visit(k, row, polarity) for the top row of each end box of the candidates not
+// removed, in ascending order of k (once where both boxes start in one row).
 template <typename Visit>
 void ForEachEndBoxTop(const Plate_Area *candidates, int32_t n, Visit visit) {
     for (int32_t k = 0; k < n; ++k) {
         const Plate_Area &c = candidates[k];
         if (c.removed != 0)
             continue;
-        visit(k, c.leftEndBox.top);
+        visit(k, c.leftEndBox.top, c.polarity);
         if (c.rightEndBox.top != c.leftEndBox.top)
-            visit(k, c.rightEndBox.top);
+            visit(k, c.rightEndBox.top, c.polarity);
     }
 }
 
@@ -27,14 +27,14 @@ bool End_Box_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *a
     int32_t rows = 1;
     int64_t entries = 0;
     bool inImage = true;
-    ForEachEndBoxTop(candidates, n, [&](int32_t, int32_t top) {
+    ForEachEndBoxTop(candidates, n, [&](int32_t, int32_t top, uint8_t) {
         inImage = inImage && top >= 0;
         rows = std::max(rows, top + 1);
         ++entries;
     });
     if (!inImage)
         return false; // not boxes of the image: left to the plain scan
-    const int64_t bytes = 4 * (2 * int64_t{rows} + 1 + entries);
+    const int64_t bytes = 4 * (4 * int64_t{rows} + 1 + entries);
     if (bytes > ArenaFreeB(arena))
         return false;
     m_block = ArenaAllocB(static_cast<int32_t>(std::max<int64_t>(bytes, 4)), arena);
@@ -42,13 +42,15 @@ bool End_Box_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *a
         return false;
     m_rows = rows;
     m_rowStart = static_cast<int32_t *>(m_block);
-    m_passed = m_rowStart + rows + 1;
-    m_members = m_passed + rows;
+    m_passed = m_rowStart + 2 * rows + 1;
+    m_members = m_passed + 2 * rows;
     // Given in ascending index order, so every row's list is sorted.
-    OrderByKey(rows, m_rowStart, m_members, [&](auto emit) {
-        ForEachEndBoxTop(candidates, n, [&](int32_t k, int32_t top) { emit(top, k); });
+    OrderByKey(2 * rows, m_rowStart, m_members, [&](auto emit) {
+        ForEachEndBoxTop(candidates, n, [&](int32_t k, int32_t top, uint8_t polarity) {
+            emit(SideOf(polarity) * rows + top, k);
+        });
     });
-    std::copy(m_rowStart, m_rowStart + rows, m_passed);
+    std::copy(m_rowStart, m_rowStart + 2 * rows, m_passed);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // join one candidate are found among the few rows near the tops of its own end boxes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/context.h"
@@ -19,24 +20,25 @@ public:
     // Gives the tables back to stack B (with everything taken after them).
     void Release(Work_Arena *arena);
 
-    // The least index from `from` to `to` of a candidate that has an end box whose top
-    // lies in one of the two row spans (inclusive) and for which accept(index) holds; -1
-    // when there is none. accept is asked about candidates in no particular order, but
-    // never about one beyond an accepted one.
+    // The least index from `from` to `to` of a candidate of the given polarity that has an
+    // end box whose top lies in one of the two row spans (inclusive) and for which
+    // accept(index) holds; -1 when there is none. accept is asked about candidates in no
+    // particular order, but never about one beyond an accepted one, and only about ones of
+    // the polarity's side (dark, or not dark): it must check the polarity itself.
     // `base` (at most `from`) must not decrease from one call to the next: each row keeps
     // its place past the members before it, so that the rows are not searched anew.
     template <typename Accept>
     int32_t FirstAccepted(int32_t base, int32_t from, int32_t to, const int32_t spans[2][2],
-                          Accept accept) const {
+                          uint8_t polarity, Accept accept) const {
+        const int32_t *firstRow = m_rowStart + SideOf(polarity) * m_rows;
+        int32_t *firstPassed = m_passed + SideOf(polarity) * m_rows;
         int32_t found = -1;
-        for (int32_t s = 0; s < 2; ++s) {
-            const int32_t lo = spans[s][0] < 0 ? 0 : spans[s][0];
-            const int32_t hi = spans[s][1] < m_rows ? spans[s][1] : m_rows - 1;
+        const auto searchRows = [&](int32_t lo, int32_t hi) {
+            lo = lo < 0 ? 0 : lo;
+            hi = hi < m_rows ? hi : m_rows - 1;
             for (int32_t r = lo; r <= hi; ++r) {
-                // Rows of the second span that the first already covers are not read twice.
-                if (s == 1 && r >= spans[0][0] && r <= spans[0][1])
-                    continue;
-                for (const int32_t *at = FirstMember(r, base, from), *end = RowEnd(r);
+                for (const int32_t *at = FirstMember(firstRow + r, firstPassed + r, base, from),
+                                   *end = m_members + firstRow[r + 1];
                      at < end && *at <= to; ++at) {
                     if (accept(*at)) {
                         found = *at;
@@ -45,28 +47,38 @@ public:
                     }
                 }
             }
-        }
+        };
+        searchRows(spans[0][0], spans[0][1]);
+        // Rows of the second span that the first already covers are not read twice.
+        searchRows(spans[1][0], std::min(spans[1][1], spans[0][0] - 1));
+        searchRows(std::max(spans[1][0], spans[0][1] + 1), spans[1][1]);
         return found;
     }
 
 private:
-    // Row r's first member with an index of at least `from`, and the end of its members.
-    const int32_t *FirstMember(int32_t r, int32_t base, int32_t from) const {
-        const int32_t end = m_rowStart[r + 1];
-        int32_t &passed = m_passed[r];
-        while (passed < end && m_members[passed] < base)
-            ++passed;
-        int32_t at = passed;
-        while (at < end && m_members[at] < from)
-            ++at;
+    // Dark candidates are listed apart from the others.
+    static int32_t SideOf(uint8_t polarity) { return polarity == kPolarityDark ? 0 : 1; }
+
+    // The first member with an index of at least `from` of the row whose offset stands at
+    // `row`, whose place past the members below the last base stands at `passed`.
+    const int32_t *FirstMember(const int32_t *row, int32_t *passed, int32_t base,
+                               int32_t from) const {
+        const int32_t end = row[1];
+        while (*passed < end && m_members[*passed] < base)
+            ++*passed;
+        int32_t at = *passed;
+        // Mostly the search starts at the base, where the row already stands.
+        if (from > base) {
+            while (at < end && m_members[at] < from)
+                ++at;
+        }
         return m_members + at;
     }
-    const int32_t *RowEnd(int32_t r) const { return m_members + m_rowStart[r + 1]; }
 
-    int32_t m_rows = 0;
-    int32_t *m_passed = nullptr;   // per row: its first member not below the last base
-    int32_t *m_rowStart = nullptr; // m_rows + 1 offsets into the members
-    int32_t *m_members = nullptr;  // per row, the candidates by ascending index
+    int32_t m_rows = 0;            // rows per side
+    int32_t *m_passed = nullptr;   // per side and row: its first member not below the last base
+    int32_t *m_rowStart = nullptr; // 2 m_rows + 1 offsets into the members, dark side first
+    int32_t *m_members = nullptr;  // per side and row, the candidates by ascending index
     void *m_block = nullptr;
 };
 

@@ -168,7 +168,7 @@ public:
             }
             const int32_t last = stop < 0 ? to : std::min(to, stop - 1);
             const int32_t found = last < from ? -1 : FirstJoining(c, i, from, last, rule);
-            if (found < 0 || (stop < 0 && m_ends.FirstEnd(from, h, a.right, k) < found))
+            if (found < 0 || (stop < 0 && m_ends.EndsBefore(from, found, h, a.right, k)))
                 return joined;
             JoinInto(c, i, found, rule);
             m_ends.Remove(found);
@@ -191,7 +191,7 @@ private:
             spans[e][0] = own[e]->top - quarter;
             spans[e][1] = own[e]->top + quarter;
         }
-        return m_boxes.FirstAccepted(i + 1, from, to, spans, [&](int32_t j) {
+        return m_boxes.FirstAccepted(i + 1, from, to, spans, a.polarity, [&](int32_t j) {
             bool misfit = false;
             return c[j].removed == 0 && c[j].polarity == a.polarity &&
                    BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) &&

@@ -40,12 +40,6 @@ int32_t BlocksOf(int32_t count) {
 } // namespace
 
 bool Scan_End_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena) {
-    int32_t maxHeight = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        const Plate_Area &c = candidates[k];
-        if (c.removed == 0)
-            maxHeight = std::max(maxHeight, c.bottom - c.top);
-    }
     const int32_t leastLeft = n > 0 ? candidates[0].left : 0;
     const int32_t mostLeft = n > 0 ? candidates[n - 1].left : 0;
     const int64_t columns = int64_t{mostLeft} - leastLeft + 1;
@@ -58,7 +52,6 @@ bool Scan_End_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *
     if (m_block == nullptr)
         return false;
     m_n = n;
-    m_maxHeight = maxHeight;
     m_leastLeft = leastLeft;
     m_mostLeft = mostLeft;
     // The 64-bit tables first, where the block is aligned.
@@ -70,6 +63,8 @@ bool Scan_End_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *
 
     std::fill(m_blockClasses, m_blockClasses + blocks + groups, uint64_t{0});
     m_allClasses = 0;
+    // Heights of candidates not removed; a negative one counts as none.
+    int32_t maxHeight = 0;
     int32_t column = 0;
     for (int32_t k = 0; k < n; ++k) {
         const Plate_Area &c = candidates[k];
@@ -81,10 +76,12 @@ bool Scan_End_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *
             m_blockClasses[k >> kBlockShift] |= bit;
             m_groupClasses[k >> (2 * kBlockShift)] |= bit;
             m_allClasses |= bit;
+            maxHeight = std::max(maxHeight, m_height[k]);
         }
         for (; column <= c.left - leastLeft; ++column)
             m_firstAtLeft[column] = k;
     }
+    m_maxHeight = maxHeight;
     return true;
 }
 
@@ -105,9 +102,9 @@ int32_t Scan_End_Index::FirstLeftBeyond(int32_t from, int64_t x) const {
     return std::max(from, m_firstAtLeft[x + 1 - m_leastLeft]);
 }
 
-int32_t Scan_End_Index::FirstOfClasses(int32_t from, uint64_t classes) const {
+int32_t Scan_End_Index::FirstOfClasses(int32_t from, int32_t limit, uint64_t classes) const {
     int32_t j = from;
-    while (j < m_n) {
+    while (j < limit) {
         const int32_t block = j >> kBlockShift;
         const int32_t group = block >> kBlockShift;
         if ((m_groupClasses[group] & classes) == 0) {
@@ -118,7 +115,7 @@ int32_t Scan_End_Index::FirstOfClasses(int32_t from, uint64_t classes) const {
             j = (block + 1) << kBlockShift;
             continue;
         }
-        for (const int32_t blockEnd = std::min(m_n, (block + 1) << kBlockShift); j < blockEnd;
+        for (const int32_t blockEnd = std::min(limit, (block + 1) << kBlockShift); j < blockEnd;
              ++j) {
             if (m_height[j] >= 0 && ((classes >> ClassOf(m_height[j])) & 1) != 0)
                 return j;
@@ -128,6 +125,16 @@ int32_t Scan_End_Index::FirstOfClasses(int32_t from, uint64_t classes) const {
 }
 
 int32_t Scan_End_Index::FirstEnd(int32_t from, int32_t height, int32_t right, int32_t k) const {
+    return FirstEndBefore(from, m_n, height, right, k);
+}
+
+bool Scan_End_Index::EndsBefore(int32_t from, int32_t limit, int32_t height, int32_t right,
+                                int32_t k) const {
+    return FirstEndBefore(from, std::min(limit, m_n), height, right, k) < limit;
+}
+
+int32_t Scan_End_Index::FirstEndBefore(int32_t from, int32_t limit, int32_t height, int32_t right,
+                                       int32_t k) const {
     // Heights that fit lie between two thirds of the height and twice it plus one.
     const int32_t least = std::max(0, LeastFittingHeight(height));
     const int32_t most = 2 * height + 1;
@@ -149,11 +156,11 @@ int32_t Scan_End_Index::FirstEnd(int32_t from, int32_t height, int32_t right, in
     };
     // Most scans end within a few dozen candidates; past those, only blocks holding a
     // height that fits are looked into.
-    for (const int32_t near = std::min(m_n, j + kNearSteps); j < near; ++j) {
+    for (const int32_t near = std::min(limit, j + kNearSteps); j < near; ++j) {
         if (ends(j))
             return j;
     }
-    for (; (j = FirstOfClasses(j, classes)) < m_n; ++j) {
+    for (; (j = FirstOfClasses(j, limit, classes)) < limit; ++j) {
         if (ends(j))
             return j;
     }

@@ -23,6 +23,8 @@ public:
     // The least index j >= from of a candidate still indexed with (hj >> 1) <= height <=
     // hj + (hj >> 1) and left_j - right > 2 ((height + hj) / 2) k; n when there is none.
     int32_t FirstEnd(int32_t from, int32_t height, int32_t right, int32_t k) const;
+    // Whether FirstEnd(from, height, right, k) < limit; looks no further than limit.
+    bool EndsBefore(int32_t from, int32_t limit, int32_t height, int32_t right, int32_t k) const;
 
     // Candidate j no longer takes part.
     void Remove(int32_t j);
@@ -33,9 +35,12 @@ public:
     int32_t MaxHeight() const { return m_maxHeight; }
 
 private:
-    // The least index >= from of a candidate indexed whose height class is in `classes`
-    // (bit c: class c); n when there is none.
-    int32_t FirstOfClasses(int32_t from, uint64_t classes) const;
+    // FirstEnd, among the indexes below limit (at most n); n when none there ends the scan.
+    int32_t FirstEndBefore(int32_t from, int32_t limit, int32_t height, int32_t right,
+                           int32_t k) const;
+    // The least index >= from, below limit (at most n), of a candidate indexed whose height
+    // class is in `classes` (bit c: class c); n when there is none.
+    int32_t FirstOfClasses(int32_t from, int32_t limit, uint64_t classes) const;
 
     int32_t m_n = 0;
     int32_t m_maxHeight = 0;

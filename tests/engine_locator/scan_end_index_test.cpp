@@ -2,7 +2,7 @@
 // candidates sorted by left edge (heights from upside down to far taller than the 63 the
 // index tells apart, some removed before and after it is built), the first candidate from
 // a given index on that ends a scan is the one a look at every candidate in turn finds,
-// in both row steps.
+// in both row steps, also when only asked whether it comes before a given place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +55,10 @@ TEST(ScanEndIndex, FirstEndIsTheFirstCandidateThatEndsTheScan) {
                   [](const Plate_Area &a, const Plate_Area &b) { return a.left < b.left; });
         Scan_End_Index ends;
         ASSERT_TRUE(ends.Build(c.data(), n, arena));
+        int32_t maxHeight = 0;
+        for (const Plate_Area &a : c)
+            maxHeight = a.removed == 0 ? std::max(maxHeight, a.bottom - a.top) : maxHeight;
+        EXPECT_EQ(ends.MaxHeight(), maxHeight);
         std::vector<bool> gone(static_cast<size_t>(n));
         for (int32_t query = 0; query < 300; ++query) {
             if (random() % 4 == 0) {
@@ -72,6 +76,14 @@ TEST(ScanEndIndex, FirstEndIsTheFirstCandidateThatEndsTheScan) {
             ASSERT_EQ(ends.FirstEnd(from, height, right, k), expected)
                 << "round " << round << " query " << query << " from " << from << " height "
                 << height << " right " << right << " k " << k;
+            // Asked only whether the scan ends before a place: at the end itself, just past
+            // it, and anywhere.
+            const int32_t limits[3] = {expected, expected + 1,
+                                       from + static_cast<int32_t>(random() % (n + 2 - from))};
+            for (const int32_t limit : limits) {
+                ASSERT_EQ(ends.EndsBefore(from, limit, height, right, k), expected < limit)
+                    << "round " << round << " query " << query << " limit " << limit;
+            }
             ended += expected < n ? 1 : 0;
         }
         ends.Release(arena);
