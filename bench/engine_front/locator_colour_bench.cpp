@@ -4,40 +4,34 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
+#include "bench/engine_front/noise_front_end.h"
 #include "engine/candidate_colours.h"
 #include "engine/plate_locator.h"
 #include "engine/plate_locator_steps.h"
-#include "tests/support/engine_probe/front_end_probe.h"
 
 namespace {
 
-constexpr int32_t kMinPlateWidth = 70;
-constexpr int32_t kMaxPlateWidth = 200; // the full-size search of the phone's configuration
+using kestrune::bench::kNoiseMaxPlateWidth;
+using kestrune::bench::kNoiseMinPlateWidth;
 
 // Noise of one size and field mode, and the candidates as each step receives them.
 struct Noise_Steps {
-    std::vector<uint8_t> pixels;
-    lpr::probe::Front_End engine{kMinPlateWidth, kMaxPlateWidth};
+    kestrune::bench::Noise_Front_End noise;
+    lpr::probe::Front_End &engine = noise.engine;
     lpr::Locator_Params params{};
     std::vector<lpr::Plate_Area> boxes;    // before their own colours
     std::vector<lpr::Plate_Area> merged;   // before the colour classes
     std::vector<lpr::Plate_Area> coloured; // before the two-row merge
 
     Noise_Steps(int32_t width, int32_t height, int32_t rowStep, uint8_t pass)
-        : pixels(static_cast<size_t>(width) * height * 3) {
-        std::mt19937 random(7);
-        for (uint8_t &byte : pixels)
-            byte = static_cast<uint8_t>(random());
-        engine.settings().rowStep = rowStep;
-        engine.MakeGrey(pixels.data(), width, height, 1);
-        const lpr::VX_RECT region{0, 0, width, height};
-        engine.BuildEdges(region);
-        params = lpr::MakeLocatorParams(kMinPlateWidth, kMaxPlateWidth, engine.settings());
+        : noise(width, height, rowStep) {
+        const lpr::VX_RECT region = noise.region;
+        params =
+            lpr::MakeLocatorParams(kNoiseMinPlateWidth, kNoiseMaxPlateWidth, engine.settings());
         for (const lpr::Edge_Component &e :
-             engine.Components(pass, kMinPlateWidth, kMaxPlateWidth, region)) {
+             engine.Components(pass, kNoiseMinPlateWidth, kNoiseMaxPlateWidth, region)) {
             boxes.push_back(
                 lpr::CandidateFromBox(lpr::VX_RECT{e.left, e.top, e.right, e.bottom}, e.polarity));
         }

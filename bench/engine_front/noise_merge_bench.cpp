@@ -4,33 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
+#include "bench/engine_front/noise_front_end.h"
 #include "engine/colour_analysis.h"
 #include "engine/plate_locator.h"
 #include "engine/plate_locator_steps.h"
-#include "tests/support/engine_probe/front_end_probe.h"
 
 namespace {
 
-constexpr int32_t kMinPlateWidth = 70;
-constexpr int32_t kMaxPlateWidth = 200; // the full-size search of the phone's configuration
-
-struct Noise_Front_End {
-    std::vector<uint8_t> pixels;
-    lpr::probe::Front_End engine{kMinPlateWidth, kMaxPlateWidth};
-    lpr::VX_RECT region;
-
-    Noise_Front_End(int32_t width, int32_t height)
-        : pixels(static_cast<size_t>(width) * height * 3), region{0, 0, width, height} {
-        std::mt19937 random(7);
-        for (uint8_t &byte : pixels)
-            byte = static_cast<uint8_t>(random());
-        engine.MakeGrey(pixels.data(), width, height, 1);
-        engine.BuildEdges(region);
-    }
-};
+using kestrune::bench::kNoiseMaxPlateWidth;
+using kestrune::bench::kNoiseMinPlateWidth;
+using kestrune::bench::Noise_Front_End;
 
 // Arguments: width, height, pass.
 void BM_LocatorOnNoise(benchmark::State &state) {
@@ -39,7 +24,7 @@ void BM_LocatorOnNoise(benchmark::State &state) {
     const auto pass = static_cast<uint8_t>(state.range(2));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            noise.engine.Locate(pass, kMinPlateWidth, kMaxPlateWidth, noise.region));
+            noise.engine.Locate(pass, kNoiseMinPlateWidth, kNoiseMaxPlateWidth, noise.region));
 }
 BENCHMARK(BM_LocatorOnNoise)
     ->Args({1920, 1080, 0})
@@ -50,13 +35,12 @@ BENCHMARK(BM_LocatorOnNoise)
 // Arguments: width, height, skip (1: with the arena, 0: every pair), row step (2: field
 // mode, half heights and double gaps: the most sweeps).
 void BM_MergeSweepsOnNoise(benchmark::State &state) {
-    Noise_Front_End noise(static_cast<int32_t>(state.range(0)),
-                          static_cast<int32_t>(state.range(1)));
     const auto rowStep = static_cast<int32_t>(state.range(3));
-    noise.engine.settings().rowStep = rowStep;
+    Noise_Front_End noise(static_cast<int32_t>(state.range(0)),
+                          static_cast<int32_t>(state.range(1)), rowStep);
     std::vector<lpr::Plate_Area> candidates;
     for (const lpr::Edge_Component &e :
-         noise.engine.Components(0, kMinPlateWidth, kMaxPlateWidth, noise.region)) {
+         noise.engine.Components(0, kNoiseMinPlateWidth, kNoiseMaxPlateWidth, noise.region)) {
         lpr::Plate_Area c =
             lpr::CandidateFromBox(lpr::VX_RECT{e.left, e.top, e.right, e.bottom}, e.polarity);
         lpr::CandidateMeanColours(&c, 1, &noise.engine.settings());
