@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/candidate_basics.h"
 #include "engine/colour_analysis.h"
 #include "engine/first_above_index.h"
-#include "engine/candidate_basics.h"
 #include "engine/plate_colour.h"
 #include "engine/plate_locator.h"
 #include "engine/plate_locator_steps.h"
