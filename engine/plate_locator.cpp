@@ -14,7 +14,6 @@
 #include "engine/order_by_key.h"
 #include "engine/plate_colour.h"
 #include "engine/plate_locator_steps.h"
-#include "engine/row_overlap_index.h"
 #include "engine/source_pixels.h"
 
 namespace lpr {
