@@ -3,11 +3,11 @@
 // the candidates the locator hands it (tens of thousands of small ones).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "bench/engine_front/noise_front_end.h"
 #include "engine/candidate_colours.h"
+#include "engine/candidate_order.h"
 #include "engine/plate_locator.h"
 #include "engine/plate_locator_steps.h"
 
@@ -40,12 +40,10 @@ struct Noise_Steps {
         lpr::Engine_Settings *settings = &engine.settings();
         lpr::CandidateMeanColoursMany(merged.data(), n, nullptr, 1, &lpr::Plate_Area::colour1,
                                       settings);
-        std::sort(merged.begin(), merged.end(), lpr::CompareCandidateLeft);
-        while (lpr::ChainMergeSweep(merged.data(), n, params.rowStep, &settings->arena)) {
-        }
+        lpr::SortCandidates(merged.data(), n, false, &settings->arena);
+        lpr::ChainMerge(merged.data(), n, params.rowStep, &settings->arena);
         lpr::ShapeFilter(merged.data(), n, params.aspect);
-        while (lpr::AbsorbBackgroundSweep(merged.data(), n, params.rowStep, &settings->arena)) {
-        }
+        lpr::AbsorbBackground(merged.data(), n, params.rowStep, &settings->arena);
         lpr::ShapeFilter(merged.data(), n, params.aspect);
         coloured = merged;
         lpr::AssignCandidateColours(coloured.data(), n, settings);
