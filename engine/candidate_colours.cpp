@@ -71,14 +71,21 @@ uint64_t MaskAt(const uint8_t *bitRow, int32_t x) {
     return uint64_t{0} - static_cast<uint64_t>(BitAt(bitRow, x) >> 7);
 }
 
-// The prefixes of columns x0 .. x1 of row y, interleaved: prefix[2 * i] sums the set
-// pixels of the first i columns, prefix[2 * i + 1] the clear ones.
-void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
-                 int32_t x1, uint64_t *prefix) {
-    uint64_t set = 0;
-    uint64_t clear = 0;
-    prefix[0] = prefix[1] = 0;
-    uint64_t *out = prefix + 2;
+// The running sums of one row's set and clear pixels, and where the next column's
+// prefixes go: prefixes are interleaved, place 2 * i for the set pixels of the first i
+// columns of the measured span, 2 * i + 1 for the clear ones.
+struct Row_Prefix {
+    uint64_t set;
+    uint64_t clear;
+    uint64_t *out;
+};
+
+// Adds columns xa .. xb - 1 of row y to the running sums, writing the prefix after each.
+void SumColumns(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t xa, int32_t xb,
+                Row_Prefix &row) {
+    uint64_t set = row.set;
+    uint64_t clear = row.clear;
+    uint64_t *out = row.out;
     const auto add = [&](uint64_t packed, uint64_t mask) {
         const uint64_t setPart = packed & mask;
         set += setPart;
@@ -89,50 +96,84 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     };
     if (source.layout == kPixelLayoutYUV) {
         int32_t samples[3];
-        for (int32_t x = x0; x < x1; ++x) {
+        for (int32_t x = xa; x < xb; ++x) {
             ReadSourceSamples(source, x, y, samples);
             add(Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
                      static_cast<uint32_t>(samples[2])),
                 MaskAt(bitRow, x));
         }
-        return;
-    }
-    // Packed pixels: the order of the channels does not matter for the sums; they are put
-    // back in R, G, B order when read.
-    const int64_t step = 3 * int64_t{source.scale};
-    const uint8_t *px = source.pixels + SourceRowOf(source, y) * source.stride + x0 * step;
-    // Whole bytes of bits are taken eight pixels at a time, their masks from the table.
-    int32_t x = x0;
-    const auto pixel = [&](uint64_t mask) {
-        add(Pack(px[0], px[1], px[2]), mask);
-        ++x;
-        px += step;
-    };
-    for (; x < x1 && (x & 7) != 0;)
-        pixel(MaskAt(bitRow, x));
-    // Each pixel's samples read as one word with the byte after them: a pixel of the row
-    // follows every pixel of these blocks.
-    for (; x + 8 < x1; x += 8) {
-        const uint64_t *masks = kBitMasks.masks[bitRow[x >> 3]];
-        for (int32_t k = 0; k < 8; ++k) {
-            add(PackFromWord(px), masks[k]);
+    } else {
+        // Packed pixels: the order of the channels does not matter for the sums; they are
+        // put back in R, G, B order when read.
+        const int64_t step = 3 * int64_t{source.scale};
+        const uint8_t *px = source.pixels + SourceRowOf(source, y) * source.stride + xa * step;
+        // Whole bytes of bits are taken eight pixels at a time, their masks from the table.
+        int32_t x = xa;
+        const auto pixel = [&](uint64_t mask) {
+            add(Pack(px[0], px[1], px[2]), mask);
+            ++x;
             px += step;
+        };
+        for (; x < xb && (x & 7) != 0;)
+            pixel(MaskAt(bitRow, x));
+        // Each pixel's samples read as one word with the byte after them: a pixel of the
+        // row follows every pixel of these blocks.
+        for (; x + 8 < xb; x += 8) {
+            const uint64_t *masks = kBitMasks.masks[bitRow[x >> 3]];
+            for (int32_t k = 0; k < 8; ++k) {
+                add(PackFromWord(px), masks[k]);
+                px += step;
+            }
         }
+        for (; x < xb;)
+            pixel(MaskAt(bitRow, x));
     }
-    for (; x < x1;)
-        pixel(MaskAt(bitRow, x));
+    row = Row_Prefix{set, clear, out};
+}
+
+// Columns are handed to the row sums in groups of eight (one byte of bits); a group no
+// candidate in the sweep covers is passed over.
+constexpr int32_t kGroupShift = 3;
+
+// The prefixes of row y over columns x0 .. x1 - 1, computed only in the groups that some
+// candidate covers (cover[g] > 0 for group g counted from x0's group). A candidate covers
+// whole runs of columns, so every prefix it reads lies at the start of a covered stretch
+// or inside one: the sums stand still over the groups passed over.
+void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
+                 int32_t x1, const int32_t *cover, uint64_t *prefix) {
+    Row_Prefix row{0, 0, prefix + 2};
+    prefix[0] = prefix[1] = 0;
+    const int32_t firstGroup = x0 >> kGroupShift;
+    const int32_t groups = ((x1 - 1) >> kGroupShift) - firstGroup + 1;
+    int32_t g = 0;
+    while (g < groups) {
+        while (g < groups && cover[g] == 0)
+            ++g;
+        if (g == groups)
+            return;
+        const int32_t start = g;
+        while (g < groups && cover[g] != 0)
+            ++g;
+        const int32_t xa = std::max(x0, (firstGroup + start) << kGroupShift);
+        const int32_t xb = std::min(x1, (firstGroup + g) << kGroupShift);
+        uint64_t *at = prefix + 2 * (xa - x0);
+        at[0] = row.set;
+        at[1] = row.clear;
+        row.out = at + 2;
+        SumColumns(source, bitRow, y, xa, xb, row);
+    }
 }
 
 // A candidate whose rows the sweep is in: where its first and last column's prefixes of
 // the pixels it sums stand in a row's prefixes, the row below its last, and its sums so far
 // (kept here, beside those of the other candidates the row serves, rather than per
-// candidate).
-struct Active_Candidate {
+// candidate): its own lane's, and with both measured the other lane's too.
+template <int32_t kSides> struct Active_Candidate {
     int32_t left;
     int32_t right;
     int32_t bottom;
     int32_t index;
-    Candidate_Sums sums;
+    Candidate_Sums sums[kSides];
 };
 
 // Adds the run of a row's prefixes from place left to place right (two places a column)
@@ -152,11 +193,23 @@ bool Selected(const uint8_t *selected, int32_t k) {
     return selected == nullptr || selected[k] != 0;
 }
 
-} // namespace
+// Counts a candidate's groups in or out of the cover.
+void CoverGroups(int32_t *cover, int32_t firstGroup, int32_t left, int32_t right, int32_t by) {
+    const int32_t last = ((right - 1) >> kGroupShift) - firstGroup;
+    for (int32_t g = (left >> kGroupShift) - firstGroup; g <= last; ++g)
+        cover[g] += by;
+}
 
-void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *selected,
-                              int32_t samePolarity, uint8_t (Plate_Area::*into)[3],
-                              Engine_Settings *settings) {
+// What one measurement writes: with one side, the candidate's own pixels (samePolarity != 0)
+// or the others into `into`; with two, its own into colour1 and the others into colour2.
+struct Measure_Plan {
+    int32_t samePolarity;
+    uint8_t (Plate_Area::*into)[3];
+};
+
+template <int32_t kSides>
+void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Measure_Plan plan,
+                 Engine_Settings *settings) {
     const Pipeline_State &p = *settings->pipeline;
     Work_Arena *arena = &settings->arena;
     // The rows and columns that any selected candidate covers, inside the image.
@@ -181,13 +234,16 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     y1 = std::max(y1, y0);
     const int32_t columns = x1 - x0;
     const int32_t rows = y1 - y0;
+    const int32_t firstGroup = x0 >> kGroupShift;
+    const int32_t groups = columns > 0 ? ((x1 - 1) >> kGroupShift) - firstGroup + 1 : 0;
 
-    // Work memory: the row sums, the candidates' sums, and the candidates ordered by
-    // their first row (a counting sort over the rows).
+    // Work memory: the row sums, the candidates' sums, the groups' cover, and the
+    // candidates ordered by their first row (a counting sort over the rows).
+    using Active = Active_Candidate<kSides>;
     const int64_t rowSumBytes = int64_t{16} * (columns + 1);
-    const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * n +
-                             int64_t{static_cast<int32_t>(sizeof(Active_Candidate))} * chosen;
-    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2);
+    const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * kSides * n +
+                             int64_t{static_cast<int32_t>(sizeof(Active))} * chosen;
+    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2 + groups);
     const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
     void *block =
         bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
@@ -195,19 +251,27 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
         for (int32_t k = 0; k < n; ++k) {
             if (!Selected(selected, k))
                 continue;
-            Plate_Area copy = candidates[k];
-            CandidateMeanColours(&copy, samePolarity, settings);
-            std::copy(copy.colour1, copy.colour1 + 3, candidates[k].*into);
+            for (int32_t side = 0; side < kSides; ++side) {
+                const bool own = kSides == 2 ? side == 0 : plan.samePolarity != 0;
+                Plate_Area copy = candidates[k];
+                CandidateMeanColours(&copy, own ? 1 : 0, settings);
+                uint8_t(&out)[3] = kSides == 2
+                                       ? (side == 0 ? candidates[k].colour1 : candidates[k].colour2)
+                                       : candidates[k].*plan.into;
+                std::copy(copy.colour1, copy.colour1 + 3, out);
+            }
         }
         return;
     }
     // The records of 8-byte words first.
     auto *sums = static_cast<Candidate_Sums *>(block);
-    std::memset(sums, 0, sizeof(Candidate_Sums) * static_cast<size_t>(n));
-    auto *active = reinterpret_cast<Active_Candidate *>(sums + n);
+    std::memset(sums, 0, sizeof(Candidate_Sums) * kSides * static_cast<size_t>(n));
+    auto *active = reinterpret_cast<Active *>(sums + kSides * n);
     auto *prefix = reinterpret_cast<uint64_t *>(active + chosen);
     auto *firstOfRow = reinterpret_cast<int32_t *>(prefix + 2 * (columns + 1));
     int32_t *byTop = firstOfRow + rows + 2;
+    int32_t *cover = byTop + chosen;
+    std::fill(cover, cover + groups, 0);
 
     OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
@@ -219,6 +283,12 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     const Source_View source = MakeSourceView(*settings);
     const uint8_t *bits = CurrentBitImage(p);
     const int32_t rowBytes = BitRowBytes(p.greyWidth);
+    const int32_t ownSide = kSides == 2 ? 1 : plan.samePolarity;
+    const auto leave = [&](const Active &e) {
+        for (int32_t side = 0; side < kSides; ++side)
+            sums[kSides * e.index + side] = e.sums[side];
+        CoverGroups(cover, firstGroup, e.left / 2 + x0, e.right / 2 + x0, -1);
+    };
     int32_t activeCount = 0;
     int32_t next = 0;
     for (int32_t y = y0; y < y1; ++y) {
@@ -227,25 +297,28 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
             // A candidate without columns or rows in the image takes nothing from any row.
             const int32_t k = byTop[next];
             const Plate_Area &c = candidates[k];
-            const int32_t left = std::max(c.left, 0) - x0;
-            const int32_t right = std::min(c.right, p.greyWidth) - x0;
+            const int32_t left = std::max(c.left, 0);
+            const int32_t right = std::min(c.right, p.greyWidth);
             if (left >= right || c.bottom <= y)
                 continue;
-            const int32_t clear =
-                (samePolarity != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
+            const int32_t clear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
             active[activeCount++] =
-                Active_Candidate{2 * left + clear, 2 * right + clear, c.bottom, k, {}};
+                Active{2 * (left - x0) + clear, 2 * (right - x0) + clear, c.bottom, k, {}};
+            CoverGroups(cover, firstGroup, left, right, 1);
         }
         if (activeCount == 0)
             continue;
-        FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, prefix);
-        // Each candidate takes this row's sums; those whose rows end here leave.
+        FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, cover, prefix);
+        // Each candidate takes this row's sums; those whose rows end here leave. The other
+        // side's places are the next or the previous one of each column.
         int32_t a = 0;
         while (a < activeCount) {
-            Active_Candidate &e = active[a];
-            AddRow(prefix, e.left, e.right, e.sums);
+            Active &e = active[a];
+            AddRow(prefix, e.left, e.right, e.sums[0]);
+            if (kSides == 2)
+                AddRow(prefix, e.left ^ 1, e.right ^ 1, e.sums[kSides - 1]);
             if (y + 1 >= e.bottom) {
-                sums[e.index] = e.sums;
+                leave(e);
                 active[a] = active[--activeCount];
             } else {
                 ++a;
@@ -254,19 +327,36 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
     }
     // Those whose rows reach below the image.
     for (int32_t a = 0; a < activeCount; ++a)
-        sums[active[a].index] = active[a].sums;
+        leave(active[a]);
 
     for (int32_t k = 0; k < n; ++k) {
         if (!Selected(selected, k))
             continue;
-        const Candidate_Sums &s = sums[k];
-        constexpr uint64_t kLow = 0xFFFFFFFFu;
-        uint64_t channels[3] = {s.evenLanes & kLow, s.evenLanes >> 32, s.oddLanes & kLow};
-        if (settings->pixelLayout == kPixelLayoutBGR)
-            std::swap(channels[0], channels[2]);
-        ColourMeans(channels, s.oddLanes >> 32, settings->pixelLayout, candidates[k].*into);
+        for (int32_t side = 0; side < kSides; ++side) {
+            const Candidate_Sums &s = sums[kSides * k + side];
+            constexpr uint64_t kLow = 0xFFFFFFFFu;
+            uint64_t channels[3] = {s.evenLanes & kLow, s.evenLanes >> 32, s.oddLanes & kLow};
+            if (settings->pixelLayout == kPixelLayoutBGR)
+                std::swap(channels[0], channels[2]);
+            uint8_t(&out)[3] = kSides == 2
+                                   ? (side == 0 ? candidates[k].colour1 : candidates[k].colour2)
+                                   : candidates[k].*plan.into;
+            ColourMeans(channels, s.oddLanes >> 32, settings->pixelLayout, out);
+        }
     }
     ArenaReleaseB(block, arena);
+}
+
+} // namespace
+
+void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *selected,
+                              int32_t samePolarity, uint8_t (Plate_Area::*into)[3],
+                              Engine_Settings *settings) {
+    MeasureMany<1>(candidates, n, selected, Measure_Plan{samePolarity, into}, settings);
+}
+
+void CandidateOwnAndOtherColours(Plate_Area *candidates, int32_t n, Engine_Settings *settings) {
+    MeasureMany<2>(candidates, n, nullptr, Measure_Plan{1, &Plate_Area::colour1}, settings);
 }
 
 } // namespace lpr

@@ -17,4 +17,8 @@ void CandidateMeanColoursMany(Plate_Area *candidates, int32_t n, const uint8_t *
                               int32_t samePolarity, uint8_t (Plate_Area::*into)[3],
                               Engine_Settings *settings);
 
+// For every candidate: the mean colour of its own pixels into colour1 and of the others into
+// colour2, each as CandidateMeanColoursMany gives it, from the one pass.
+void CandidateOwnAndOtherColours(Plate_Area *candidates, int32_t n, Engine_Settings *settings);
+
 } // namespace lpr

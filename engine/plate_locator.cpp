@@ -155,12 +155,15 @@ void ShapeFilter(Plate_Area *candidates, int32_t n, int32_t aspect) {
 
 void AssignCandidateColours(Plate_Area *candidates, int32_t n, Engine_Settings *settings) {
     // The backgrounds of the candidates that absorbed nothing are measured together, as
-    // the colour class would measure each.
+    // the colour class would measure each. A candidate still of one component has the
+    // rectangle it was made with, whose other pixels are in its colour 2 already.
     Work_Arena *arena = &settings->arena;
     auto *measure = static_cast<uint8_t *>(ArenaAllocB(std::max(n, 1), arena));
     if (measure != nullptr) {
-        for (int32_t k = 0; k < n; ++k)
-            measure[k] = candidates[k].removed == 0 && candidates[k].oppositeCount == 0 ? 1 : 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const Plate_Area &c = candidates[k];
+            measure[k] = c.removed == 0 && c.oppositeCount == 0 && c.componentCount > 1 ? 1 : 0;
+        }
         CandidateMeanColoursMany(candidates, n, measure, 0, &Plate_Area::colour2, settings);
         ArenaReleaseB(measure, arena);
     }
@@ -521,7 +524,7 @@ int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t
     LabelBitComponents(params.minH, params.maxH, 1, maxW / 6, roi, components, &n, settings);
     ArenaResizeB(components, n * static_cast<int32_t>(sizeof(Edge_Component)), arena);
 
-    // 2. One candidate per component, coloured by its own pixels.
+    // 2. One candidate per component, coloured by its own pixels and by the others.
     auto *c =
         static_cast<Plate_Area *>(ArenaAllocB(n * static_cast<int32_t>(sizeof(Plate_Area)), arena));
     if (c == nullptr || n == 0) {
@@ -532,7 +535,7 @@ int32_t LocatePlates(int32_t minW, int32_t maxW, Plate_Area *candidates, int32_t
         const Edge_Component &e = components[k];
         c[k] = CandidateFromBox(VX_RECT{e.left, e.top, e.right, e.bottom}, e.polarity);
     }
-    CandidateMeanColoursMany(c, n, nullptr, 1, &Plate_Area::colour1, settings);
+    CandidateOwnAndOtherColours(c, n, settings);
 
     // 3 - 7. Chains of characters, the shape filter, the plate background, the filter again.
     SortCandidates(c, n, false, arena);

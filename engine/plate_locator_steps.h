@@ -51,7 +51,9 @@ int32_t AbsorbBackground(Plate_Area *candidates, int32_t n, int32_t rowStep,
 bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep,
                            Work_Arena *arena = nullptr);
 
-// Colour classes of the candidates that are not removed.
+// Colour classes of the candidates that are not removed. A candidate of one component that
+// absorbed nothing must carry the mean colour of its rectangle's other pixels in colour 2,
+// as CandidateOwnAndOtherColours leaves it; the others' backgrounds are measured here.
 void AssignCandidateColours(Plate_Area *candidates, int32_t n, Engine_Settings *settings);
 
 // One sweep joining the upper and lower rows of two-row plates. With an arena the sweep

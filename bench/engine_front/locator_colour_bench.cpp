@@ -1,5 +1,5 @@
 // The locator's colour steps and its two-row merge on random noise, their worst case: the
-// candidates' own colours, the colour classes and the two-row merge, each timed alone on
+// candidates' own and other colours, the colour classes and the two-row merge, each timed alone on
 // the candidates the locator hands it (tens of thousands of small ones).
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ struct Noise_Steps {
     kestrune::bench::Noise_Front_End noise;
     lpr::probe::Front_End &engine = noise.engine;
     lpr::Locator_Params params{};
-    std::vector<lpr::Plate_Area> boxes;    // before their own colours
+    std::vector<lpr::Plate_Area> boxes;    // before their colours
     std::vector<lpr::Plate_Area> merged;   // before the colour classes
     std::vector<lpr::Plate_Area> coloured; // before the two-row merge
 
@@ -38,8 +38,7 @@ struct Noise_Steps {
         merged = boxes;
         const auto n = static_cast<int32_t>(merged.size());
         lpr::Engine_Settings *settings = &engine.settings();
-        lpr::CandidateMeanColoursMany(merged.data(), n, nullptr, 1, &lpr::Plate_Area::colour1,
-                                      settings);
+        lpr::CandidateOwnAndOtherColours(merged.data(), n, settings);
         lpr::SortCandidates(merged.data(), n, false, &settings->arena);
         lpr::ChainMerge(merged.data(), n, params.rowStep, &settings->arena);
         lpr::ShapeFilter(merged.data(), n, params.aspect);
@@ -77,8 +76,7 @@ void TimeStep(benchmark::State &state, std::vector<lpr::Plate_Area> Noise_Steps:
 
 void BM_CandidateColoursOnNoise(benchmark::State &state) {
     TimeStep(state, &Noise_Steps::boxes, [](lpr::Plate_Area *c, int32_t n, Noise_Steps &noise) {
-        lpr::CandidateMeanColoursMany(c, n, nullptr, 1, &lpr::Plate_Area::colour1,
-                                      &noise.engine.settings());
+        lpr::CandidateOwnAndOtherColours(c, n, &noise.engine.settings());
     });
 }
 

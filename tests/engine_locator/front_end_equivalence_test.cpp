@@ -310,6 +310,18 @@ void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
                                    expected != nullptr ? expected : untouched));
         }
     }
+    // Both colours of every candidate from the one pass.
+    std::vector<Plate_Area> both = c;
+    CandidateOwnAndOtherColours(both.data(), static_cast<int32_t>(both.size()), &front.settings());
+    for (size_t k = 0; k < c.size(); ++k) {
+        Plate_Area own = c[k];
+        Plate_Area other = c[k];
+        CandidateMeanColours(&own, 1, &front.settings());
+        CandidateMeanColours(&other, 0, &front.settings());
+        SCOPED_TRACE(::testing::Message() << "both colours of candidate " << k);
+        ASSERT_TRUE(std::equal(both[k].colour1, both[k].colour1 + 3, own.colour1));
+        ASSERT_TRUE(std::equal(both[k].colour2, both[k].colour2 + 3, other.colour1));
+    }
 }
 
 // Every candidate measured on its own, and all of them at once, agree to the byte: for
@@ -460,20 +472,32 @@ TEST(FrontEndEquivalence, ManyCandidatesClassesAreEachCandidatesOwn) {
                     VX_RECT{left, top, left + 1 + static_cast<int32_t>(random() % 40),
                             top + 1 + static_cast<int32_t>(random() % 20)},
                     random() % 2 == 0 ? kPolarityBright : kPolarityDark);
-                // Own colours from the palette or anywhere; some absorbed a background.
+                // Colours from the palette or anywhere; some absorbed a background.
                 const uint8_t *own = palette[random() % 2];
+                const uint8_t *other = palette[random() % 2];
                 for (int32_t ch = 0; ch < 3; ++ch) {
                     a.colour1[ch] = twoColours ? own[ch] : static_cast<uint8_t>(random());
-                    a.colour2[ch] = static_cast<uint8_t>(random());
+                    a.colour2[ch] = twoColours ? other[ch] : static_cast<uint8_t>(random());
                 }
                 a.oppositeCount = random() % 4 == 0 ? 3 : 0;
+                a.componentCount = 1 + static_cast<int32_t>(random() % 3);
                 a.removed = random() % 8 == 0 ? 1 : 0;
                 a.colourClass = 99;
                 c.push_back(a);
             }
+            const std::vector<Plate_Area> given = c;
             AssignCandidateColours(c.data(), static_cast<int32_t>(c.size()), &front.settings());
             for (size_t k = 0; k < c.size(); ++k) {
                 const Plate_Area &a = c[k];
+                // Only a candidate of several components that absorbed nothing has its
+                // background measured; the others keep the colour 2 they came with.
+                Plate_Area background = given[k];
+                if (a.removed == 0 && a.oppositeCount == 0 && a.componentCount > 1)
+                    CandidateMeanColours(&background, 0, &front.settings());
+                else
+                    std::copy(given[k].colour2, given[k].colour2 + 3, background.colour1);
+                ASSERT_TRUE(std::equal(a.colour2, a.colour2 + 3, background.colour1))
+                    << "candidate " << k;
                 int32_t expected = 99;
                 if (a.removed == 0) {
                     expected = ClassifyPlateColour(a.colour1[0], a.colour1[1], a.colour1[2],

@@ -355,8 +355,7 @@ TEST(MergeSweepEquivalence, TwoRowMergeOnNoiseImages) {
                     CandidateFromBox(VX_RECT{e.left, e.top, e.right, e.bottom}, e.polarity));
             const int32_t n = static_cast<int32_t>(c.size());
             Work_Arena *arena = &front.settings().arena;
-            CandidateMeanColoursMany(c.data(), n, nullptr, 1, &Plate_Area::colour1,
-                                     &front.settings());
+            CandidateOwnAndOtherColours(c.data(), n, &front.settings());
             std::sort(c.begin(), c.end(), CompareCandidateLeft);
             ChainMerge(c.data(), n, params.rowStep, arena);
             ShapeFilter(c.data(), n, params.aspect);
