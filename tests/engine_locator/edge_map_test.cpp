@@ -138,38 +138,6 @@ TEST(EdgeMap, OnlyWholeBytesOfColumnsAndInnerRowsAreComputed) {
     EXPECT_GT(computed, 20);
 }
 
-// The mean of a column near the right end reads the mirrored columns; computed here the
-// slow way for every pixel of a random image and compared bit for bit.
-TEST(EdgeMap, MatchesTheWindowMeanComputedDirectly) {
-    probe::Front_End engine(70, 200);
-    engine.settings().fixedEdgeContrast = 4;
-    const int32_t w = 45, h = 23, w8 = 40;
-    std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
-    uint32_t seed = 12345;
-    for (uint8_t &g : grey) {
-        seed = seed * 1103515245u + 12345u;
-        g = static_cast<uint8_t>(100 + ((seed >> 16) % 40));
-    }
-    engine.UseGrey(grey.data(), w, h);
-    engine.BuildEdges(probe::WholeImage(w, h));
-    const auto at = [&](int32_t x, int32_t y) {
-        const int32_t c = x < 0 ? -x - 1 : (x >= w8 ? 2 * w8 - 1 - x : x);
-        return static_cast<int32_t>(grey[static_cast<size_t>(y) * w + c]);
-    };
-    for (int32_t y = 2; y <= h - 3; ++y) {
-        for (int32_t x = 0; x < w8; ++x) {
-            int32_t s = 0;
-            for (int32_t dy = -1; dy <= 2; ++dy)
-                for (int32_t dx = -7; dx <= 8; ++dx)
-                    s += at(x + dx, y + dy);
-            const int32_t m = s / 64;
-            const int32_t g = at(x, y);
-            EXPECT_EQ(BitSet(engine.bits(0), w, x, y), g > m + 4) << x << "," << y;
-            EXPECT_EQ(BitSet(engine.bits(1), w, x, y), g < m - 4) << x << "," << y;
-        }
-    }
-}
-
 // The edge map as its rule reads, one pixel at a time: both bit images, every bit outside
 // columns 0 .. W8 - 1 of rows 2 .. H - 3 clear.
 std::vector<uint8_t> PlainEdgeBits(const std::vector<uint8_t> &grey, int32_t w, int32_t h,
@@ -197,6 +165,32 @@ std::vector<uint8_t> PlainEdgeBits(const std::vector<uint8_t> &grey, int32_t w, 
         }
     }
     return bits;
+}
+
+// The mean of a column near the right end reads the mirrored columns; computed here the
+// slow way (the rule pixel by pixel) for a random image and compared bit for bit.
+TEST(EdgeMap, MatchesTheWindowMeanComputedDirectly) {
+    probe::Front_End engine(70, 200);
+    engine.settings().fixedEdgeContrast = 4;
+    const int32_t w = 45, h = 23, w8 = 40;
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+    uint32_t seed = 12345;
+    for (uint8_t &g : grey) {
+        seed = seed * 1103515245u + 12345u;
+        g = static_cast<uint8_t>(100 + ((seed >> 16) % 40));
+    }
+    engine.UseGrey(grey.data(), w, h);
+    engine.BuildEdges(probe::WholeImage(w, h));
+    const std::vector<uint8_t> bright = PlainEdgeBits(grey, w, h, 4, true);
+    const std::vector<uint8_t> dark = PlainEdgeBits(grey, w, h, 4, false);
+    for (int32_t y = 2; y <= h - 3; ++y) {
+        for (int32_t x = 0; x < w8; ++x) {
+            EXPECT_EQ(BitSet(engine.bits(0), w, x, y), BitSet(bright.data(), w, x, y))
+                << x << "," << y;
+            EXPECT_EQ(BitSet(engine.bits(1), w, x, y), BitSet(dark.data(), w, x, y))
+                << x << "," << y;
+        }
+    }
 }
 
 // Both bit images equal those of the plain rule byte for byte: random sizes (widths on and
