@@ -89,6 +89,38 @@ constexpr int32_t SquaredDistance(const Plate_Prototype &p, const Plate_Prototyp
            (p.u2 - q.u2) * (p.u2 - q.u2) + (p.v2 - q.v2) * (p.v2 - q.v2);
 }
 
+// The near search clamps each difference to kNearReach, so that four squares fit 16 bits
+// (4 x 90 x 90 = 32400). A prototype with a clamped difference comes out at kNearBound or
+// more; so when the least comes out below kNearBound, no clamped prototype is at or below it
+// and the least and its first prototype are the true ones.
+constexpr int16_t kNearReach = 90;
+constexpr int16_t kNearBound = kNearReach * kNearReach;
+
+// The first prototype nearest to the ratios when it is nearer than kNearReach, else -1.
+int32_t NearPrototype(int16_t u1, int16_t v1, int16_t u2, int16_t v2) {
+    const auto near = [](int16_t prototype, int16_t ratio) {
+        return std::min<int16_t>(
+            std::max<int16_t>(static_cast<int16_t>(prototype - ratio), -kNearReach), kNearReach);
+    };
+    int16_t d[kPaddedCount];
+    for (int32_t k = 0; k < kPaddedCount; ++k) {
+        const int16_t a = near(kPrototypeColumns.u1[k], u1);
+        const int16_t b = near(kPrototypeColumns.v1[k], v1);
+        const int16_t c = near(kPrototypeColumns.u2[k], u2);
+        const int16_t e = near(kPrototypeColumns.v2[k], v2);
+        d[k] = static_cast<int16_t>(a * a + b * b + c * c + e * e);
+    }
+    int16_t least = INT16_MAX;
+    for (const int16_t distance : d)
+        least = std::min(least, distance);
+    if (least >= kNearBound)
+        return -1;
+    int16_t first = kPaddedCount;
+    for (int16_t k = 0; k < kPaddedCount; ++k)
+        first = std::min(first, d[k] == least ? k : static_cast<int16_t>(kPaddedCount));
+    return first;
+}
+
 // Grey colours (both ratios near 0) are the most frequent of all. The prototype of grey,
 // and the squared distance to the prototype nearest to it: closer to it than half that
 // distance, grey is the one nearest prototype (any other lies more than half away).
@@ -217,13 +249,16 @@ int32_t NearestPrototypeClass(int32_t u1, int32_t v1, int32_t u2, int32_t v2) {
     // 4 d < nearest: strictly nearer to grey than to any other (see kNearestToGrey).
     if (4 * (u1 * u1 + v1 * v1 + u2 * u2 + v2 * v2) < kNearestToGrey)
         return kPlatePrototypes[kGreyPrototype].colourClass;
-    // All prototypes in one loop the compiler runs eight at a time; the least number is the
-    // least distance and, among equal distances, the first prototype, as the plain scan
-    // finds it. Every distance here is far below the plain scan's ceiling.
     const auto q1 = static_cast<int16_t>(u1);
     const auto r1 = static_cast<int16_t>(v1);
     const auto q2 = static_cast<int16_t>(u2);
     const auto r2 = static_cast<int16_t>(v2);
+    const int32_t near = NearPrototype(q1, r1, q2, r2);
+    if (near >= 0)
+        return kPlatePrototypes[near].colourClass;
+    // All prototypes in one loop the compiler runs eight at a time; the least number is the
+    // least distance and, among equal distances, the first prototype, as the plain scan
+    // finds it. Every distance here is far below the plain scan's ceiling.
     int32_t least = INT32_MAX;
     for (int32_t k = 0; k < kPaddedCount; ++k) {
         const auto a = static_cast<int16_t>(kPrototypeColumns.u1[k] - q1);
