@@ -140,8 +140,8 @@ int32_t BuildEdgeMap(Engine_Settings *settings, int32_t /*halfSize*/, VX_RECT re
     if (level == 0)
         ContrastLevel(settings, &level, region);
 
-    // Four rows of w8 + 16 sums and two flag rows; where the running integral rows of the
-    // plain form would have come from.
+    // Four rows of w8 + 16 sums and two flag rows: from stack A while rows are narrow, else
+    // from stack B.
     const int32_t paddedWidth = w8 + kWindowWidth;
     const int32_t bytes = kSumRows * paddedWidth * 2 + 2 * w8;
     const bool inStackA = paddedWidth <= kSumsInStackALimit;
