@@ -13,24 +13,46 @@ constexpr int32_t kSampleMargin = 8;
 // Window of the local mean: columns x - 7 .. x + 8, rows y - 1 .. y + 2.
 constexpr int32_t kWindowLeft = 7;
 constexpr int32_t kWindowWidth = 16;
-constexpr int32_t kRingRows = 5;
-constexpr int32_t kRingInStackALimit = 720;
+// Rows of 16-bit sums the window needs: column sums, then sums of 2, 4 and 8 columns. A
+// window sum is at most 64 x 255 = 16320, so no sum passes 16 bits.
+constexpr int32_t kSumRows = 4;
+constexpr int32_t kSumsInStackALimit = 720;
 
-// Integral of one grey row over the mirrored columns -7 .. w8 + 7:
-// out[k] = sum of padded columns below k, k = 0 .. w8 + 15.
-void IntegrateMirroredRow(const uint8_t *row, int32_t w8, uint32_t *out) {
-    uint32_t sum = 0;
-    out[0] = 0;
-    int32_t k = 1;
-    for (int32_t c = -kWindowLeft; c < w8 + 8; ++c, ++k) {
-        const int32_t src = c < 0 ? -c - 1 : (c >= w8 ? 2 * w8 - 1 - c : c);
-        sum += row[src];
-        out[k] = sum;
-    }
+// Column sums are kept at columns[x + 7] for image column x; the seven columns left of the
+// image and the eight right of column w8 - 1 read their mirror images.
+void MirrorEnds(uint16_t *columns, int32_t w8) {
+    for (int32_t k = 0; k < kWindowLeft; ++k)
+        columns[k] = columns[2 * kWindowLeft - 1 - k];
+    for (int32_t j = 0; j < kWindowWidth - kWindowLeft; ++j)
+        columns[w8 + kWindowLeft + j] = columns[w8 + kWindowLeft - 1 - j];
 }
 
-// Packs one row: bit set where the comparison holds, eight columns to a byte.
+// out[k] = in[k] + in[k + shift] for k = 0 .. count - 1.
+void AddShifted(const uint16_t *in, int32_t shift, int32_t count, uint16_t *out) {
+    for (int32_t k = 0; k < count; ++k)
+        out[k] = static_cast<uint16_t>(in[k] + in[k + shift]);
+}
+
+bool LittleEndian() {
+    const uint16_t one = 1;
+    uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+// Packs one row of 0/1 flags: bit set where the flag is, eight columns to a byte, the
+// leftmost column in the top bit. On a little-endian machine the eight flags of a byte,
+// read as one 64-bit word, land each on its own bit of the top byte when multiplied by
+// 0x8040201008040201 (flag k meets bit 7 - k there, and no two products share a bit).
 void PackBits(const uint8_t *flags, int32_t w8, uint8_t *out) {
+    if (LittleEndian()) {
+        for (int32_t b = 0; b < w8 / 8; ++b) {
+            uint64_t word;
+            std::memcpy(&word, flags + 8 * b, 8);
+            out[b] = static_cast<uint8_t>((word * 0x8040201008040201u) >> 56);
+        }
+        return;
+    }
     for (int32_t b = 0; b < w8 / 8; ++b) {
         const uint8_t *f = flags + 8 * b;
         out[b] = static_cast<uint8_t>((f[0] << 7) | (f[1] << 6) | (f[2] << 5) | (f[3] << 4) |
@@ -118,54 +140,51 @@ int32_t BuildEdgeMap(Engine_Settings *settings, int32_t /*halfSize*/, VX_RECT re
     if (level == 0)
         ContrastLevel(settings, &level, region);
 
-    // A ring of five running 2-D integral rows: ring[r % 5] holds the sum of grey rows
-    // 0 .. r over the mirrored columns, so every 16 x 4 window is four reads.
-    const int32_t ringWidth = w8 + kWindowWidth;
-    const int32_t ringBytes = kRingRows * ringWidth * 4;
-    const bool inStackA = ringWidth <= kRingInStackALimit;
+    // Four rows of w8 + 16 sums and two flag rows: from stack A while rows are narrow, else
+    // from stack B.
+    const int32_t paddedWidth = w8 + kWindowWidth;
+    const int32_t bytes = kSumRows * paddedWidth * 2 + 2 * w8;
+    const bool inStackA = paddedWidth <= kSumsInStackALimit;
     Work_Arena *arena = &settings->arena;
-    void *block = inStackA ? ArenaAllocA(ringBytes, arena) : ArenaAllocB(ringBytes, arena);
-    // One row of integrals of the current grey row and two flag rows for packing.
-    void *scratch = inStackA ? ArenaAllocA(ringWidth * 4 + 2 * w8, arena)
-                             : ArenaAllocB(ringWidth * 4 + 2 * w8, arena);
-    if (block == nullptr || scratch == nullptr) {
-        if (inStackA)
-            ArenaReleaseA(block != nullptr ? block : scratch, arena);
-        else
-            ArenaReleaseB(block != nullptr ? block : scratch, arena);
+    void *block = inStackA ? ArenaAllocA(bytes, arena) : ArenaAllocB(bytes, arena);
+    if (block == nullptr)
         return 0;
-    }
-    auto *ring = static_cast<uint32_t *>(block);
-    auto *rowIntegral = static_cast<uint32_t *>(scratch);
-    uint8_t *brightFlags = reinterpret_cast<uint8_t *>(rowIntegral + ringWidth);
+    auto *columns = static_cast<uint16_t *>(block);
+    uint16_t *pairs = columns + paddedWidth;
+    uint16_t *quads = pairs + paddedWidth;
+    uint16_t *octets = quads + paddedWidth;
+    auto *brightFlags = reinterpret_cast<uint8_t *>(octets + paddedWidth);
     uint8_t *darkFlags = brightFlags + w8;
 
-    const uint32_t l = static_cast<uint32_t>(level);
-    for (int32_t r = 0; r < h; ++r) {
-        // Unsigned sums: a 2-D integral of a 4000 x 4000 image may pass 2^31, and window
-        // sums are exact modulo 2^32.
-        uint32_t *current = ring + (r % kRingRows) * ringWidth;
-        IntegrateMirroredRow(p.greyImage + static_cast<int64_t>(r) * w, w8, rowIntegral);
-        if (r == 0) {
-            std::memcpy(current, rowIntegral, static_cast<size_t>(ringWidth) * 4);
-        } else {
-            const uint32_t *previous = ring + ((r - 1) % kRingRows) * ringWidth;
-            for (int32_t k = 0; k < ringWidth; ++k)
-                current[k] = previous[k] + rowIntegral[k];
+    const uint8_t *grey = p.greyImage;
+    const auto rowOf = [&](int32_t y) { return grey + static_cast<int64_t>(y) * w; };
+    // Column sums of rows 1 .. 4, the window rows of row 2.
+    uint16_t *sums = columns + kWindowLeft;
+    for (int32_t x = 0; x < w8; ++x)
+        sums[x] = static_cast<uint16_t>(rowOf(1)[x] + rowOf(2)[x] + rowOf(3)[x] + rowOf(4)[x]);
+
+    const uint8_t l = static_cast<uint8_t>(level);
+    for (int32_t y = 2; y <= h - 3; ++y) {
+        if (y > 2) {
+            const uint8_t *entering = rowOf(y + 2);
+            const uint8_t *leaving = rowOf(y - 2);
+            for (int32_t x = 0; x < w8; ++x)
+                sums[x] = static_cast<uint16_t>(sums[x] + entering[x] - leaving[x]);
         }
-        const int32_t y = r - 2; // rows y - 1 .. y + 2 are in once row r = y + 2 is
-        if (y < 2 || y > h - 3)
-            continue;
-        const uint32_t *below = current;                                  // rows 0 .. y+2
-        const uint32_t *above = ring + ((r - 4) % kRingRows) * ringWidth; // rows 0 .. y-2
-        const uint8_t *grey = p.greyImage + static_cast<int64_t>(y) * w;
+        MirrorEnds(columns, w8);
+        // Window sums by doubling: 2, 4, 8 and 16 neighbouring columns.
+        AddShifted(columns, 1, paddedWidth - 2, pairs);
+        AddShifted(pairs, 2, paddedWidth - 4, quads);
+        AddShifted(quads, 4, paddedWidth - 8, octets);
+        // In bytes: g > m + L is g - L > m, and g + L < m is g < m - L, each difference
+        // taken as 0 where it would fall below 0 (where no bit can be set).
+        const uint8_t *g = rowOf(y);
         for (int32_t x = 0; x < w8; ++x) {
-            const uint32_t s =
-                below[x + kWindowWidth] - below[x] - above[x + kWindowWidth] + above[x];
-            const uint32_t m = s >> 6;
-            const uint32_t g = grey[x];
-            brightFlags[x] = g > m + l ? 1 : 0;
-            darkFlags[x] = g + l < m ? 1 : 0;
+            const auto m = static_cast<uint8_t>((octets[x] + octets[x + 8]) >> 6);
+            const auto gl = static_cast<uint8_t>(std::max(g[x], l) - l);
+            const auto ml = static_cast<uint8_t>(std::max(m, l) - l);
+            brightFlags[x] = static_cast<uint8_t>(gl > m);
+            darkFlags[x] = static_cast<uint8_t>(g[x] < ml);
         }
         PackBits(brightFlags, w8, p.bitImageA + static_cast<int64_t>(y) * rowBytes);
         PackBits(darkFlags, w8, p.bitImageB + static_cast<int64_t>(y) * rowBytes);

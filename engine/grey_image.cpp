@@ -5,17 +5,22 @@
 namespace lpr {
 namespace {
 
-// Step and red byte are constants of the loop so that it vectorises.
+// Step and red byte are constants of the loop; eight pixels a round, each read at a fixed
+// offset from one pointer, so that a pixel costs its two loads, the sum and the store.
 template <int32_t Scale, int32_t RedByte>
 void FillFromPacked(const Pipeline_State &p, uint8_t *grey, int32_t greyWidth, int32_t greyHeight) {
     constexpr int32_t kStep = 3 * Scale;
+    constexpr int32_t kRound = 8;
     for (int32_t y = 0; y < greyHeight; ++y) {
-        const uint8_t *row = p.sourcePixels + int64_t{Scale} * y * p.sourceStride;
+        const uint8_t *px = p.sourcePixels + int64_t{Scale} * y * p.sourceStride;
         uint8_t *out = grey + int64_t{y} * greyWidth;
-        for (int32_t x = 0; x < greyWidth; ++x) {
-            const uint8_t *px = row + kStep * x;
-            out[x] = static_cast<uint8_t>((px[RedByte] + px[1]) >> 1);
+        uint8_t *const end = out + greyWidth;
+        for (; end - out >= kRound; out += kRound, px += kRound * kStep) {
+            for (int32_t i = 0; i < kRound; ++i)
+                out[i] = static_cast<uint8_t>((px[kStep * i + RedByte] + px[kStep * i + 1]) >> 1);
         }
+        for (; out < end; ++out, px += kStep)
+            *out = static_cast<uint8_t>((px[RedByte] + px[1]) >> 1);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/plate_colour.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iterator>
 
@@ -29,31 +30,123 @@ constexpr Plate_Prototype kPlatePrototypes[47] = {
     {14, -21, 58, -47, 1},   {28, -30, 64, -52, 1},   {0, 0, 14, 0, 3},
 };
 
-// The prototypes' chroma ratios column by column, for the distances to all of them at once.
+// The prototypes' chroma ratios column by column, for the distances to all of them at once,
+// padded to a whole number of vector lanes with copies of the first prototype (a copy is
+// never the first at its distance).
 constexpr int32_t kPrototypeCount = static_cast<int32_t>(std::size(kPlatePrototypes));
+constexpr int32_t kPaddedCount = (kPrototypeCount + 7) / 8 * 8;
 
 struct Prototype_Columns {
-    int32_t u1[kPrototypeCount];
-    int32_t v1[kPrototypeCount];
-    int32_t u2[kPrototypeCount];
-    int32_t v2[kPrototypeCount];
+    int16_t u1[kPaddedCount];
+    int16_t v1[kPaddedCount];
+    int16_t u2[kPaddedCount];
+    int16_t v2[kPaddedCount];
 };
 
 constexpr Prototype_Columns MakePrototypeColumns() {
     Prototype_Columns columns{};
-    for (int32_t k = 0; k < kPrototypeCount; ++k) {
-        columns.u1[k] = kPlatePrototypes[k].u1;
-        columns.v1[k] = kPlatePrototypes[k].v1;
-        columns.u2[k] = kPlatePrototypes[k].u2;
-        columns.v2[k] = kPlatePrototypes[k].v2;
+    for (int32_t k = 0; k < kPaddedCount; ++k) {
+        const Plate_Prototype &p = kPlatePrototypes[k < kPrototypeCount ? k : 0];
+        columns.u1[k] = static_cast<int16_t>(p.u1);
+        columns.v1[k] = static_cast<int16_t>(p.v1);
+        columns.u2[k] = static_cast<int16_t>(p.u2);
+        columns.v2[k] = static_cast<int16_t>(p.v2);
     }
     return columns;
 }
 
 constexpr Prototype_Columns kPrototypeColumns = MakePrototypeColumns();
 
+// The fast search orders (distance, prototype) pairs as the one number distance x 64 +
+// prototype, on 16-bit differences. Chroma ratios of 8-bit colours stay within 2240, and
+// those up to kShortRatioLimit keep every difference within 16 bits and that number within
+// 31 bits; larger ones go to the plain scan.
+constexpr int32_t kShortRatioLimit = 2700;
+constexpr int32_t kPrototypeBits = 6;
+
+constexpr int32_t LargestPrototypeRatio() {
+    int32_t largest = 0;
+    for (const Plate_Prototype &p : kPlatePrototypes) {
+        for (const int32_t r : {p.u1, p.v1, p.u2, p.v2})
+            largest = std::max(largest, r < 0 ? -r : r);
+    }
+    return largest;
+}
+
+constexpr int32_t kLargestPrototypeRatio = LargestPrototypeRatio();
+static_assert(kPaddedCount <= (1 << kPrototypeBits), "a prototype's index fits its bits");
+static_assert(4 * int64_t{kShortRatioLimit + kLargestPrototypeRatio} *
+                          (kShortRatioLimit + kLargestPrototypeRatio) * (1 << kPrototypeBits) +
+                      (1 << kPrototypeBits) <=
+                  int64_t{INT32_MAX},
+              "distance and prototype fit 31 bits");
+
 // Above every distance a chroma ratio can give (|u|, |v| stay far below 5000).
 constexpr int32_t kNoPrototypeDistance = 100000000;
+
+constexpr int32_t SquaredDistance(const Plate_Prototype &p, const Plate_Prototype &q) {
+    return (p.u1 - q.u1) * (p.u1 - q.u1) + (p.v1 - q.v1) * (p.v1 - q.v1) +
+           (p.u2 - q.u2) * (p.u2 - q.u2) + (p.v2 - q.v2) * (p.v2 - q.v2);
+}
+
+// The near search clamps each difference to kNearReach, so that four squares fit 16 bits
+// (4 x 90 x 90 = 32400). A prototype with a clamped difference comes out at kNearBound or
+// more; so when the least comes out below kNearBound, no clamped prototype is at or below it
+// and the least and its first prototype are the true ones.
+constexpr int16_t kNearReach = 90;
+constexpr int16_t kNearBound = kNearReach * kNearReach;
+
+// The first prototype nearest to the ratios when it is nearer than kNearReach, else -1.
+int32_t NearPrototype(int16_t u1, int16_t v1, int16_t u2, int16_t v2) {
+    const auto near = [](int16_t prototype, int16_t ratio) {
+        return std::min<int16_t>(
+            std::max<int16_t>(static_cast<int16_t>(prototype - ratio), -kNearReach), kNearReach);
+    };
+    int16_t d[kPaddedCount];
+    for (int32_t k = 0; k < kPaddedCount; ++k) {
+        const int16_t a = near(kPrototypeColumns.u1[k], u1);
+        const int16_t b = near(kPrototypeColumns.v1[k], v1);
+        const int16_t c = near(kPrototypeColumns.u2[k], u2);
+        const int16_t e = near(kPrototypeColumns.v2[k], v2);
+        d[k] = static_cast<int16_t>(a * a + b * b + c * c + e * e);
+    }
+    int16_t least = INT16_MAX;
+    for (const int16_t distance : d)
+        least = std::min(least, distance);
+    if (least >= kNearBound)
+        return -1;
+    int16_t first = kPaddedCount;
+    for (int16_t k = 0; k < kPaddedCount; ++k)
+        first = std::min(first, d[k] == least ? k : static_cast<int16_t>(kPaddedCount));
+    return first;
+}
+
+// Grey colours (both ratios near 0) are the most frequent of all. The prototype of grey,
+// and the squared distance to the prototype nearest to it: closer to it than half that
+// distance, grey is the one nearest prototype (any other lies more than half away).
+constexpr int32_t GreyPrototype() {
+    for (int32_t k = 0; k < kPrototypeCount; ++k) {
+        if (SquaredDistance(kPlatePrototypes[k], Plate_Prototype{0, 0, 0, 0, 0}) == 0)
+            return k;
+    }
+    return -1;
+}
+
+constexpr int32_t kGreyPrototype = GreyPrototype();
+static_assert(kGreyPrototype >= 0, "the prototypes hold one of grey");
+
+constexpr int32_t NearestToGrey() {
+    int32_t nearest = kNoPrototypeDistance;
+    for (int32_t k = 0; k < kPrototypeCount; ++k) {
+        if (k != kGreyPrototype) {
+            nearest = std::min(
+                nearest, SquaredDistance(kPlatePrototypes[k], kPlatePrototypes[kGreyPrototype]));
+        }
+    }
+    return nearest;
+}
+
+constexpr int32_t kNearestToGrey = NearestToGrey();
 
 // The rectangle shrunk by a quarter of its width and height on each side.
 VX_RECT CentralQuarter(const Plate_Area &c) {
@@ -150,26 +243,31 @@ int32_t NearestPrototypeClassPlain(int32_t u1, int32_t v1, int32_t u2, int32_t v
 }
 
 int32_t NearestPrototypeClass(int32_t u1, int32_t v1, int32_t u2, int32_t v2) {
-    // All distances first, in a loop the compiler runs several prototypes at a time; then
-    // the least, and the first prototype at that distance, as the plain scan finds it.
-    int32_t d[kPrototypeCount];
-    for (int32_t k = 0; k < kPrototypeCount; ++k) {
-        const int32_t a = kPrototypeColumns.u1[k] - u1;
-        const int32_t b = kPrototypeColumns.v1[k] - v1;
-        const int32_t c = kPrototypeColumns.u2[k] - u2;
-        const int32_t e = kPrototypeColumns.v2[k] - v2;
-        d[k] = a * a + b * b + c * c + e * e;
+    const auto isShort = [](int32_t r) { return r >= -kShortRatioLimit && r <= kShortRatioLimit; };
+    if (!isShort(u1) || !isShort(v1) || !isShort(u2) || !isShort(v2))
+        return NearestPrototypeClassPlain(u1, v1, u2, v2);
+    // 4 d < nearest: strictly nearer to grey than to any other (see kNearestToGrey).
+    if (4 * (u1 * u1 + v1 * v1 + u2 * u2 + v2 * v2) < kNearestToGrey)
+        return kPlatePrototypes[kGreyPrototype].colourClass;
+    const auto q1 = static_cast<int16_t>(u1);
+    const auto r1 = static_cast<int16_t>(v1);
+    const auto q2 = static_cast<int16_t>(u2);
+    const auto r2 = static_cast<int16_t>(v2);
+    const int32_t near = NearPrototype(q1, r1, q2, r2);
+    if (near >= 0)
+        return kPlatePrototypes[near].colourClass;
+    // All prototypes in one loop the compiler runs eight at a time; the least number is the
+    // least distance and, among equal distances, the first prototype, as the plain scan
+    // finds it. Every distance here is far below the plain scan's ceiling.
+    int32_t least = INT32_MAX;
+    for (int32_t k = 0; k < kPaddedCount; ++k) {
+        const auto a = static_cast<int16_t>(kPrototypeColumns.u1[k] - q1);
+        const auto b = static_cast<int16_t>(kPrototypeColumns.v1[k] - r1);
+        const auto c = static_cast<int16_t>(kPrototypeColumns.u2[k] - q2);
+        const auto e = static_cast<int16_t>(kPrototypeColumns.v2[k] - r2);
+        least = std::min(least, ((a * a + b * b + c * c + e * e) << kPrototypeBits) + k);
     }
-    int32_t least = kNoPrototypeDistance;
-    for (int32_t k = 0; k < kPrototypeCount; ++k)
-        least = std::min(least, d[k]);
-    if (least == kNoPrototypeDistance)
-        return kPlateColourUndetermined; // none nearer than that, as the plain scan asks
-    for (int32_t k = 0; k < kPrototypeCount; ++k) {
-        if (d[k] == least)
-            return kPlatePrototypes[k].colourClass;
-    }
-    return kPlateColourUndetermined;
+    return kPlatePrototypes[least & ((1 << kPrototypeBits) - 1)].colourClass;
 }
 
 int32_t ClassifyPlateColour(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2,

@@ -4,14 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "engine/bit_components.h"
 #include "engine/candidate_basics.h"
 #include "engine/candidate_colours.h"
 #include "engine/candidate_order.h"
 #include "engine/colour_analysis.h"
-#include "engine/order_by_key.h"
 #include "engine/plate_colour.h"
 #include "engine/plate_locator_steps.h"
 #include "engine/source_pixels.h"
@@ -264,176 +262,6 @@ void ScoreCandidates(Plate_Area *candidates, int32_t active, const Locator_Param
             if (c0 != kPlateColourWhite && c0 != kPlateColourGreen)
                 c.colourClass = kPlateColourYellow;
         }
-    }
-}
-
-namespace {
-
-// Whether b counts as crowding a: close to it, and not a part inside its own columns.
-bool Crowds(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom, int32_t bLeft,
-            int32_t bTop, int32_t bRight, int32_t bBottom) {
-    const bool near = std::max(aBottom, bBottom) - std::min(aTop, bTop) <=
-                          (aBottom - aTop) + (bBottom - bTop) + 20 &&
-                      std::max(aRight, bRight) - std::min(aLeft, bLeft) <=
-                          (aRight - aLeft) + (bRight - bLeft) + 20;
-    const bool ownPart =
-        aLeft < bLeft && bRight < aRight && bTop > aTop - 5 && bBottom < aBottom + 5;
-    return near && !ownPart;
-}
-
-// Low records go by their heights and top rows, so that the count for one candidate looks
-// only at the records whose rows can come near its own; the tall ones are looked at for
-// every candidate. Each class holds the records up to its height that the one before does
-// not; the last is the bound of low records.
-constexpr int32_t kLowClasses = 4;
-constexpr int32_t kLowClassHeight[kLowClasses] = {8, 16, 32, 64};
-// Low records whose tops span up to this many rows are ordered by counting.
-constexpr int64_t kCountedRows = 65536;
-
-// The class of a low record, or kLowClasses for a tall one (or one of negative height).
-int32_t HeightClass(const Plate_Area &r) {
-    const int32_t height = r.bottom - r.top;
-    if (height < 0)
-        return kLowClasses;
-    int32_t k = 0;
-    while (k < kLowClasses && height > kLowClassHeight[k])
-        ++k;
-    return k;
-}
-
-// The number of records (of the n in the four tables: the low ones first, class by class
-// from classStart[k] to classStart[k + 1], each class sorted by top; then the tall ones up
-// to n) that crowd the rectangle, the rectangle itself included when it is one of them.
-// Close: max(bottom) - min(top) <= both heights + 20 is max(top) - min(bottom) <= 20 (max
-// + min of two numbers is their sum), and the same for the columns; so a record of a class
-// starting more than 20 + its class height rows above the rectangle, or more than 20 rows
-// below its bottom, cannot be close.
-int32_t CountCrowding(const VX_RECT &a, const int32_t *left, const int32_t *top,
-                      const int32_t *right, const int32_t *bottom, const int32_t *classStart,
-                      int32_t n) {
-    const int32_t ownTop = a.top - 5;
-    const int32_t ownBottom = a.bottom + 5;
-    int32_t close = 0;
-    // Written without branches, so that the loops run several records at a time.
-    const auto count = [&](int32_t from, int32_t to) {
-        for (int32_t j = from; j < to; ++j) {
-            const int32_t near =
-                static_cast<int32_t>(std::max(a.top, top[j]) - std::min(a.bottom, bottom[j]) <=
-                                     20) &
-                static_cast<int32_t>(std::max(a.left, left[j]) - std::min(a.right, right[j]) <= 20);
-            const int32_t ownPart =
-                static_cast<int32_t>(a.left < left[j]) & static_cast<int32_t>(right[j] < a.right) &
-                static_cast<int32_t>(top[j] > ownTop) & static_cast<int32_t>(bottom[j] < ownBottom);
-            close += near & (ownPart ^ 1);
-        }
-    };
-    const auto byTop = [](int32_t row, int32_t t) { return row < t; };
-    for (int32_t k = 0; k < kLowClasses; ++k) {
-        const int32_t *first = top + classStart[k];
-        const int32_t *last = top + classStart[k + 1];
-        const int32_t begin = static_cast<int32_t>(
-            std::upper_bound(first, last, a.top - 21 - kLowClassHeight[k], byTop) - top);
-        const int32_t end =
-            static_cast<int32_t>(std::upper_bound(first, last, a.bottom + 20, byTop) - top);
-        count(begin, end);
-    }
-    count(classStart[kLowClasses], n);
-    return close;
-}
-
-// Orders the records low ones first, class by class, each class by top row, then the tall
-// ones; classStart[k] .. classStart[k + 1] are class k's places (k = kLowClasses: the tall
-// ones). A counting sort over class and top row where the low records' tops span few rows
-// (they lie in the image) and stack B has room for the counts, else a sort by comparison.
-void PlaceByClassAndTop(const Plate_Area *c, int32_t n, int32_t *order, int32_t *classStart,
-                        Work_Arena *arena) {
-    int32_t lowest = std::numeric_limits<int32_t>::max();
-    int32_t highest = std::numeric_limits<int32_t>::min();
-    for (int32_t j = 0; j < n; ++j) {
-        const int32_t k = HeightClass(c[j]);
-        ++classStart[k + 1];
-        if (k < kLowClasses) {
-            lowest = std::min(lowest, c[j].top);
-            highest = std::max(highest, c[j].top);
-        }
-    }
-    for (int32_t k = 0; k <= kLowClasses; ++k)
-        classStart[k + 1] += classStart[k];
-    const int64_t rows = lowest <= highest ? int64_t{highest} - lowest + 1 : 0;
-    const int64_t keys = kLowClasses * rows + 1; // the tall ones last, under one key
-    const int64_t countBytes = 4 * (keys + 1);
-    auto *first = rows <= kCountedRows && countBytes <= ArenaFreeB(arena)
-                      ? static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(countBytes), arena))
-                      : nullptr;
-    if (first == nullptr) {
-        int32_t placed[kLowClasses + 1];
-        std::copy(classStart, classStart + kLowClasses + 1, placed);
-        for (int32_t j = 0; j < n; ++j)
-            order[placed[HeightClass(c[j])]++] = j;
-        for (int32_t k = 0; k < kLowClasses; ++k) {
-            std::sort(order + classStart[k], order + classStart[k + 1],
-                      [c](int32_t x, int32_t y) { return c[x].top < c[y].top; });
-        }
-        return;
-    }
-    // At most kLowClasses x kCountedRows + 1 keys: well inside 32 bits.
-    const auto keyOf = [&](const Plate_Area &r) {
-        const int32_t k = HeightClass(r);
-        return static_cast<int32_t>(k < kLowClasses ? k * rows + (r.top - lowest) : keys - 1);
-    };
-    OrderByKey(static_cast<int32_t>(keys), first, order, [&](auto emit) {
-        for (int32_t j = 0; j < n; ++j)
-            emit(keyOf(c[j]), j);
-    });
-    ArenaReleaseB(first, arena);
-}
-
-} // namespace
-
-void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n, Work_Arena *arena) {
-    // The rectangles side by side in four tables: the low ones first, by class and top row.
-    auto *edges = arena != nullptr && 20 * int64_t{n} + 16 <= ArenaFreeB(arena)
-                      ? static_cast<int32_t *>(ArenaAllocB(20 * n + 16, arena))
-                      : nullptr;
-    if (edges != nullptr) {
-        int32_t *left = edges;
-        int32_t *top = left + n;
-        int32_t *right = top + n;
-        int32_t *bottom = right + n;
-        int32_t *order = bottom + n;
-        int32_t classStart[kLowClasses + 2] = {};
-        PlaceByClassAndTop(c, n, order, classStart, arena);
-        for (int32_t k = 0; k < n; ++k) {
-            const Plate_Area &r = c[order[k]];
-            left[k] = r.left;
-            top[k] = r.top;
-            right[k] = r.right;
-            bottom[k] = r.bottom;
-        }
-        for (int32_t i = 0; i < active; ++i) {
-            const VX_RECT a = RectOf(c[i]);
-            // Itself is counted when it crowds itself, and taken off again.
-            const int32_t close =
-                CountCrowding(a, left, top, right, bottom, classStart, n) -
-                (Crowds(a.left, a.top, a.right, a.bottom, a.left, a.top, a.right, a.bottom) ? 1
-                                                                                            : 0);
-            if (close > 3)
-                c[i].score += close - 3;
-        }
-        ArenaReleaseB(edges, arena);
-        return;
-    }
-    for (int32_t i = 0; i < active; ++i) {
-        const Plate_Area &a = c[i];
-        int32_t close = 0;
-        for (int32_t j = 0; j < n; ++j) {
-            const Plate_Area &b = c[j];
-            if (j != i &&
-                Crowds(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom))
-                ++close;
-        }
-        if (close > 3)
-            c[i].score += close - 3;
     }
 }
 

@@ -47,7 +47,9 @@ BENCHMARK(BM_FillGreyImage)
     ->Args({1920, 1080, 1, lpr::kPixelLayoutRGB})
     ->Args({1920, 1080, 1, lpr::kPixelLayoutBGR})
     ->Args({1920, 1080, 2, lpr::kPixelLayoutRGB})
-    ->Args({1920, 1080, 2, lpr::kPixelLayoutYUV});
+    ->Args({1920, 1080, 2, lpr::kPixelLayoutYUV})
+    ->Args({2999, 2999, 1, lpr::kPixelLayoutRGB})
+    ->Args({2999, 2999, 2, lpr::kPixelLayoutRGB});
 
 // The whole call as the engine bridge makes it, with whatever stages the engine has.
 void BM_RecognizeImage(benchmark::State &state) {

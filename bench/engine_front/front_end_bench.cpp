@@ -99,7 +99,12 @@ BENCHMARK(BM_GreyImageWithEdgeMap)
     ->Args({1155, 866})
     ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdgeMap)->Args({1155, 866})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+// 2999 x 2999: the largest picture the engine takes, its worst case.
+BENCHMARK(BM_EdgeMap)
+    ->Args({1155, 866})
+    ->Args({1920, 1080})
+    ->Args({2999, 2999})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Components)
     ->Args({1155, 866, 0})
     ->Args({1155, 866, 1})

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "engine/edge_map.h"
@@ -135,20 +138,15 @@ TEST(EdgeMap, OnlyWholeBytesOfColumnsAndInnerRowsAreComputed) {
     EXPECT_GT(computed, 20);
 }
 
-// The mean of a column near the right end reads the mirrored columns; computed here the
-// slow way for every pixel of a random image and compared bit for bit.
-TEST(EdgeMap, MatchesTheWindowMeanComputedDirectly) {
-    probe::Front_End engine(70, 200);
-    engine.settings().fixedEdgeContrast = 4;
-    const int32_t w = 45, h = 23, w8 = 40;
-    std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
-    uint32_t seed = 12345;
-    for (uint8_t &g : grey) {
-        seed = seed * 1103515245u + 12345u;
-        g = static_cast<uint8_t>(100 + ((seed >> 16) % 40));
-    }
-    engine.UseGrey(grey.data(), w, h);
-    engine.BuildEdges(probe::WholeImage(w, h));
+// The edge map as its rule reads, one pixel at a time: both bit images, every bit outside
+// columns 0 .. W8 - 1 of rows 2 .. H - 3 clear.
+std::vector<uint8_t> PlainEdgeBits(const std::vector<uint8_t> &grey, int32_t w, int32_t h,
+                                   int32_t level, bool bright) {
+    const int32_t rowBytes = BitRowBytes(w);
+    const int32_t w8 = w & ~7;
+    std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * h, 0);
+    if (w8 == 0 || h < 5)
+        return bits;
     const auto at = [&](int32_t x, int32_t y) {
         const int32_t c = x < 0 ? -x - 1 : (x >= w8 ? 2 * w8 - 1 - x : x);
         return static_cast<int32_t>(grey[static_cast<size_t>(y) * w + c]);
@@ -161,8 +159,88 @@ TEST(EdgeMap, MatchesTheWindowMeanComputedDirectly) {
                     s += at(x + dx, y + dy);
             const int32_t m = s / 64;
             const int32_t g = at(x, y);
-            EXPECT_EQ(BitSet(engine.bits(0), w, x, y), g > m + 4) << x << "," << y;
-            EXPECT_EQ(BitSet(engine.bits(1), w, x, y), g < m - 4) << x << "," << y;
+            if (bright ? g > m + level : g < m - level)
+                bits[static_cast<size_t>(y) * rowBytes + x / 8] |=
+                    static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    return bits;
+}
+
+// The mean of a column near the right end reads the mirrored columns; computed here the
+// slow way (the rule pixel by pixel) for a random image and compared bit for bit.
+TEST(EdgeMap, MatchesTheWindowMeanComputedDirectly) {
+    probe::Front_End engine(70, 200);
+    engine.settings().fixedEdgeContrast = 4;
+    const int32_t w = 45, h = 23, w8 = 40;
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+    uint32_t seed = 12345;
+    for (uint8_t &g : grey) {
+        seed = seed * 1103515245u + 12345u;
+        g = static_cast<uint8_t>(100 + ((seed >> 16) % 40));
+    }
+    engine.UseGrey(grey.data(), w, h);
+    engine.BuildEdges(probe::WholeImage(w, h));
+    const std::vector<uint8_t> bright = PlainEdgeBits(grey, w, h, 4, true);
+    const std::vector<uint8_t> dark = PlainEdgeBits(grey, w, h, 4, false);
+    for (int32_t y = 2; y <= h - 3; ++y) {
+        for (int32_t x = 0; x < w8; ++x) {
+            EXPECT_EQ(BitSet(engine.bits(0), w, x, y), BitSet(bright.data(), w, x, y))
+                << x << "," << y;
+            EXPECT_EQ(BitSet(engine.bits(1), w, x, y), BitSet(dark.data(), w, x, y))
+                << x << "," << y;
+        }
+    }
+}
+
+// Both bit images equal those of the plain rule byte for byte: random sizes (widths on and
+// off whole bytes, too narrow or too low to compute anything, both sides of where the sums
+// move from stack A to stack B), fixed levels from 1 to 255, and grey values spread over
+// all levels, close around one level (many pixels exactly L from the mean), only 0 and 255,
+// or flat with single pixels L and L + 1 away.
+TEST(EdgeMap, EqualsThePlainRuleOnRandomImages) {
+    probe::Front_End engine(70, 200);
+    std::mt19937 random(115);
+    const int32_t widths[] = {1,  7,  8,  9,  12, 15, 16,  17,  23,
+                              24, 31, 40, 45, 64, 66, 129, 705, 713};
+    const int32_t heights[] = {1, 4, 5, 6, 7, 9, 16, 23};
+    const int32_t levels[] = {1, 3, 4, 5, 6, 8, 10, 77, 254, 255};
+    for (int32_t trial = 0; trial < 400; ++trial) {
+        const int32_t w = widths[random() % std::size(widths)];
+        const int32_t h = w > 200 ? 6 + static_cast<int32_t>(random() % 3)
+                                  : heights[random() % std::size(heights)];
+        const int32_t level = levels[random() % std::size(levels)];
+        const int32_t kind = trial % 4;
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+        const int32_t base = static_cast<int32_t>(random() % 256);
+        for (uint8_t &g : grey) {
+            int32_t v = 0;
+            if (kind == 0)
+                v = static_cast<int32_t>(random() % 256);
+            else if (kind == 1)
+                v = base + static_cast<int32_t>(random() % (2 * level + 5)) - level - 2;
+            else if (kind == 2)
+                v = random() % 2 == 0 ? 0 : 255;
+            else
+                v = random() % 16 != 0 ? base
+                                       : base + (random() % 2 == 0 ? 1 : -1) *
+                                                    (level + static_cast<int32_t>(random() % 2));
+            g = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
+        engine.UseGrey(grey.data(), w, h);
+        engine.settings().fixedEdgeContrast = static_cast<uint8_t>(level);
+        const int32_t freeA = ArenaFreeA(&engine.settings().arena);
+        const int32_t freeB = ArenaFreeB(&engine.settings().arena);
+        engine.BuildEdges(probe::WholeImage(w, h));
+        EXPECT_EQ(ArenaFreeA(&engine.settings().arena), freeA);
+        EXPECT_EQ(ArenaFreeB(&engine.settings().arena), freeB);
+        const size_t bytes = static_cast<size_t>(BitRowBytes(w)) * h;
+        for (const bool bright : {true, false}) {
+            const std::vector<uint8_t> expected = PlainEdgeBits(grey, w, h, level, bright);
+            const uint8_t *got = engine.bits(bright ? 0 : 1);
+            ASSERT_EQ(std::vector<uint8_t>(got, got + bytes), expected)
+                << "trial " << trial << ": " << w << " x " << h << ", level " << level << ", kind "
+                << kind << (bright ? ", bright" : ", dark");
         }
     }
 }

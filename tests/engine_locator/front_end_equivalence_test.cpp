@@ -516,35 +516,49 @@ TEST(FrontEndEquivalence, ManyCandidatesClassesAreEachCandidatesOwn) {
     EXPECT_GT(repeated, 50);
 }
 
+// The count by grid cells against the plain count over all records: small records of
+// every class of sizes up to the large ones and just beyond, some large ones and some of no
+// or negative height or width, packed into a few hundred rows and columns, now and then
+// spread over more than the grid's cells at the finest size, or half a billion apart; with
+// an arena too small for the counts of the cells, the plain count.
 TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
     std::mt19937 random(13);
     std::vector<uint8_t> a(1 << 12);
     std::vector<uint8_t> b(1 << 20);
-    Work_Arena arena{};
-    ArenaInit(&arena, a.data(), static_cast<int32_t>(a.size()), b.data(),
-              static_cast<int32_t>(b.size()));
-    for (int32_t trial = 0; trial < 200; ++trial) {
+    for (int32_t trial = 0; trial < 400; ++trial) {
         const int32_t n = 1 + static_cast<int32_t>(random() % 400);
         const int32_t active = static_cast<int32_t>(random() % (n + 1));
+        const int32_t spread = trial % 4 == 3 ? 200000 : 200;
+        const bool extreme = trial % 50 == 7;
         std::vector<Plate_Area> c;
         for (int32_t k = 0; k < n; ++k) {
-            const int32_t left = static_cast<int32_t>(random() % 300);
-            // Now and then tops spread over more rows than the counting sort takes.
-            const int32_t top = static_cast<int32_t>(random() % (trial % 4 == 3 ? 200000 : 200));
-            // Mostly low boxes of every class of heights up to the tall ones and just
-            // beyond, some tall ones and some of no or negative height.
+            int32_t left = static_cast<int32_t>(random() % (trial % 5 == 4 ? 300000 : 300));
+            int32_t top = static_cast<int32_t>(random() % spread);
+            if (trial % 7 == 6) {
+                left -= 150;
+                top -= spread / 2;
+            }
+            if (extreme && k % 2 == 0) {
+                left += random() % 2 == 0 ? 500000000 : -500000000;
+                top += random() % 2 == 0 ? 500000000 : -500000000;
+            }
             const int32_t h = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
                                                 : static_cast<int32_t>(random() % 70) - 2;
-            Plate_Area box = CandidateFromBox(
-                VX_RECT{left, top, left + static_cast<int32_t>(random() % 80), top + h},
-                kPolarityBright);
+            const int32_t w = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
+                                                : static_cast<int32_t>(random() % 70) - 2;
+            Plate_Area box =
+                CandidateFromBox(VX_RECT{left, top, left + w, top + h}, kPolarityBright);
             box.score = static_cast<int32_t>(random() % 10);
             c.push_back(box);
         }
         std::vector<Plate_Area> plain = c;
         AddCrowdingPenalty(plain.data(), active, n);
+        // A stack B with room for the four tables and the order only, now and then.
+        const int32_t bBytes = trial % 9 == 8 ? 20 * n + 8 : static_cast<int32_t>(b.size());
+        Work_Arena arena{};
+        ArenaInit(&arena, a.data(), static_cast<int32_t>(a.size()), b.data(), bBytes);
         AddCrowdingPenalty(c.data(), active, n, &arena);
-        ASSERT_EQ(ArenaFreeB(&arena), static_cast<int32_t>(b.size()));
+        ASSERT_EQ(ArenaFreeB(&arena), bBytes);
         for (int32_t k = 0; k < n; ++k)
             ASSERT_EQ(plain[k].score, c[k].score) << "trial " << trial << " candidate " << k;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -31,12 +32,23 @@ TEST(PlateColour, ClassesFromTwoColours) {
 // The nearest known plate colour found for all of them at once is the one the plain scan
 // finds: on the chroma ratios of random colour pairs, on ratios near the known ones, where
 // two of them are often equally near (the first counts), and on ratios as large as dark
-// saturated colours give and larger.
+// saturated colours give and larger (beyond the ones the fast form takes), and close to
+// grey, either side of where grey is nearest by its distance alone.
 TEST(PlateColour, NearestPrototypeIsThatOfThePlainScan) {
     std::mt19937 random(23);
     for (int32_t trial = 0; trial < 300000; ++trial) {
         int32_t ratios[4];
-        if (trial % 3 == 2) {
+        if (trial % 6 == 5) {
+            // Either side of where the fast form hands over to the plain scan, and around
+            // the ratios nearer to grey than half its distance to the next prototype.
+            const int32_t edges[] = {2240, 2699, 2700, 2701, 2826, 2827, 20000};
+            for (int32_t &r : ratios)
+                r = static_cast<int32_t>(random() % 13) - 6;
+            const int32_t far = edges[random() % std::size(edges)];
+            ratios[random() % 4] = random() % 2 == 0 ? far : -far;
+            if (random() % 2 == 0)
+                ratios[random() % 4] = static_cast<int32_t>(random() % 13) - 6;
+        } else if (trial % 3 == 2) {
             for (int32_t k = 0; k < 4; ++k) {
                 const int32_t reach = k % 2 == 0 ? 3000 : 1500;
                 ratios[k] = static_cast<int32_t>(random() % (2 * reach + 1)) - reach;
