@@ -112,49 +112,76 @@ void BinarizeFixed(const uint8_t *image, int32_t width, int32_t height, int32_t 
 
 namespace {
 
+// Sum of the window x0..x1 over the rows between top (the integral row above the window,
+// nullptr at the image's top) and bottom (the window's last integral row).
+uint32_t WindowSum(const uint32_t *bottom, const uint32_t *top, int32_t x0, int32_t x1) {
+    uint32_t s = bottom[x1];
+    if (top != nullptr) {
+        s -= top[x1];
+    }
+    if (x0 > 0) {
+        s -= bottom[x0 - 1];
+        if (top != nullptr) {
+            s += top[x0 - 1];
+        }
+    }
+    return s;
+}
+
 // Window sums through integral images. Unsigned 32-bit: the integral of squares may pass
 // 2^32 on large crops, but a window's sums are differences of wrapped values and fit, so
 // modular arithmetic gives them exactly.
 void BinarizeLocalIntegral(const uint8_t *image, int32_t w, int32_t h, int32_t r, uint8_t *out,
                            uint32_t *sums, uint32_t *squares) {
     for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *row = image + y * w;
+        uint32_t *sumRow = sums + y * w;
+        uint32_t *squareRow = squares + y * w;
         uint32_t rowSum = 0;
         uint32_t rowSquares = 0;
+        if (y == 0) {
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t p = row[x];
+                rowSum += p;
+                rowSquares += p * p;
+                sumRow[x] = rowSum;
+                squareRow[x] = rowSquares;
+            }
+            continue;
+        }
         for (int32_t x = 0; x < w; ++x) {
-            const uint32_t p = image[y * w + x];
+            const uint32_t p = row[x];
             rowSum += p;
             rowSquares += p * p;
-            const int32_t i = y * w + x;
-            sums[i] = rowSum + (y > 0 ? sums[i - w] : 0u);
-            squares[i] = rowSquares + (y > 0 ? squares[i - w] : 0u);
+            sumRow[x] = rowSum + sumRow[x - w];
+            squareRow[x] = rowSquares + squareRow[x - w];
         }
     }
-    auto windowSum = [w](const uint32_t *integral, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        uint32_t s = integral[y1 * w + x1];
-        if (x0 > 0) {
-            s -= integral[y1 * w + x0 - 1];
-        }
-        if (y0 > 0) {
-            s -= integral[(y0 - 1) * w + x1];
-        }
-        if (x0 > 0 && y0 > 0) {
-            s += integral[(y0 - 1) * w + x0 - 1];
-        }
-        return s;
-    };
     for (int32_t y = 0; y < h; ++y) {
         const int32_t y0 = y - r > 0 ? y - r : 0;
         const int32_t y1 = y + r < h - 1 ? y + r : h - 1;
+        const int64_t rows = y1 - y0 + 1;
+        const uint32_t *sumBottom = sums + y1 * w;
+        const uint32_t *squareBottom = squares + y1 * w;
+        const uint32_t *sumTop = y0 > 0 ? sums + (y0 - 1) * w : nullptr;
+        const uint32_t *squareTop = y0 > 0 ? squares + (y0 - 1) * w : nullptr;
+        const uint8_t *row = image + y * w;
+        uint8_t *outRow = out + y * w;
         for (int32_t x = 0; x < w; ++x) {
             const int32_t x0 = x - r > 0 ? x - r : 0;
             const int32_t x1 = x + r < w - 1 ? x + r : w - 1;
-            const int64_t n = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
-            const int64_t s = windowSum(sums, x0, y0, x1, y1);
-            const int64_t q = windowSum(squares, x0, y0, x1, y1);
-            const int64_t p = image[y * w + x];
+            const int64_t n = (x1 - x0 + 1) * rows;
+            const int64_t p = row[x];
+            const int64_t s = WindowSum(sumBottom, sumTop, x0, x1);
+            // Most pixels are not brighter than their window's mean: the squares are only
+            // summed for those that are.
+            if (s + 3 >= n * p) {
+                continue;
+            }
+            const int64_t q = WindowSum(squareBottom, squareTop, x0, x1);
             const int64_t excess = n * p - s;
-            if (s + 3 < n * p && n * q - s * s < 25 * excess * excess) {
-                out[y * w + x] = 1;
+            if (n * q - s * s < 25 * excess * excess) {
+                outRow[x] = 1;
             }
         }
     }
