@@ -325,17 +325,21 @@ TEST(BinarizeLocal, LargeCropsKeepExactWindowSums) {
     EXPECT_EQ(std::count(out.begin(), out.end(), 1), 1);
 }
 
-// The local threshold summed directly over each pixel's window, clipped at the crop's edges.
+// The local threshold summed directly over each pixel's window: clipped at the crop's edges,
+// or, when the crop is no larger than the window, shrunk to stay centred.
 std::vector<uint8_t> PlainLocalThreshold(const std::vector<uint8_t> &image, int32_t w, int32_t h,
                                          int32_t r) {
+    const bool clipped = 2 * r + 1 < w && 2 * r + 1 < h;
     std::vector<uint8_t> out(image.size(), 0);
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
+            const int32_t rx = clipped ? r : std::min({r, x, w - 1 - x});
+            const int32_t ry = clipped ? r : std::min({r, y, h - 1 - y});
             int64_t n = 0;
             int64_t s = 0;
             int64_t q = 0;
-            for (int32_t yy = std::max(y - r, 0); yy <= std::min(y + r, h - 1); ++yy) {
-                for (int32_t xx = std::max(x - r, 0); xx <= std::min(x + r, w - 1); ++xx) {
+            for (int32_t yy = std::max(y - ry, 0); yy <= std::min(y + ry, h - 1); ++yy) {
+                for (int32_t xx = std::max(x - rx, 0); xx <= std::min(x + rx, w - 1); ++xx) {
                     const int64_t v = image[static_cast<std::size_t>(yy * w + xx)];
                     ++n;
                     s += v;
@@ -344,25 +348,26 @@ std::vector<uint8_t> PlainLocalThreshold(const std::vector<uint8_t> &image, int3
             }
             const int64_t p = image[static_cast<std::size_t>(y * w + x)];
             const int64_t excess = n * p - s;
-            if (excess > 3 && n * q - s * s < 25 * excess * excess) {
-                out[static_cast<std::size_t>(y * w + x)] = 1;
-            }
+            const bool bright = clipped ? excess > 3 && n * q - s * s < 25 * excess * excess
+                                        : 5 * n * n * p > 5 * n * s + n * q - s * s;
+            out[static_cast<std::size_t>(y * w + x)] = bright ? 1 : 0;
         }
     }
     return out;
 }
 
 TEST(BinarizeLocal, EveryWindowAsItsPlainSum) {
-    // Crops larger than the window, from just larger to ones whose integral of squares
+    // Crops no larger than the window, crops just larger, crops whose integral of squares
     // passes 2^32; noise of every spread, bright blocks on a plate, speckles.
     std::mt19937 random(5);
     struct Size {
         int32_t w;
         int32_t h;
     };
-    const Size sizes[] = {{12, 12}, {13, 40}, {40, 13}, {57, 23}, {136, 36}, {600, 160}};
+    const Size sizes[] = {{12, 12}, {13, 40}, {40, 13}, {57, 23}, {136, 36}, {600, 160}, {1, 1},
+                          {5, 5},   {1, 30},  {30, 2},  {40, 10}, {136, 11}, {11, 60},   {7, 9}};
     int32_t set = 0;
-    for (int32_t round = 0; round < 60; ++round) {
+    for (int32_t round = 0; round < 140; ++round) {
         const Size size = sizes[static_cast<std::size_t>(round) % std::size(sizes)];
         const int32_t r = round % 4 == 3 ? 1 + round % 3 : 5;
         const int32_t low = static_cast<int32_t>(random() % 230);
