@@ -307,7 +307,8 @@ void ClearLongRuns(const uint8_t *twoLevel, uint8_t *cleaned, int32_t width, int
         const uint8_t *above = twoLevel + (y - 1) * width;
         const uint8_t *row = above + width;
         const uint8_t *below = row + width;
-        auto on = [&](int32_t x) { return above[x] != 0 || row[x] != 0 || below[x] != 0; };
+        // One test of the three bytes together, without a branch per row.
+        auto on = [&](int32_t x) { return (above[x] | row[x] | below[x]) != 0; };
         const int32_t neighbour = y < height / 2 ? y - 1 : y + 1;
         int32_t x = 0;
         while (x < width) {
