@@ -158,18 +158,35 @@ int32_t ScoreLayoutFitAbove(int32_t a, int32_t b, int32_t layout, const int32_t 
     const int64_t needed = 2 * static_cast<int64_t>(count) * (static_cast<int64_t>(floor) + 1);
     int64_t sum = 0;
     int32_t good = 0;
-    for (int32_t s = 0; s < count; ++s) {
+    int32_t scored = 0;
+    auto score = [&](int32_t s) {
         P[s] = static_cast<int32_t>(x1 +
                                     ((TemplateCentre(t, s) - tcFirst) * scale + 5000) / kScaleOne);
         const int64_t d = NearestCentreDistance(centres, rangeStart, rangeEnd, P[s], sorted);
-        const int64_t f = std::max<int64_t>(100 - 100 * d / tolerance, 0);
+        // A centre a whole tolerance away or further scores 0: no division needed.
+        const int64_t f = d >= tolerance ? 0 : 100 - 100 * d / tolerance;
         sum += f;
         if (f >= kGoodSlotScore) {
             ++good;
         }
-        if (sum + 100 * good + 200 * static_cast<int64_t>(count - 1 - s) < needed) {
+        ++scored;
+        return sum + 100 * good + 200 * static_cast<int64_t>(count - scored) >= needed;
+    };
+    // The anchored slots sit on their centres and score well: the others go first, so a
+    // hopeless fit is seen as early as it can be.
+    const int32_t firstAnchor = a - 1;
+    const int32_t lastAnchor = count - b;
+    for (int32_t s = 0; s < count; ++s) {
+        if (s != firstAnchor && s != lastAnchor && !score(s)) {
             return 0;
         }
+    }
+    auto isSlot = [count](int32_t s) { return s >= 0 && s < count; };
+    if (isSlot(firstAnchor) && !score(firstAnchor)) {
+        return 0;
+    }
+    if (lastAnchor != firstAnchor && isSlot(lastAnchor) && !score(lastAnchor)) {
+        return 0;
     }
     return static_cast<int32_t>((sum + 100 * good) / (2 * count));
 }
