@@ -224,6 +224,12 @@ void BinarizeLocalIntegral(const uint8_t *image, int32_t w, int32_t h, int32_t r
 // Along a row both window ends only move right, so the window's sums slide: each column
 // enters and leaves once, summed over the window's rows.
 void BinarizeLocalDirect(const uint8_t *image, int32_t w, int32_t h, int32_t r, uint8_t *out) {
+    // The sums of the columns in the window, kept until they leave it, when the window and
+    // a column entering it fit the ring; wider windows sum a leaving column again.
+    constexpr int32_t kKeptColumns = 32;
+    uint32_t keptSums[kKeptColumns];
+    uint32_t keptSquares[kKeptColumns];
+    const bool kept = 2 * r + 2 <= kKeptColumns;
     for (int32_t y = 0; y < h; ++y) {
         int32_t ry = r < y ? r : y;
         ry = ry < h - 1 - y ? ry : h - 1 - y;
@@ -251,9 +257,19 @@ void BinarizeLocalDirect(const uint8_t *image, int32_t w, int32_t h, int32_t r, 
                 columnSums(++last, &cs, &cq);
                 s += cs;
                 q += cq;
+                if (kept) {
+                    keptSums[last % kKeptColumns] = cs;
+                    keptSquares[last % kKeptColumns] = cq;
+                }
             }
             while (first < x - rx) {
-                columnSums(first++, &cs, &cq);
+                if (kept) {
+                    cs = keptSums[first % kKeptColumns];
+                    cq = keptSquares[first % kKeptColumns];
+                } else {
+                    columnSums(first, &cs, &cq);
+                }
+                ++first;
                 s -= cs;
                 q -= cq;
             }

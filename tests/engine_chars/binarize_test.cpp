@@ -369,7 +369,10 @@ TEST(BinarizeLocal, EveryWindowAsItsPlainSum) {
     int32_t set = 0;
     for (int32_t round = 0; round < 140; ++round) {
         const Size size = sizes[static_cast<std::size_t>(round) % std::size(sizes)];
-        const int32_t r = round % 4 == 3 ? 1 + round % 3 : 5;
+        // Radius 5 as the engine uses it; small ones; 15 and 16 at the edge of the kept
+        // column sums of the shrinking window.
+        const int32_t radii[] = {5, 5, 5, 1, 2, 3, 15, 16};
+        const int32_t r = radii[static_cast<std::size_t>(round / 3) % std::size(radii)];
         const int32_t low = static_cast<int32_t>(random() % 230);
         const int32_t spread =
             1 + static_cast<int32_t>(random() % static_cast<uint32_t>(256 - low));
