@@ -112,72 +112,168 @@ void BinarizeFixed(const uint8_t *image, int32_t width, int32_t height, int32_t 
 
 namespace {
 
+// Sum of the window x0..x1 over the rows between top (the integral row above the window,
+// nullptr at the image's top) and bottom (the window's last integral row).
+uint32_t WindowSum(const uint32_t *bottom, const uint32_t *top, int32_t x0, int32_t x1) {
+    uint32_t s = bottom[x1];
+    if (top != nullptr) {
+        s -= top[x1];
+    }
+    if (x0 > 0) {
+        s -= bottom[x0 - 1];
+        if (top != nullptr) {
+            s += top[x0 - 1];
+        }
+    }
+    return s;
+}
+
+// Whether a pixel of value p is clearly brighter than its window of n pixels summing to s:
+// above the mean by more than 3 / n and by more than a fifth of the deviation. squareSum()
+// gives the window's sum of squares; it is only asked for pixels above the mean.
+template <typename Square_Sum>
+bool ClearlyBrighter(int64_t n, int64_t p, int64_t s, Square_Sum squareSum) {
+    const int64_t excess = n * p - s;
+    if (excess <= 3) {
+        return false;
+    }
+    const int64_t q = squareSum();
+    return n * q - s * s < 25 * excess * excess;
+}
+
 // Window sums through integral images. Unsigned 32-bit: the integral of squares may pass
 // 2^32 on large crops, but a window's sums are differences of wrapped values and fit, so
 // modular arithmetic gives them exactly.
 void BinarizeLocalIntegral(const uint8_t *image, int32_t w, int32_t h, int32_t r, uint8_t *out,
                            uint32_t *sums, uint32_t *squares) {
     for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *row = image + y * w;
+        uint32_t *sumRow = sums + y * w;
+        uint32_t *squareRow = squares + y * w;
         uint32_t rowSum = 0;
         uint32_t rowSquares = 0;
+        if (y == 0) {
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t p = row[x];
+                rowSum += p;
+                rowSquares += p * p;
+                sumRow[x] = rowSum;
+                squareRow[x] = rowSquares;
+            }
+            continue;
+        }
         for (int32_t x = 0; x < w; ++x) {
-            const uint32_t p = image[y * w + x];
+            const uint32_t p = row[x];
             rowSum += p;
             rowSquares += p * p;
-            const int32_t i = y * w + x;
-            sums[i] = rowSum + (y > 0 ? sums[i - w] : 0u);
-            squares[i] = rowSquares + (y > 0 ? squares[i - w] : 0u);
+            sumRow[x] = rowSum + sumRow[x - w];
+            squareRow[x] = rowSquares + squareRow[x - w];
         }
     }
-    auto windowSum = [w](const uint32_t *integral, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        uint32_t s = integral[y1 * w + x1];
-        if (x0 > 0) {
-            s -= integral[y1 * w + x0 - 1];
-        }
-        if (y0 > 0) {
-            s -= integral[(y0 - 1) * w + x1];
-        }
-        if (x0 > 0 && y0 > 0) {
-            s += integral[(y0 - 1) * w + x0 - 1];
-        }
-        return s;
-    };
+    // Columns r + 1 .. w - 2 - r have the whole window width inside the crop.
+    const int32_t innerStart = r + 1;
+    const int32_t innerEnd = w - 1 - r;
     for (int32_t y = 0; y < h; ++y) {
         const int32_t y0 = y - r > 0 ? y - r : 0;
         const int32_t y1 = y + r < h - 1 ? y + r : h - 1;
-        for (int32_t x = 0; x < w; ++x) {
+        const int64_t rows = y1 - y0 + 1;
+        const uint32_t *sumBottom = sums + y1 * w;
+        const uint32_t *squareBottom = squares + y1 * w;
+        const uint32_t *sumTop = y0 > 0 ? sums + (y0 - 1) * w : nullptr;
+        const uint32_t *squareTop = y0 > 0 ? squares + (y0 - 1) * w : nullptr;
+        const uint8_t *row = image + y * w;
+        uint8_t *outRow = out + y * w;
+        auto atEdge = [&](int32_t x) {
             const int32_t x0 = x - r > 0 ? x - r : 0;
             const int32_t x1 = x + r < w - 1 ? x + r : w - 1;
-            const int64_t n = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
-            const int64_t s = windowSum(sums, x0, y0, x1, y1);
-            const int64_t q = windowSum(squares, x0, y0, x1, y1);
-            const int64_t p = image[y * w + x];
-            const int64_t excess = n * p - s;
-            if (s + 3 < n * p && n * q - s * s < 25 * excess * excess) {
-                out[y * w + x] = 1;
+            const int64_t s = WindowSum(sumBottom, sumTop, x0, x1);
+            if (ClearlyBrighter((x1 - x0 + 1) * rows, row[x], s,
+                                [&] { return WindowSum(squareBottom, squareTop, x0, x1); })) {
+                outRow[x] = 1;
             }
+        };
+        if (sumTop == nullptr) {
+            for (int32_t x = 0; x < w; ++x) {
+                atEdge(x);
+            }
+            continue;
+        }
+        for (int32_t x = 0; x < innerStart; ++x) {
+            atEdge(x);
+        }
+        const int64_t n = (2 * r + 1) * rows;
+        for (int32_t x = innerStart; x < innerEnd; ++x) {
+            const int32_t x0 = x - r - 1; // the column before the window
+            const int32_t x1 = x + r;
+            const int64_t s =
+                static_cast<uint32_t>(sumBottom[x1] - sumBottom[x0] - sumTop[x1] + sumTop[x0]);
+            if (ClearlyBrighter(n, row[x], s, [&] {
+                    return static_cast<uint32_t>(squareBottom[x1] - squareBottom[x0] -
+                                                 squareTop[x1] + squareTop[x0]);
+                })) {
+                outRow[x] = 1;
+            }
+        }
+        for (int32_t x = innerEnd; x < w; ++x) {
+            atEdge(x);
         }
     }
 }
 
 // For crops no larger than the window: the window shrinks to stay centred in the image.
+// Along a row both window ends only move right, so the window's sums slide: each column
+// enters and leaves once, summed over the window's rows.
 void BinarizeLocalDirect(const uint8_t *image, int32_t w, int32_t h, int32_t r, uint8_t *out) {
+    // The sums of the columns in the window, kept until they leave it, when the window and
+    // a column entering it fit the ring; wider windows sum a leaving column again.
+    constexpr int32_t kKeptColumns = 32;
+    uint32_t keptSums[kKeptColumns];
+    uint32_t keptSquares[kKeptColumns];
+    const bool kept = 2 * r + 2 <= kKeptColumns;
     for (int32_t y = 0; y < h; ++y) {
         int32_t ry = r < y ? r : y;
         ry = ry < h - 1 - y ? ry : h - 1 - y;
+        const int32_t rows = 2 * ry + 1;
+        const uint8_t *firstRow = image + (y - ry) * w;
+        auto columnSums = [&](int32_t x, uint32_t *cs, uint32_t *cq) {
+            *cs = 0;
+            *cq = 0;
+            for (int32_t k = 0; k < rows; ++k) {
+                const uint32_t v = firstRow[k * w + x];
+                *cs += v;
+                *cq += v * v;
+            }
+        };
+        uint32_t s = 0;
+        uint32_t q = 0;
+        int32_t first = 0; // window columns first .. last
+        int32_t last = -1;
         for (int32_t x = 0; x < w; ++x) {
             int32_t rx = r < x ? r : x;
             rx = rx < w - 1 - x ? rx : w - 1 - x;
-            uint32_t s = 0;
-            uint32_t q = 0;
-            for (int32_t yy = y - ry; yy <= y + ry; ++yy) {
-                for (int32_t xx = x - rx; xx <= x + rx; ++xx) {
-                    const uint32_t v = image[yy * w + xx];
-                    s += v;
-                    q += v * v;
+            uint32_t cs = 0;
+            uint32_t cq = 0;
+            while (last < x + rx) {
+                columnSums(++last, &cs, &cq);
+                s += cs;
+                q += cq;
+                if (kept) {
+                    keptSums[last % kKeptColumns] = cs;
+                    keptSquares[last % kKeptColumns] = cq;
                 }
             }
-            const auto n = static_cast<uint32_t>((2 * ry + 1) * (2 * rx + 1));
+            while (first < x - rx) {
+                if (kept) {
+                    cs = keptSums[first % kKeptColumns];
+                    cq = keptSquares[first % kKeptColumns];
+                } else {
+                    columnSums(first, &cs, &cq);
+                }
+                ++first;
+                s -= cs;
+                q -= cq;
+            }
+            const auto n = static_cast<uint32_t>(rows * (2 * rx + 1));
             const uint32_t p = image[y * w + x];
             if (5 * n * n * p > 5 * n * s + n * q - s * s) {
                 out[y * w + x] = 1;
@@ -227,7 +323,8 @@ void ClearLongRuns(const uint8_t *twoLevel, uint8_t *cleaned, int32_t width, int
         const uint8_t *above = twoLevel + (y - 1) * width;
         const uint8_t *row = above + width;
         const uint8_t *below = row + width;
-        auto on = [&](int32_t x) { return above[x] != 0 || row[x] != 0 || below[x] != 0; };
+        // One test of the three bytes together, without a branch per row.
+        auto on = [&](int32_t x) { return (above[x] | row[x] | below[x]) != 0; };
         const int32_t neighbour = y < height / 2 ? y - 1 : y + 1;
         int32_t x = 0;
         while (x < width) {

@@ -193,29 +193,39 @@ bool RedColumnProfile(const Plate_Area *candidate, int32_t cw, int32_t ch,
     std::memset(profile, 0, sizeof(int32_t) * static_cast<size_t>(cw));
     int64_t total = 0;
     int64_t counted = 0;
+    auto add = [&](int32_t x, int32_t r, int32_t g, int32_t b) {
+        const int32_t d = r - (g + b) / 2;
+        if (d > kRedExcessMinimum && g < r && b < r) {
+            profile[x] += d;
+            total += d;
+            ++counted;
+        }
+    };
+    // Packed pixels of a row lie a fixed step apart: read them along the row.
+    const bool packed = view.layout != kPixelLayoutYUV;
+    const bool swapped = view.layout == kPixelLayoutBGR;
+    const int64_t step = static_cast<int64_t>(view.scale) * 3;
     for (int32_t y = 0; y < ch; ++y) {
         const int32_t row = candidate->top + y;
         if (row <= 0 || row >= p.greyHeight)
             continue;
+        if (packed) {
+            const uint8_t *px = view.pixels + SourceRowOf(view, row) * view.stride +
+                                static_cast<int64_t>(candidate->left) * step;
+            for (int32_t x = 0; x < cw; ++x, px += step) {
+                add(x, swapped ? px[2] : px[0], px[1], swapped ? px[0] : px[2]);
+            }
+            continue;
+        }
         for (int32_t x = 0; x < cw; ++x) {
-            int32_t rgb[3];
-            ReadSourceSamples(view, candidate->left + x, row, rgb);
-            if (view.layout == kPixelLayoutYUV) {
-                uint8_t r;
-                uint8_t g;
-                uint8_t b;
-                YuvToRgb(static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
-                         static_cast<uint8_t>(rgb[2]), &r, &g, &b);
-                rgb[0] = r;
-                rgb[1] = g;
-                rgb[2] = b;
-            }
-            const int32_t d = rgb[0] - (rgb[1] + rgb[2]) / 2;
-            if (d > kRedExcessMinimum && rgb[1] < rgb[0] && rgb[2] < rgb[0]) {
-                profile[x] += d;
-                total += d;
-                ++counted;
-            }
+            int32_t yuv[3];
+            ReadSourceSamples(view, candidate->left + x, row, yuv);
+            uint8_t r;
+            uint8_t g;
+            uint8_t b;
+            YuvToRgb(static_cast<uint8_t>(yuv[0]), static_cast<uint8_t>(yuv[1]),
+                     static_cast<uint8_t>(yuv[2]), &r, &g, &b);
+            add(x, r, g, b);
         }
     }
     if (counted == 0) {

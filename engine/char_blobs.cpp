@@ -53,6 +53,7 @@ int32_t LabelCharBlobs(int32_t sizeRef, Engine_Settings *settings) {
     Pipeline_State &pipeline = *settings->pipeline;
     const int32_t w = pipeline.cropWidth;
     const int32_t h = pipeline.cropHeight;
+    const int32_t size = w * h;
     uint8_t *image = pipeline.cropWork;
     auto *work = static_cast<Blob_Work_Record *>(pipeline.blobWorkBoxes);
     auto *kept = static_cast<Kept_Blob *>(pipeline.keptBoxes);
@@ -62,31 +63,48 @@ int32_t LabelCharBlobs(int32_t sizeRef, Engine_Settings *settings) {
     pipeline.keptBlobCount = 0;
     int32_t pixelCount = 0;
     uint16_t label = 1;
-    int16_t start[2] = {0, 0};
-    while (label < kAssembledLabel) {
-        FindFirstSetPixel(start, settings);
-        if (start[0] < 0) {
+    // Labelling only ever clears pixels, so the next blob starts after the last one's start
+    // in row-major order: the search goes on from there.
+    int32_t from = 0;
+    while (label < kAssembledLabel && from < size) {
+        const void *hit = std::memchr(image + from, 1, static_cast<size_t>(size - from));
+        if (hit == nullptr) {
             break;
         }
+        from = static_cast<int32_t>(static_cast<const uint8_t *>(hit) - image);
+        const auto startX = static_cast<int16_t>(from % w);
+        const auto startY = static_cast<int16_t>(from / w);
         // Breadth first: the component's part of the pixel list is the queue.
         const int32_t first = pixelCount;
-        image[start[1] * w + start[0]] = kReached;
-        pixels[pixelCount++] = {start[0], start[1]};
-        Blob_Work_Record record{start[0], start[1], start[0], start[1], 0, first, label};
+        image[from] = kReached;
+        pixels[pixelCount++] = {startX, startY};
+        Blob_Work_Record record{startX, startY, startX, startY, 0, first, label};
+        auto reach = [&](int32_t at, int32_t x, int32_t y) {
+            if (image[at] == 1) {
+                image[at] = kReached;
+                pixels[pixelCount++] = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+            }
+        };
         for (int32_t q = first; q < pixelCount; ++q) {
-            const int32_t x = pixels[q].x;
-            const int32_t y = pixels[q].y;
-            record.left = std::min<int16_t>(record.left, pixels[q].x);
-            record.right = std::max<int16_t>(record.right, pixels[q].x);
-            record.top = std::min<int16_t>(record.top, pixels[q].y);
-            record.bottom = std::max<int16_t>(record.bottom, pixels[q].y);
-            const int32_t next[4][2] = {{x, y - 1}, {x, y + 1}, {x + 1, y}, {x - 1, y}};
-            for (const auto &n : next) {
-                if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h || image[n[1] * w + n[0]] != 1) {
-                    continue;
-                }
-                image[n[1] * w + n[0]] = kReached;
-                pixels[pixelCount++] = {static_cast<int16_t>(n[0]), static_cast<int16_t>(n[1])};
+            const int16_t x = pixels[q].x;
+            const int16_t y = pixels[q].y;
+            record.left = std::min(record.left, x);
+            record.right = std::max(record.right, x);
+            record.top = std::min(record.top, y);
+            record.bottom = std::max(record.bottom, y);
+            // Above, below, right, left: the order the queue takes them in.
+            const int32_t at = y * w + x;
+            if (y > 0) {
+                reach(at - w, x, y - 1);
+            }
+            if (y < h - 1) {
+                reach(at + w, x, y + 1);
+            }
+            if (x < w - 1) {
+                reach(at + 1, x + 1, y);
+            }
+            if (x > 0) {
+                reach(at - 1, x - 1, y);
             }
         }
         record.pixelCount = pixelCount - first;
@@ -102,11 +120,8 @@ int32_t LabelCharBlobs(int32_t sizeRef, Engine_Settings *settings) {
         }
         ++label;
     }
-    const int32_t size = w * h;
     for (int32_t i = 0; i < size; ++i) {
-        if (image[i] == kReached) {
-            image[i] = 1;
-        }
+        image[i] = image[i] == kReached ? 1 : image[i];
     }
     return 0;
 }

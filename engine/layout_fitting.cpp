@@ -44,9 +44,10 @@ int32_t BestLayoutMapping(int32_t layout, int32_t position, const int32_t *C, in
     int32_t score = 0;
     int32_t P[kMaxLayoutSlots];
     int32_t pCount = 0;
+    const bool sorted = LayoutFitCentresSorted(C, n, position, merged, hintCount);
     auto consider = [&](int32_t a, int32_t b, int32_t i, int32_t j) {
-        const int32_t s =
-            ScoreLayoutFit(a, b, layout, C, n, i, j, P, &pCount, position, merged, hintCount);
+        const int32_t s = ScoreLayoutFitAbove(a, b, layout, C, n, i, j, P, &pCount, position,
+                                              merged, hintCount, sorted, best);
         if (s > best) {
             best = s;
             score = s;

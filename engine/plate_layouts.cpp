@@ -86,9 +86,53 @@ int32_t MergeHintCentres(const int32_t *centres, int32_t n, const int32_t (*hint
     return count;
 }
 
-int32_t ScoreLayoutFit(int32_t a, int32_t b, int32_t layout, const int32_t *C, int32_t n, int32_t i,
-                       int32_t j, int32_t *P, int32_t *pCount, int32_t position,
-                       const int32_t *mergedCentres, int32_t hintCount) {
+namespace {
+
+bool Nondecreasing(const int32_t *values, int32_t from, int32_t to) {
+    for (int32_t k = from + 1; k < to; ++k) {
+        if (values[k] < values[k - 1]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Distance from p to the nearest of centres[from, to), at most kNoCentre. On a range
+// sorted ascending the nearest centre is one of the two around p's place in it.
+int64_t NearestCentreDistance(const int32_t *centres, int32_t from, int32_t to, int32_t p,
+                              bool sorted) {
+    int64_t d = kNoCentre;
+    if (from >= to) {
+        return d;
+    }
+    if (sorted) {
+        const int32_t *at = std::lower_bound(centres + from, centres + to, p);
+        if (at != centres + to) {
+            d = std::min<int64_t>(d, static_cast<int64_t>(*at) - p);
+        }
+        if (at != centres + from) {
+            d = std::min<int64_t>(d, p - static_cast<int64_t>(at[-1]));
+        }
+        return d;
+    }
+    for (int32_t k = from; k < to; ++k) {
+        d = std::min<int64_t>(d, std::llabs(static_cast<int64_t>(centres[k]) - p));
+    }
+    return d;
+}
+
+} // namespace
+
+bool LayoutFitCentresSorted(const int32_t *C, int32_t n, int32_t position,
+                            const int32_t *mergedCentres, int32_t hintCount) {
+    const bool merged = position <= 1 && hintCount > 0 && mergedCentres != nullptr;
+    return Nondecreasing(merged ? mergedCentres : C, 0, n);
+}
+
+int32_t ScoreLayoutFitAbove(int32_t a, int32_t b, int32_t layout, const int32_t *C, int32_t n,
+                            int32_t i, int32_t j, int32_t *P, int32_t *pCount, int32_t position,
+                            const int32_t *mergedCentres, int32_t hintCount, bool sorted,
+                            int32_t floor) {
     const Plate_Layout &t = kPlateLayouts[layout];
     const int32_t count = t.count;
     const int32_t *centres = C;
@@ -103,30 +147,56 @@ int32_t ScoreLayoutFit(int32_t a, int32_t b, int32_t layout, const int32_t *C, i
     const int32_t tcFirst = TemplateCentre(t, a - 1);
     const int32_t tcLast = TemplateCentre(t, count - b);
     const int64_t scale = tcLast == tcFirst ? 0 : kScaleOne * (x2 - x1) / (tcLast - tcFirst);
-    for (int32_t s = 0; s < count; ++s) {
-        P[s] = static_cast<int32_t>(x1 +
-                                    ((TemplateCentre(t, s) - tcFirst) * scale + 5000) / kScaleOne);
-    }
     *pCount = count;
 
     const int32_t spanSlots = 2 * (count - b - a + 1);
     const int64_t tolerance =
         std::max<int64_t>(kMinTolerance, spanSlots == 0 ? 0 : (x2 - x1) / spanSlots);
     const int32_t rangeStart = std::max(i - a - kRangeBefore, 0);
+    // The score is (sum + 100 good) / (2 count) and a slot adds at most 200 to the numerator:
+    // once the slots left cannot lift it to floor + 1, the score stays at or below floor.
+    const int64_t needed = 2 * static_cast<int64_t>(count) * (static_cast<int64_t>(floor) + 1);
     int64_t sum = 0;
     int32_t good = 0;
-    for (int32_t s = 0; s < count; ++s) {
-        int64_t d = kNoCentre;
-        for (int32_t k = rangeStart; k < rangeEnd; ++k) {
-            d = std::min<int64_t>(d, std::llabs(static_cast<int64_t>(centres[k]) - P[s]));
-        }
-        const int64_t f = std::max<int64_t>(100 - 100 * d / tolerance, 0);
+    int32_t scored = 0;
+    auto score = [&](int32_t s) {
+        P[s] = static_cast<int32_t>(x1 +
+                                    ((TemplateCentre(t, s) - tcFirst) * scale + 5000) / kScaleOne);
+        const int64_t d = NearestCentreDistance(centres, rangeStart, rangeEnd, P[s], sorted);
+        // A centre a whole tolerance away or further scores 0: no division needed.
+        const int64_t f = d >= tolerance ? 0 : 100 - 100 * d / tolerance;
         sum += f;
         if (f >= kGoodSlotScore) {
             ++good;
         }
+        ++scored;
+        return sum + 100 * good + 200 * static_cast<int64_t>(count - scored) >= needed;
+    };
+    // The anchored slots sit on their centres and score well: the others go first, so a
+    // hopeless fit is seen as early as it can be.
+    const int32_t firstAnchor = a - 1;
+    const int32_t lastAnchor = count - b;
+    for (int32_t s = 0; s < count; ++s) {
+        if (s != firstAnchor && s != lastAnchor && !score(s)) {
+            return 0;
+        }
+    }
+    auto isSlot = [count](int32_t s) { return s >= 0 && s < count; };
+    if (isSlot(firstAnchor) && !score(firstAnchor)) {
+        return 0;
+    }
+    if (lastAnchor != firstAnchor && isSlot(lastAnchor) && !score(lastAnchor)) {
+        return 0;
     }
     return static_cast<int32_t>((sum + 100 * good) / (2 * count));
+}
+
+int32_t ScoreLayoutFit(int32_t a, int32_t b, int32_t layout, const int32_t *C, int32_t n, int32_t i,
+                       int32_t j, int32_t *P, int32_t *pCount, int32_t position,
+                       const int32_t *mergedCentres, int32_t hintCount) {
+    return ScoreLayoutFitAbove(
+        a, b, layout, C, n, i, j, P, pCount, position, mergedCentres, hintCount,
+        LayoutFitCentresSorted(C, n, position, mergedCentres, hintCount), -1);
 }
 
 } // namespace lpr

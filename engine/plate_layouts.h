@@ -49,4 +49,18 @@ int32_t ScoreLayoutFit(int32_t a, int32_t b, int32_t layout, const int32_t *C, i
                        int32_t j, int32_t *P, int32_t *pCount, int32_t position,
                        const int32_t *mergedCentres, int32_t hintCount);
 
+// Whether the centres ScoreLayoutFit searches for these arguments are sorted ascending.
+bool LayoutFitCentresSorted(const int32_t *C, int32_t n, int32_t position,
+                            const int32_t *mergedCentres, int32_t hintCount);
+
+// ScoreLayoutFit for a search that only wants scores above floor (0 or more): it may stop
+// as soon as the score cannot exceed floor and then returns 0, P holding only the slots
+// predicted so far. sorted as LayoutFitCentresSorted gives it; a sorted search finds each
+// slot's nearest centre by bisection. Scores above floor, and P with them, are
+// ScoreLayoutFit's.
+int32_t ScoreLayoutFitAbove(int32_t a, int32_t b, int32_t layout, const int32_t *C, int32_t n,
+                            int32_t i, int32_t j, int32_t *P, int32_t *pCount, int32_t position,
+                            const int32_t *mergedCentres, int32_t hintCount, bool sorted,
+                            int32_t floor);
+
 } // namespace lpr

@@ -1,5 +1,6 @@
 // Speed of the character stage on one plate attempt: segmentation, layout fitting and the
-// reading of a drawn seven-character plate, and the labelling of a worst-case crop of noise.
+// reading of a drawn seven-character plate, and the labelling and the local threshold of
+// worst-case crops of noise.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -63,5 +64,22 @@ void NoiseCrop(benchmark::State &state) {
         benchmark::DoNotOptimize(bench.read());
 }
 BENCHMARK(NoiseCrop);
+
+// The local threshold of grey noise, about half of it above its window's mean: the largest
+// crop the stage reads, and one a single field high, whose window shrinks to stay centred.
+void NoiseCropLocalThreshold(benchmark::State &state) {
+    const auto w = static_cast<int32_t>(state.range(0));
+    const auto h = static_cast<int32_t>(state.range(1));
+    CropBench bench(w, h, lpr::kPlateColourUndetermined);
+    std::mt19937 random(5);
+    for (uint8_t &value : bench.grey)
+        value = static_cast<uint8_t>(random() & 0xFF);
+    for (auto _ : state) {
+        lpr::BinarizeLocal(bench.grey.data(), w, h, lpr::kLocalThresholdRadius,
+                           bench.twoLevel.data(), &bench.engine.settings.arena);
+        benchmark::DoNotOptimize(bench.twoLevel.data());
+    }
+}
+BENCHMARK(NoiseCropLocalThreshold)->Args({400, 100})->Args({400, 11});
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -322,6 +323,79 @@ TEST(BinarizeLocal, LargeCropsKeepExactWindowSums) {
     lpr::BinarizeLocal(crop.data(), w, h, 5, out.data(), arena.get());
     EXPECT_EQ(out[static_cast<std::size_t>((h - 20) * w + w - 20)], 1);
     EXPECT_EQ(std::count(out.begin(), out.end(), 1), 1);
+}
+
+// The local threshold summed directly over each pixel's window: clipped at the crop's edges,
+// or, when the crop is no larger than the window, shrunk to stay centred.
+std::vector<uint8_t> PlainLocalThreshold(const std::vector<uint8_t> &image, int32_t w, int32_t h,
+                                         int32_t r) {
+    const bool clipped = 2 * r + 1 < w && 2 * r + 1 < h;
+    std::vector<uint8_t> out(image.size(), 0);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t rx = clipped ? r : std::min({r, x, w - 1 - x});
+            const int32_t ry = clipped ? r : std::min({r, y, h - 1 - y});
+            int64_t n = 0;
+            int64_t s = 0;
+            int64_t q = 0;
+            for (int32_t yy = std::max(y - ry, 0); yy <= std::min(y + ry, h - 1); ++yy) {
+                for (int32_t xx = std::max(x - rx, 0); xx <= std::min(x + rx, w - 1); ++xx) {
+                    const int64_t v = image[static_cast<std::size_t>(yy * w + xx)];
+                    ++n;
+                    s += v;
+                    q += v * v;
+                }
+            }
+            const int64_t p = image[static_cast<std::size_t>(y * w + x)];
+            const int64_t excess = n * p - s;
+            const bool bright = clipped ? excess > 3 && n * q - s * s < 25 * excess * excess
+                                        : 5 * n * n * p > 5 * n * s + n * q - s * s;
+            out[static_cast<std::size_t>(y * w + x)] = bright ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+TEST(BinarizeLocal, EveryWindowAsItsPlainSum) {
+    // Crops no larger than the window, crops just larger, crops whose integral of squares
+    // passes 2^32; noise of every spread, bright blocks on a plate, speckles.
+    std::mt19937 random(5);
+    struct Size {
+        int32_t w;
+        int32_t h;
+    };
+    const Size sizes[] = {{12, 12}, {13, 40}, {40, 13}, {57, 23}, {136, 36}, {600, 160}, {1, 1},
+                          {5, 5},   {1, 30},  {30, 2},  {40, 10}, {136, 11}, {11, 60},   {7, 9}};
+    int32_t set = 0;
+    for (int32_t round = 0; round < 140; ++round) {
+        const Size size = sizes[static_cast<std::size_t>(round) % std::size(sizes)];
+        // Radius 5 as the engine uses it; small ones; 15 and 16 at the edge of the kept
+        // column sums of the shrinking window.
+        const int32_t radii[] = {5, 5, 5, 1, 2, 3, 15, 16};
+        const int32_t r = radii[static_cast<std::size_t>(round / 3) % std::size(radii)];
+        const int32_t low = static_cast<int32_t>(random() % 230);
+        const int32_t spread =
+            1 + static_cast<int32_t>(random() % static_cast<uint32_t>(256 - low));
+        std::vector<uint8_t> crop(static_cast<std::size_t>(size.w * size.h));
+        for (int32_t y = 0; y < size.h; ++y) {
+            for (int32_t x = 0; x < size.w; ++x) {
+                int32_t v = low + static_cast<int32_t>(random() % static_cast<uint32_t>(spread));
+                if (round % 3 == 1 && (x / 7) % 2 == 0 && (y / 9) % 3 != 0) {
+                    v = std::min(v + 60, 255); // a character's stroke
+                } else if (round % 3 == 2) {
+                    v = random() % 40 == 0 ? 255 : low;
+                }
+                crop[static_cast<std::size_t>(y * size.w + x)] = static_cast<uint8_t>(v);
+            }
+        }
+        std::vector<uint8_t> out(crop.size(), 9);
+        TestArena arena(491520, 8 * size.w * size.h + 64);
+        ASSERT_EQ(lpr::BinarizeLocal(crop.data(), size.w, size.h, r, out.data(), arena.get()), 0);
+        ASSERT_EQ(out, PlainLocalThreshold(crop, size.w, size.h, r))
+            << "round " << round << " " << size.w << "x" << size.h << " r " << r;
+        set += static_cast<int32_t>(std::count(out.begin(), out.end(), 1));
+    }
+    EXPECT_GT(set, 1000);
 }
 
 TEST(BinarizeLocal, CropTenHighUsesTheShrinkingWindow) {

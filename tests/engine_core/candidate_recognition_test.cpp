@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/candidate_recognition.h"
+#include "engine/colour_analysis.h"
+#include "engine/source_pixels.h"
 #include "engine_fixture.h"
 
 namespace lpr {
@@ -134,6 +137,93 @@ TEST(RedColumnProfile, RedMustExceedTheMeanOfGreenAndBlueByMoreThan14) {
         EXPECT_EQ(profile[0], c.counted ? 15 * 30 : 0) << int(c.red);
         EXPECT_FLOAT_EQ(threshold, c.counted ? 30 / 7.0f * 15 : 0.0f) << int(c.red);
     }
+}
+
+// The red column profile read pixel by pixel through the source view, as first written.
+bool PlainRedColumnProfile(const Plate_Area *candidate, int32_t cw, int32_t ch,
+                           Engine_Settings *settings, int32_t *profile, float *threshold) {
+    const Source_View view = MakeSourceView(*settings);
+    std::memset(profile, 0, sizeof(int32_t) * static_cast<size_t>(cw));
+    int64_t total = 0;
+    int64_t counted = 0;
+    for (int32_t y = 0; y < ch; ++y) {
+        const int32_t row = candidate->top + y;
+        if (row <= 0 || row >= settings->pipeline->greyHeight)
+            continue;
+        for (int32_t x = 0; x < cw; ++x) {
+            int32_t rgb[3];
+            ReadSourceSamples(view, candidate->left + x, row, rgb);
+            if (view.layout == kPixelLayoutYUV) {
+                uint8_t r, g, b;
+                YuvToRgb(static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
+                         static_cast<uint8_t>(rgb[2]), &r, &g, &b);
+                rgb[0] = r;
+                rgb[1] = g;
+                rgb[2] = b;
+            }
+            const int32_t d = rgb[0] - (rgb[1] + rgb[2]) / 2;
+            if (d > 14 && rgb[1] < rgb[0] && rgb[2] < rgb[0]) {
+                profile[x] += d;
+                total += d;
+                ++counted;
+            }
+        }
+    }
+    *threshold = counted == 0 ? 0.0f
+                              : (static_cast<float>(ch) / 7.0f) * static_cast<float>(total) /
+                                    static_cast<float>(counted);
+    return counted != 0;
+}
+
+TEST(RedColumnProfile, EveryLayoutScaleAndRowOrderAsThePlainProfile) {
+    // Random sources in R,G,B, B,G,R and planar YUV, read at full and half size, stored
+    // top-down and bottom-up, with candidates from the image's first row to its last.
+    std::mt19937 random(117);
+    int32_t red = 0;
+    for (int32_t round = 0; round < 120; ++round) {
+        EngineFixture engine;
+        const auto layout = static_cast<uint8_t>(round % 3);
+        const int32_t scale = 1 + (round / 3) % 2;
+        const int32_t sw = 8 + static_cast<int32_t>(random() % 120);
+        const int32_t sh = 8 + static_cast<int32_t>(random() % 60);
+        const int32_t stride = sw * 3 + static_cast<int32_t>(random() % 5);
+        std::vector<uint8_t> source(
+            static_cast<size_t>(layout == kPixelLayoutYUV ? sw * sh * 2 : stride * sh));
+        for (uint8_t &v : source)
+            v = static_cast<uint8_t>(random() % 3 == 0 ? 150 + random() % 106 : random() % 140);
+        engine.settings.pixelLayout = layout;
+        engine.settings.rowsBottomUp = static_cast<uint8_t>(round / 6 % 2);
+        Pipeline_State *p = engine.settings.pipeline;
+        p->sourcePixels = source.data();
+        p->sourceWidth = sw;
+        p->sourceHeight = sh;
+        p->sourceStride = stride;
+        p->sourceScale = scale;
+        p->greyWidth = sw / scale;
+        p->greyHeight = sh / scale;
+        Plate_Area candidate{};
+        candidate.left = static_cast<int32_t>(random() % static_cast<uint32_t>(p->greyWidth));
+        candidate.top = static_cast<int32_t>(random() % static_cast<uint32_t>(p->greyHeight));
+        const int32_t cw = 1 + static_cast<int32_t>(
+                                   random() % static_cast<uint32_t>(p->greyWidth - candidate.left));
+        const int32_t ch =
+            1 + static_cast<int32_t>(random() %
+                                     static_cast<uint32_t>(p->greyHeight - candidate.top + 3));
+        std::vector<int32_t> plain(static_cast<size_t>(cw), -1);
+        std::vector<int32_t> fast(static_cast<size_t>(cw), -1);
+        float plainThreshold = -1.0f;
+        float fastThreshold = -1.0f;
+        const bool plainRed = PlainRedColumnProfile(&candidate, cw, ch, &engine.settings,
+                                                    plain.data(), &plainThreshold);
+        ASSERT_EQ(
+            RedColumnProfile(&candidate, cw, ch, &engine.settings, fast.data(), &fastThreshold),
+            plainRed)
+            << "round " << round;
+        ASSERT_EQ(fast, plain) << "round " << round;
+        ASSERT_EQ(fastThreshold, plainThreshold) << "round " << round;
+        red += plainRed ? 1 : 0;
+    }
+    EXPECT_GT(red, 60);
 }
 
 TEST(AppendCharCode, LettersTakeOneByteChineseTwo) {
