@@ -74,19 +74,20 @@ public:
     bool full() const { return m_full; }
     Component_Table &table() { return m_table; }
 
-    // Labels the runs of row y. The row is walked on a copy of the labeller, so that the
-    // state it changes for every run stays apart from the lists and the table it writes.
-    void Row(int32_t y, Run_Writer &writer) {
-        Row_Labeller walking = *this;
-        walking.StartRow(y);
-        writer.Row<true>(y, walking);
-        *this = walking;
+    // Labels the runs of row y, at most rowWidth of them. The row is walked on a copy of
+    // the labeller, so that the state it changes for every run stays apart from the lists
+    // and the table it writes. Only a row that may fill the table looks at its size.
+    void Row(int32_t y, int32_t rowWidth, Run_Writer &writer) {
+        if (m_table.size() + int64_t{rowWidth} < m_capacity)
+            WalkRow<false>(y, writer);
+        else
+            WalkRow<true>(y, writer);
     }
 
     // A run meets, in column order, the components of the previous row's runs of its value
     // that it overlaps: it joins the first and merges every other one into that.
-    void Run(int32_t start, int32_t len, uint8_t value) {
-        if (m_full)
+    template <bool kMayFill> void Run(int32_t start, int32_t len, uint8_t value) {
+        if (kMayFill && m_full)
             return;
         // The lists of the run's value, picked without indexing so that they can stay in
         // registers while a row is walked.
@@ -110,7 +111,8 @@ public:
             m_table.Join(own, box);
         } else {
             own = m_table.Open(box, value);
-            m_full = m_table.size() == m_capacity;
+            if (kMayFill)
+                m_full = m_table.size() == m_capacity;
         }
         Labelled_Run *at = bright ? m_bright.end : m_dark.end;
         *at = Labelled_Run{start, end, own};
@@ -118,9 +120,10 @@ public:
         m_dark.end = bright ? m_dark.end : at + 1;
     }
 
-    void EndMarker(int32_t) {}
-
 private:
+    template <bool kMayFill> friend struct Row_Walk;
+    template <bool kMayFill> void WalkRow(int32_t y, Run_Writer &writer);
+
     // The runs of one value: those of the previous row and those of the current one so far.
     struct Value_Rows {
         Labelled_Run *previous;
@@ -152,6 +155,22 @@ private:
     int32_t m_y = 0;
     bool m_full = false;
 };
+
+// The labeller as the sink of the walk along one row.
+template <bool kMayFill> struct Row_Walk {
+    Row_Labeller labeller;
+    void Run(int32_t start, int32_t len, uint8_t value) {
+        labeller.Run<kMayFill>(start, len, value);
+    }
+    void EndMarker(int32_t) {}
+};
+
+template <bool kMayFill> void Row_Labeller::WalkRow(int32_t y, Run_Writer &writer) {
+    Row_Walk<kMayFill> walking{*this};
+    walking.labeller.StartRow(y);
+    writer.Row<true>(y, walking);
+    *this = walking.labeller;
+}
 
 // The capacity of the table that the labelling from a run array has after rows x width
 // runs at most: room for fewer components than it has, whatever runs the rows hold.
@@ -201,7 +220,7 @@ bool LabelWhileWalking(int32_t minHeight, int32_t maxHeight, int32_t minLen, int
     Run_Writer writer(CurrentBitImage(p), BitRowBytes(w), rect, minLen, maxLen,
                       blockBytes / static_cast<int32_t>(sizeof(Bit_Run)));
     for (int32_t y = rect.top; y < rect.bottom && !labeller.full(); ++y)
-        labeller.Row(y, writer);
+        labeller.Row(y, rect.right - rect.left, writer);
     const bool done = !labeller.full();
     if (done)
         *count = CopyKept(labeller.table(), minHeight, maxHeight, w, p.greyHeight, out, *count);

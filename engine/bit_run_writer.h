@@ -23,8 +23,18 @@ constexpr std::array<uint8_t, 64> PlacesOfLowestBits() {
 }
 constexpr std::array<uint8_t, 64> kPlaceOfLowestBit = PlacesOfLowestBits();
 
-inline int32_t LowestBitPlace(uint64_t word) {
+inline int32_t LowestBitPlaceByTable(uint64_t word) {
     return kPlaceOfLowestBit[((word & (~word + 1)) * kDeBruijn64) >> 58];
+}
+
+// The place of the lowest set bit of a word that is not 0: one instruction where the
+// compiler offers it, the table elsewhere.
+inline int32_t LowestBitPlace(uint64_t word) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(word);
+#else
+    return LowestBitPlaceByTable(word);
+#endif
 }
 
 // Columns base .. base + 63 of a packed row of rowBytes bytes (base a multiple of 8) as
@@ -67,11 +77,23 @@ public:
     Run_Writer(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen, int32_t maxLen,
                int32_t capacity)
         : m_image(image), m_rowBytes(rowBytes), m_rect(rect), m_minLen(minLen), m_maxLen(maxLen),
-          m_capacity(capacity) {}
+          m_capacity(capacity), m_shortSpan(ShortSpan(minLen, maxLen)) {}
 
     int32_t written() const { return m_written; }
 
     template <bool kWholeWords, typename Sink> void Row(int32_t y, Sink &sink) {
+        // A row records at most one run per column: where even that many leave room for
+        // the end markers, no run of the row needs to look at the capacity.
+        const int64_t mostAfterRow =
+            int64_t{m_written} + (m_rect.bottom - y) + std::max(m_rect.right - m_rect.left, 0);
+        if (mostAfterRow < m_capacity)
+            Row<kWholeWords, false>(y, sink);
+        else
+            Row<kWholeWords, true>(y, sink);
+    }
+
+private:
+    template <bool kWholeWords, bool kNearCapacity, typename Sink> void Row(int32_t y, Sink &sink) {
         const int32_t rowsLeft = m_rect.bottom - y; // end markers still to come, this one too
         int32_t written = m_written;
         if (written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
@@ -92,7 +114,8 @@ public:
                         changes &= (uint64_t{1} << (m_rect.right - base)) - 1;
                     for (; changes != 0; changes &= changes - 1) {
                         const int32_t x = base + LowestBitPlace(changes);
-                        EndRun(y, start, x - start, value, x, rowsLeft, written, sink);
+                        EndRun<kNearCapacity>(y, start, x - start, value, x, rowsLeft, written,
+                                              sink);
                         start = x;
                         value = static_cast<uint8_t>(value ^ 0x80);
                     }
@@ -101,7 +124,8 @@ public:
                 for (int32_t x = m_rect.left; x < m_rect.right; ++x) {
                     const uint8_t bit = BitAt(row, x);
                     if (bit != value) {
-                        EndRun(y, start, x - start, value, x, rowsLeft, written, sink);
+                        EndRun<kNearCapacity>(y, start, x - start, value, x, rowsLeft, written,
+                                              sink);
                         start = x;
                         value = bit;
                     }
@@ -109,7 +133,7 @@ public:
             }
             const int32_t len = m_rect.right - start;
             if (len >= m_minLen && len < m_maxLen)
-                Record(start, len, value, rowsLeft, written, sink);
+                Record<kNearCapacity>(start, len, value, rowsLeft, written, sink);
         }
         if (written < m_capacity) {
             ++written;
@@ -118,12 +142,11 @@ public:
         m_written = written;
     }
 
-private:
-    template <typename Sink>
+    template <bool kNearCapacity, typename Sink>
     void Record(int32_t start, int32_t len, uint8_t value, int32_t rowsLeft, int32_t &written,
                 Sink &sink) const {
         // Room stays for the end markers of this and every later row.
-        if (written + rowsLeft >= m_capacity)
+        if (kNearCapacity && written + rowsLeft >= m_capacity)
             return;
         ++written;
         sink.Run(start, len, value);
@@ -154,18 +177,27 @@ private:
         return n < m_maxLen;
     }
 
-    template <typename Sink>
+    template <bool kNearCapacity, typename Sink>
     void EndRun(int32_t y, int32_t start, int32_t len, uint8_t value, int32_t after,
                 int32_t rowsLeft, int32_t &written, Sink &sink) const {
-        if (len < m_minLen)
-            return;
-        if (2 * len < m_maxLen) {
-            Record(start, len, value, rowsLeft, written, sink);
+        // The common short run (minLen <= len and 2 len < maxLen) in one comparison; a
+        // run shorter than minLen wraps round to above every span.
+        if (static_cast<uint32_t>(len) - static_cast<uint32_t>(m_minLen) < m_shortSpan) {
+            Record<kNearCapacity>(start, len, value, rowsLeft, written, sink);
             return;
         }
+        if (len < m_minLen)
+            return;
         const bool inner = m_rect.top < y && y < m_rect.bottom - 1;
         if (len < m_maxLen && inner && PassesNeighbourTest(y, start, len, value, after))
-            Record(start, len, value, rowsLeft, written, sink);
+            Record<kNearCapacity>(start, len, value, rowsLeft, written, sink);
+    }
+
+    // How many lengths from minLen on are short: kept without the neighbour test. A length
+    // is short when 2 len < maxLen, that is below (maxLen + 1) / 2 (rounded down).
+    static uint32_t ShortSpan(int32_t minLen, int32_t maxLen) {
+        const int64_t shortEnd = maxLen > 0 ? (int64_t{maxLen} + 1) / 2 : 0;
+        return static_cast<uint32_t>(std::max<int64_t>(shortEnd - minLen, 0));
     }
 
     const uint8_t *m_image;
@@ -174,6 +206,7 @@ private:
     int32_t m_minLen;
     int32_t m_maxLen;
     int32_t m_capacity;
+    uint32_t m_shortSpan;
     int32_t m_written = 0;
 };
 

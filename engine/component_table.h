@@ -83,18 +83,72 @@ public:
     // The components kept: first the merged ones are dropped, then those outside the
     // heights or touching the image border, each time by moving the last entry into the
     // gap and looking at the moved one again. Returns how many are left.
+    //
+    // Both removals are done at once from where they leave each entry. The first leaves
+    // the n1 entries that stand alone: an entry before n1 stays in its place, and the
+    // entries of n1 on that stand alone fill the gaps before n1, the last one the first
+    // gap. The second leaves the n2 kept ones of that order: a kept one before n2 stays,
+    // and the kept ones from n2 on fill the gaps, the one furthest back the first gap.
+    // Every step below is chosen without a branch, as dropping is as good as random on
+    // noise. The links are not needed any more and hold the flags of the entries.
     int32_t Keep(int32_t minHeight, int32_t maxHeight, int32_t w, int32_t h) {
-        const int32_t unmerged = RemoveWhere(
-            m_n, [&](int32_t k) { return k; }, [&](int32_t c) { return m_parent[c] != c; });
-        return RemoveWhere(
-            unmerged, [&](int32_t k) { return m_order[k]; },
-            [&](int32_t c) {
-                const Flipped_Box &b = m_box[c];
-                const int32_t height = b.bottom + b.negTop;
-                const bool inside =
-                    (b.negLeft < 0) & (b.negTop < 0) & (b.right < w) & (b.bottom < h);
-                return (height < minHeight) | (height > maxHeight) | !inside;
-            });
+        const int32_t m = m_n;
+        int32_t *flags = m_parent; // the links turn into the flags of the entries
+        // A height is kept when its distance above minHeight, taken as unsigned, is at
+        // most the span; a box is inside when all four of its distances are negative.
+        const int32_t anyHeight = maxHeight >= minHeight ? 1 : 0;
+        const auto span = static_cast<uint32_t>(maxHeight) - static_cast<uint32_t>(minHeight);
+        int32_t n1 = 0;
+        int32_t n2 = 0;
+        for (int32_t c = 0; c < m; ++c) {
+            const Flipped_Box &b = m_box[c];
+            const uint32_t above =
+                static_cast<uint32_t>(b.bottom + b.negTop) - static_cast<uint32_t>(minHeight);
+            const bool inside = (b.negLeft & b.negTop & (b.right - w) & (b.bottom - h)) < 0;
+            const int32_t alone = flags[c] == c ? 1 : 0;
+            const int32_t kept = alone & anyHeight & (above <= span ? 1 : 0) & (inside ? 1 : 0);
+            flags[c] = alone | (kept << 1);
+            n1 += alone;
+            n2 += kept;
+        }
+        // m_order: the kept ones [0, n2), those that fill the second removal's gaps
+        // [n2, n1), those that fill the first removal's gaps [n1, m). The steps read a
+        // filler before knowing whether they take it: the place before each list holds
+        // a number too.
+        int32_t *gapFill = m_order + n1;
+        int32_t holes = 0;
+        for (int32_t c = m - 1; c >= n1; --c) {
+            gapFill[holes] = c;
+            holes += flags[c] & 1;
+        }
+        if (n1 > 0)
+            gapFill[-1] = 0;
+        // The order the first removal leaves, from the back: entries that stand alone
+        // stay, the gaps take the gap fillers from the last one.
+        int32_t *keptFill = m_order + n2;
+        int32_t fills = 0;
+        for (int32_t k = n1 - 1; k >= n2; --k) {
+            const int32_t alone = flags[k] & 1;
+            holes -= 1 - alone;
+            const int32_t c = Select(alone, k, gapFill[holes - alone]);
+            keptFill[fills] = c;
+            fills += flags[c] >> 1;
+        }
+        if (n2 > 0)
+            keptFill[-1] = 0;
+        // The front of that order: kept entries stay, the others take the kept ones
+        // from the back.
+        holes = 0;
+        fills = 0;
+        for (int32_t k = 0; k < n2; ++k) {
+            const int32_t alone = flags[k] & 1;
+            const int32_t c = Select(alone, k, gapFill[holes - alone]);
+            holes += 1 - alone;
+            const int32_t isKept = flags[c] >> 1;
+            m_order[k] = Select(isKept, c, keptFill[fills - isKept]);
+            fills += 1 - isKept;
+        }
+        return n2;
     }
 
     // The k-th component left by Keep; its parent is its own index in the table.
@@ -105,24 +159,8 @@ public:
     }
 
 private:
-    // Compacts the list of n entries, the k-th being at(k), into m_order by moving the last
-    // entry into every dropped one; the entry moved in is looked at again. Each step
-    // either keeps an entry or drops one, chosen without a branch: which is as good as
-    // random on noise. at(k) may read m_order[k]: only places at or before i are written,
-    // and an entry is read before its place is.
-    template <typename At, typename Drop> int32_t RemoveWhere(int32_t n, At at, Drop drop) {
-        int32_t i = 0;
-        int32_t from = 0; // where the entry looked at next comes from
-        while (i < n) {
-            const int32_t c = at(from);
-            const bool dropped = drop(c);
-            m_order[i] = c;
-            i += dropped ? 0 : 1;
-            n -= dropped ? 1 : 0;
-            from = dropped ? n : i;
-        }
-        return n;
-    }
+    // a when which is 1, b when it is 0, by masking rather than branching.
+    static int32_t Select(int32_t which, int32_t a, int32_t b) { return b + ((a - b) & -which); }
 
     Flipped_Box *m_box;
     int32_t *m_parent;

@@ -1,6 +1,6 @@
 // The labelling of one pass on noise, where it costs most: the edge map of noise holds
 // millions of short runs, and the component table fills far beyond what the locator keeps.
-// Measures the runs alone and the whole labelling (runs included).
+// Measures the runs alone and the whole labelling (runs included), in frame and field mode.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -49,14 +49,20 @@ void BM_RunsOfNoise(benchmark::State &state) {
     }
 }
 
+// Arguments as above, and field (1: a noise picture of half the rows, as the grey image of
+// field mode has, with the component heights the locator halves there).
 void BM_ComponentsOfNoise(benchmark::State &state) {
-    Noise_Edges noise(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
-                      state.range(2), state.range(3));
+    const int64_t rowStep = state.range(4) != 0 ? 2 : 1;
+    Noise_Edges noise(static_cast<int32_t>(state.range(0)),
+                      static_cast<int32_t>(state.range(1) / rowStep), state.range(2),
+                      state.range(3));
+    const auto minHeight = static_cast<int32_t>(kMinPlateWidth / 10 / rowStep);
+    const auto maxHeight = static_cast<int32_t>(kMaxPlateWidth / 3 / rowStep);
     std::vector<lpr::Edge_Component> out(kLocatorCapacity);
     for (auto _ : state) {
         int32_t n = kLocatorCapacity;
-        lpr::LabelBitComponents(kMinPlateWidth / 10, kMaxPlateWidth / 3, 1, kMaxPlateWidth / 6,
-                                noise.region, out.data(), &n, &noise.engine.settings());
+        lpr::LabelBitComponents(minHeight, maxHeight, 1, kMaxPlateWidth / 6, noise.region,
+                                out.data(), &n, &noise.engine.settings());
         benchmark::DoNotOptimize(out.data());
         state.counters["components"] = n;
     }
@@ -70,7 +76,17 @@ void NoiseArgs(benchmark::internal::Benchmark *b) {
         ->Args({2999, 2999, kSaltAndPepper, 1})
         ->Unit(benchmark::kMillisecond);
 }
+void ComponentArgs(benchmark::internal::Benchmark *b) {
+    b->Args({1920, 1080, kUniform, 0, 0})
+        ->Args({1920, 1080, kUniform, 1, 0})
+        ->Args({1920, 1080, kSaltAndPepper, 0, 0})
+        ->Args({1920, 1080, kUniform, 0, 1})
+        ->Args({2999, 2999, kUniform, 0, 0})
+        ->Args({2999, 2999, kSaltAndPepper, 1, 0})
+        ->Args({2999, 2999, kUniform, 0, 1})
+        ->Unit(benchmark::kMillisecond);
+}
 BENCHMARK(BM_RunsOfNoise)->Apply(NoiseArgs);
-BENCHMARK(BM_ComponentsOfNoise)->Apply(NoiseArgs);
+BENCHMARK(BM_ComponentsOfNoise)->Apply(ComponentArgs);
 
 } // namespace

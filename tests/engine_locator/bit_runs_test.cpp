@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/bit_components.h"
+#include "engine/bit_run_writer.h"
 #include "engine/source_pixels.h"
 #include "tests/support/engine_probe/front_end_probe.h"
 
@@ -162,6 +164,136 @@ TEST(BitRuns, EveryRowEndsWithAMarkerAndFullTablesStopWriting) {
     EXPECT_EQ(markers, 6);
     for (size_t i = 70; i < small.size(); ++i)
         EXPECT_EQ(small[i].length, -1);
+}
+
+// The rules of the run array written out plainly, one column at a time, apart from the
+// walks: records of a row only while they leave room for every row's end marker.
+std::vector<Bit_Run> PlainRuns(Bit_Picture &picture, int32_t minLen, int32_t maxLen, VX_RECT rect,
+                               int32_t capacity) {
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, picture.width());
+    rect.bottom = std::min(rect.bottom, picture.height());
+    const int32_t rowBytes = BitRowBytes(picture.width());
+    const auto bit = [&](int32_t x, int32_t y) {
+        return static_cast<uint8_t>(
+            (picture.bytes()[static_cast<size_t>(y) * rowBytes + x / 8] << (x % 8)) & 0x80);
+    };
+    std::vector<Bit_Run> out;
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        const auto room = [&] {
+            return static_cast<int32_t>(out.size()) + (rect.bottom - y) < capacity;
+        };
+        const auto record = [&](int32_t start, int32_t len, uint8_t value) {
+            if (room())
+                out.push_back(
+                    Bit_Run{static_cast<int16_t>(start), static_cast<int16_t>(len), value});
+        };
+        // A long run counts the columns around it whose neighbours above or below share its
+        // value, up to maxLen.
+        const auto passesNeighbours = [&](int32_t start, int32_t len, uint8_t value) {
+            const auto neighbour = [&](int32_t x) {
+                return bit(x, y - 1) == value || bit(x, y + 1) == value;
+            };
+            int32_t n = len;
+            for (int32_t c = start; c >= rect.left && n < maxLen && neighbour(c); --c)
+                ++n;
+            for (int32_t c = start + len; c < rect.right && n < maxLen && neighbour(c); ++c)
+                ++n;
+            return n < maxLen;
+        };
+        if (static_cast<int32_t>(out.size()) + rect.bottom <= capacity && rect.right > rect.left) {
+            int32_t start = rect.left;
+            for (int32_t x = rect.left + 1; x <= rect.right; ++x) {
+                if (x < rect.right && bit(x, y) == bit(start, y))
+                    continue;
+                const int32_t len = x - start;
+                const uint8_t value = bit(start, y);
+                const bool inner = rect.top < y && y < rect.bottom - 1;
+                if (x == rect.right) {
+                    if (len >= minLen && len < maxLen)
+                        record(start, len, value);
+                } else if (len >= minLen &&
+                           (2 * len < maxLen ||
+                            (len < maxLen && inner && passesNeighbours(start, len, value)))) {
+                    record(start, len, value);
+                }
+                start = x;
+            }
+        }
+        if (static_cast<int32_t>(out.size()) < capacity)
+            out.push_back(Bit_Run{static_cast<int16_t>(rect.right), 0, 0});
+    }
+    return out;
+}
+
+// Both walks write the records of the plain rules, for lengths limits of every kind (a
+// minLen of 0 or above maxLen / 2, a maxLen of 0 or 1) and run arrays of every size.
+TEST(BitRuns, WalksGiveTheRecordsOfThePlainRules) {
+    probe::Front_End engine(70, 200);
+    std::mt19937 random(77);
+    int32_t longRunsKept = 0;
+    for (int32_t trial = 0; trial < 400; ++trial) {
+        const int32_t w = 1 + static_cast<int32_t>(random() % 200);
+        const int32_t h = 1 + static_cast<int32_t>(random() % 10);
+        Bit_Picture picture(w, h);
+        const auto density = static_cast<uint32_t>(random() % 101);
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                if (random() % 100 < density)
+                    picture.Set(x, y);
+            }
+        }
+        picture.Install(engine);
+        const int32_t left = static_cast<int32_t>(random() % (w + 4)) - 2;
+        const int32_t top = static_cast<int32_t>(random() % (h + 2)) - 1;
+        const VX_RECT rect{left, top, left + static_cast<int32_t>(random() % (w + 3)),
+                           top + static_cast<int32_t>(random() % (h + 2))};
+        const int32_t minLen = static_cast<int32_t>(random() % 6);
+        const int32_t maxLen = static_cast<int32_t>(random() % 45);
+        const int32_t whole = (w + 1) * h + 1;
+        // Room for everything, for part of it, or about one row: the first row of a
+        // rectangle at the top may fill it exactly.
+        const uint32_t room = random() % 3;
+        const int32_t capacity = room == 0   ? whole
+                                 : room == 1 ? static_cast<int32_t>(random() % whole)
+                                             : static_cast<int32_t>(random() % (w + h + 3));
+        const std::vector<Bit_Run> plain = PlainRuns(picture, minLen, maxLen, rect, capacity);
+        for (const bool bitByBit : {false, true}) {
+            std::vector<Bit_Run> runs(static_cast<size_t>(capacity) + 1, Bit_Run{-1, -1, 1});
+            int32_t count = capacity;
+            if (bitByBit)
+                ExtractBitRunsBitByBit(minLen, maxLen, rect, runs.data(), &count,
+                                       &engine.settings());
+            else
+                ExtractBitRuns(minLen, maxLen, rect, runs.data(), &count, &engine.settings());
+            ASSERT_EQ(static_cast<size_t>(count), plain.size())
+                << "trial " << trial << (bitByBit ? " bit by bit" : " words");
+            for (int32_t i = 0; i < count; ++i) {
+                ASSERT_TRUE(runs[i].start == plain[i].start && runs[i].length == plain[i].length &&
+                            runs[i].value == plain[i].value)
+                    << "trial " << trial << " record " << i << (bitByBit ? " bit by bit" : "");
+            }
+            ASSERT_EQ(runs[static_cast<size_t>(capacity)].length, -1) << "trial " << trial;
+        }
+        for (const Bit_Run &r : plain)
+            longRunsKept += r.length != 0 && 2 * r.length >= maxLen ? 1 : 0;
+    }
+    EXPECT_GT(longRunsKept, 20);
+}
+
+// The place of the lowest set bit: the compiler's count of trailing zeros and the table
+// agree on every place, with any bits above it.
+TEST(BitRuns, LowestBitPlaceByTableAndByInstructionAgree) {
+    std::mt19937_64 random(9);
+    for (int32_t place = 0; place < 64; ++place) {
+        for (int32_t trial = 0; trial < 20; ++trial) {
+            const uint64_t above = trial == 0 ? 0 : random() << place;
+            const uint64_t word = (uint64_t{1} << place) | above;
+            ASSERT_EQ(bit_runs::LowestBitPlaceByTable(word), place);
+            ASSERT_EQ(bit_runs::LowestBitPlace(word), place);
+        }
+    }
 }
 
 TEST(BitRuns, WordWalkGivesTheRunsOfTheBitByBitWalk) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -176,6 +177,11 @@ void UseFlatGrey(probe::Front_End &front, Image_Size size) {
     return ::testing::AssertionSuccess();
 }
 
+struct Height_Range {
+    int32_t min;
+    int32_t max;
+};
+
 TEST(FrontEndEquivalence, LabellingGivesTheComponentsOfThePlainLabelling) {
     std::mt19937 random(5);
     int32_t compared = 0;
@@ -194,20 +200,33 @@ TEST(FrontEndEquivalence, LabellingGivesTheComponentsOfThePlainLabelling) {
                                           VX_RECT{3, 2, size.width - 5, size.height - 3}};
                 for (const VX_RECT &rect : rects) {
                     for (const int32_t maxLen : {7, 33, 1000}) {
-                        const int32_t minHeight = static_cast<int32_t>(random() % 3);
-                        const int32_t maxHeight = 5 + static_cast<int32_t>(random() % 60);
-                        const std::vector<Edge_Component> plain = PlainLabelling(
-                            minHeight, maxHeight, 1, maxLen, rect, &front.settings());
-                        std::vector<Edge_Component> fast(plain.size() + 10);
-                        int32_t n = static_cast<int32_t>(fast.size());
-                        LabelBitComponents(minHeight, maxHeight, 1, maxLen, rect, fast.data(), &n,
-                                           &front.settings());
-                        SCOPED_TRACE(::testing::Message()
-                                     << size.width << "x" << size.height << " kind " << kind
-                                     << " pass " << int(pass) << " maxLen " << maxLen);
-                        ASSERT_EQ(static_cast<size_t>(n), plain.size());
-                        ASSERT_TRUE(SameComponents(plain, fast, n));
-                        compared += n;
+                        // Random heights, and the locator's in frame and in field mode
+                        // (halved with row step 2), none at all, every one.
+                        const Height_Range heights[] = {{static_cast<int32_t>(random() % 3),
+                                                         5 + static_cast<int32_t>(random() % 60)},
+                                                        {70 / 10, 400 / 3},
+                                                        {70 / 10 / 2, 400 / 3 / 2},
+                                                        {9, 4},
+                                                        {std::numeric_limits<int32_t>::min(),
+                                                         std::numeric_limits<int32_t>::max()}};
+                        for (const Height_Range range : heights) {
+                            for (const int32_t minLen : {1, 2}) {
+                                const std::vector<Edge_Component> plain = PlainLabelling(
+                                    range.min, range.max, minLen, maxLen, rect, &front.settings());
+                                std::vector<Edge_Component> fast(plain.size() + 10);
+                                int32_t n = static_cast<int32_t>(fast.size());
+                                LabelBitComponents(range.min, range.max, minLen, maxLen, rect,
+                                                   fast.data(), &n, &front.settings());
+                                SCOPED_TRACE(::testing::Message()
+                                             << size.width << "x" << size.height << " kind " << kind
+                                             << " pass " << int(pass) << " maxLen " << maxLen
+                                             << " minLen " << minLen << " heights " << range.min
+                                             << ".." << range.max);
+                                ASSERT_EQ(static_cast<size_t>(n), plain.size());
+                                ASSERT_TRUE(SameComponents(plain, fast, n));
+                                compared += n;
+                            }
+                        }
                     }
                 }
             }
