@@ -168,8 +168,12 @@ public:
     // Runs sweeps until one joins nothing or sweepLimit of them joined something, and tells
     // how many joined something; false (nothing changed) when its tables do not fit.
     bool Run(int32_t sweepLimit, int32_t *joinedSweeps) {
+        // Four tables of one entry per candidate.
         const int32_t count = std::max(m_n, 1);
-        m_block = static_cast<int32_t *>(ArenaAllocB(16 * count, m_arena));
+        const int64_t bytes = int64_t{16} * count;
+        if (bytes > ArenaFreeB(m_arena))
+            return false;
+        m_block = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(bytes), m_arena));
         if (m_block == nullptr)
             return false;
         if (!m_ends.Build(m_c, m_n, m_arena)) {
