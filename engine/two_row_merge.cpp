@@ -226,6 +226,7 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
     }
     bool endsMade = false;
     int32_t movedCount = 0;
+    int32_t movedBefore = 0; // how many of them stand before the candidate scanning
     Scan_Streams s;
     for (int32_t i = 0; i + 1 < n; ++i) {
         if (c[i].removed != 0)
@@ -243,7 +244,11 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
             s.fromRows = rows.Next(&s.walk);
         }
         s.tie = firstLeft[nextLower[i + 1]] <= a.left ? nextLower[i + 1] : -1;
-        s.moved = std::upper_bound(moved, moved + movedCount, i);
+        // The replaced candidates after i: those before stay before, as every one replaced
+        // during a scan stands after the candidate scanning.
+        while (movedBefore < movedCount && moved[movedBefore] <= i)
+            ++movedBefore;
+        s.moved = moved + movedBefore;
         s.movedEnd = moved + movedCount;
         Row_Proposal proposal;
         int32_t end = -1; // where the plain scan ends, once asked for
