@@ -382,7 +382,9 @@ TEST(MergeSweepEquivalence, TwoRowMergeOnNoiseImages) {
         int32_t rowStep;
     };
     int32_t made = 0;
-    for (const Case &size : {Case{640, 480, 1}, Case{300, 600, 2}, Case{640, 480, 2}}) {
+    // A narrow strip as well, where many candidates start in one column.
+    for (const Case &size :
+         {Case{640, 480, 1}, Case{300, 600, 2}, Case{640, 480, 2}, Case{120, 1200, 2}}) {
         probe::Front_End front(70, 400);
         ASSERT_TRUE(front.ok());
         front.settings().rowStep = size.rowStep;
