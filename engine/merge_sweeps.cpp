@@ -159,7 +159,8 @@ int32_t FirstJoining(const End_Box_Index &boxes, const Plate_Area *c, int32_t i,
 class Chain_Sweeps {
 public:
     // After a sweep in which fewer than one candidate in this many grew, the few scans done
-    // anew look at one candidate after the other: that costs less than indexing them all.
+    // anew look at one candidate after the other: mostly that costs less than indexing them
+    // all.
     static constexpr int32_t kSparse = 1024;
 
     Chain_Sweeps(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena)
@@ -205,6 +206,7 @@ private:
             m_grownCount > 0 && m_grownBoxes.BuildOf(m_c, m_grown, m_grownCount, m_arena);
         m_allTried = false;
         m_allIndexed = false;
+        m_plainSteps = 0;
         m_nextGrown = 0;
         m_grownTallest = 0;
         for (int32_t g = 0; g < m_grownCount; ++g)
@@ -283,6 +285,7 @@ private:
     bool PlainScanFrom(int32_t i, int32_t from) {
         bool joined = false;
         for (int32_t j = from; j < m_n; ++j) {
+            ++m_plainSteps;
             const Scan_Step step = StepOf(m_c, i, j, m_rule);
             if (step == Scan_Step::kEnd)
                 break;
@@ -314,9 +317,14 @@ private:
     // Whether the index of all candidates is there, built once a sweep where it pays.
     bool AllIndexed() {
         if (!m_allTried) {
+            // Where candidates crowd (a narrow strip), a few scans look at as many as the
+            // index reads: from there on the index pays.
+            const bool sparse =
+                m_grownCount >= 0 && int64_t{m_grownCount} * kSparse < m_n && m_plainSteps < m_n;
+            if (sparse)
+                return false;
             m_allTried = true;
-            const bool sparse = m_grownCount >= 0 && int64_t{m_grownCount} * kSparse < m_n;
-            m_allIndexed = !sparse && m_all.Build(m_c, m_n, m_arena);
+            m_allIndexed = m_all.Build(m_c, m_n, m_arena);
         }
         return m_allIndexed;
     }
@@ -333,6 +341,7 @@ private:
     End_Box_Index m_grownBoxes;
     bool m_allTried = false;
     bool m_allIndexed = false;
+    int64_t m_plainSteps = 0; // candidates looked at one by one in this sweep
     bool m_grownIndexed = false;
     int32_t *m_block = nullptr;
     int32_t *m_first = nullptr;   // per candidate: the first that would join it; m_n: none
