@@ -8,10 +8,13 @@ namespace lpr {
 namespace {
 
 // Calls visit(k, row, polarity) for the top row of each end box of the candidates not
-// removed, in ascending order of k (once where both boxes start in one row).
+// removed among indexes[0 .. count - 1] (all of 0 .. count - 1 without a list), in the
+// list's order (once where both boxes start in one row).
 template <typename Visit>
-void ForEachEndBoxTop(const Plate_Area *candidates, int32_t n, Visit visit) {
-    for (int32_t k = 0; k < n; ++k) {
+void ForEachEndBoxTop(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
+                      Visit visit) {
+    for (int32_t at = 0; at < count; ++at) {
+        const int32_t k = indexes != nullptr ? indexes[at] : at;
         const Plate_Area &c = candidates[k];
         if (c.removed != 0)
             continue;
@@ -24,10 +27,15 @@ void ForEachEndBoxTop(const Plate_Area *candidates, int32_t n, Visit visit) {
 } // namespace
 
 bool End_Box_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena) {
+    return BuildOf(candidates, nullptr, n, arena);
+}
+
+bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
+                            Work_Arena *arena) {
     int32_t rows = 1;
     int64_t entries = 0;
     bool inImage = true;
-    ForEachEndBoxTop(candidates, n, [&](int32_t, int32_t top, uint8_t) {
+    ForEachEndBoxTop(candidates, indexes, count, [&](int32_t, int32_t top, uint8_t) {
         inImage = inImage && top >= 0;
         rows = std::max(rows, top + 1);
         ++entries;
@@ -46,7 +54,7 @@ bool End_Box_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *a
     m_members = m_passed + 2 * rows;
     // Given in ascending index order, so every row's list is sorted.
     OrderByKey(2 * rows, m_rowStart, m_members, [&](auto emit) {
-        ForEachEndBoxTop(candidates, n, [&](int32_t k, int32_t top, uint8_t polarity) {
+        ForEachEndBoxTop(candidates, indexes, count, [&](int32_t k, int32_t top, uint8_t polarity) {
             emit(SideOf(polarity) * rows + top, k);
         });
     });

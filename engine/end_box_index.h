@@ -17,6 +17,9 @@ public:
     // top rows. Its tables come from stack B; returns false (and holds nothing) when they
     // do not fit.
     bool Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena);
+    // The same for the candidates at the given ascending indexes only.
+    bool BuildOf(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
+                 Work_Arena *arena);
     // Gives the tables back to stack B (with everything taken after them).
     void Release(Work_Arena *arena);
 
@@ -49,9 +52,12 @@ public:
             }
         };
         searchRows(spans[0][0], spans[0][1]);
-        // Rows of the second span that the first already covers are not read twice.
-        searchRows(spans[1][0], std::min(spans[1][1], spans[0][0] - 1));
-        searchRows(std::max(spans[1][0], spans[0][1] + 1), spans[1][1]);
+        // Rows of the second span that the first already covers are not read twice (mostly
+        // both end boxes are one).
+        if (spans[1][0] != spans[0][0] || spans[1][1] != spans[0][1]) {
+            searchRows(spans[1][0], std::min(spans[1][1], spans[0][0] - 1));
+            searchRows(std::max(spans[1][0], spans[0][1] + 1), spans[1][1]);
+        }
         return found;
     }
 

@@ -123,84 +123,234 @@ bool BuildBoth(Build_First buildFirst, Build_Second buildSecond, Release_First r
     return false;
 }
 
-// The chain merge's scan for candidates sorted by left edge, looking only at what can
-// change its course. Of the candidates after i, only one that is adjacent to i and joins
-// it changes anything; it must have the same polarity, an end box whose top lies within a
-// quarter of the height of one of i's end boxes from that box's top, and a left edge no
-// further right than the gap allowed to the tallest box. The first such one before the
-// candidate that ends the scan (too far right, height fitting; the scan-end index tells)
-// is joined, i has grown, and the search goes on after it.
-class Chain_Indexes {
+// The first candidate from `from` to `to` that the index lists and that would join i:
+// not removed, adjacent to i and joined by the rule. Only candidates with an end box whose
+// top lies within a quarter of the height of one of i's end boxes from that box's top can
+// be aligned with i. -1 when there is none.
+int32_t FirstJoining(const End_Box_Index &boxes, const Plate_Area *c, int32_t i, int32_t from,
+                     int32_t to, const Chain_Rule &rule) {
+    const Plate_Area &a = c[i];
+    const VX_RECT *own[2] = {&a.leftEndBox, &a.rightEndBox};
+    int32_t spans[2][2];
+    for (int32_t e = 0; e < 2; ++e) {
+        const int32_t quarter = (own[e]->bottom - own[e]->top) / 4;
+        spans[e][0] = own[e]->top - quarter;
+        spans[e][1] = own[e]->top + quarter;
+    }
+    return boxes.FirstAccepted(i + 1, from, to, spans, a.polarity, [&](int32_t j) {
+        bool misfit = false;
+        return c[j].removed == 0 && c[j].polarity == a.polarity &&
+               BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) && rule.Joins(a, c[j]);
+    });
+}
+
+// The chain merge's sweeps for candidates sorted by left edge, which keep their left edges
+// as they grow. Of the later candidates that would join i (not removed, adjacent, joined
+// by the rule), the scan for i joins the first, unless a candidate that ends the scan comes
+// before it; then i has grown and the same goes on after the joined one. A scan that joins
+// nothing remembers that first one (or that there is none).
+//
+// In the next sweep i is the same (only its own scan changes it), and so is every later
+// candidate but the ones that grew in the sweep before (each in its own scan) and the ones
+// removed since. So while the remembered candidate stands, neither removed nor grown, the
+// first that would join i now is the first grown one before it that would, or else the
+// remembered one; whether the scan ends before it is asked only then. The scans of
+// candidates that grew, and of those whose remembered candidate is gone, are done anew.
+class Chain_Sweeps {
 public:
-    // A sweep after one where fewer than one candidate in this many grew scans one
-    // candidate after the other: its few scans cost less than building the indexes.
+    // After a sweep in which fewer than one candidate in this many grew, the few scans done
+    // anew look at one candidate after the other: mostly that costs less than indexing them
+    // all.
     static constexpr int32_t kSparse = 1024;
 
-    // Where a scan that joins nothing ends costs a search of its own.
-    static constexpr bool kEndsFree = false;
+    Chain_Sweeps(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena)
+        : m_c(c), m_n(n), m_rule{rowStep}, m_arena(arena) {}
 
-    bool Build(const Plate_Area *c, int32_t n, Work_Arena *arena) {
-        return BuildBoth([&] { return m_ends.Build(c, n, arena); },
-                         [&] { return m_boxes.Build(c, n, arena); },
-                         [&] { m_ends.Release(arena); });
-    }
-    void Release(Work_Arena *arena) {
-        m_boxes.Release(arena);
-        m_ends.Release(arena);
-    }
-
-    bool Scan(Plate_Area *c, int32_t n, int32_t i, int32_t from, const Chain_Rule &rule,
-              int32_t *end) {
-        const int32_t k = rule.rowStep;
-        Plate_Area &a = c[i];
-        bool joined = false;
-        while (from < n) {
-            const int32_t h = Height(a);
-            const int32_t to =
-                m_ends.FirstLeftBeyond(from, int64_t{a.right} +
-                                                 int64_t{2} * ((h + m_ends.MaxHeight()) / 2) * k) -
-                1;
-            // Where the scan ends is looked up only when it is asked for or decides a join.
-            int32_t stop = -1;
-            if (end != nullptr) {
-                stop = m_ends.FirstEnd(from, h, a.right, k);
-                *end = stop;
-            }
-            const int32_t last = stop < 0 ? to : std::min(to, stop - 1);
-            const int32_t found = last < from ? -1 : FirstJoining(c, i, from, last, rule);
-            if (found < 0 || (stop < 0 && m_ends.EndsBefore(from, found, h, a.right, k)))
-                return joined;
-            JoinInto(c, i, found, rule);
-            m_ends.Remove(found);
-            joined = true;
-            from = found + 1;
+    // Runs sweeps until one joins nothing or sweepLimit of them joined something, and tells
+    // how many joined something; false (nothing changed) when its tables do not fit.
+    bool Run(int32_t sweepLimit, int32_t *joinedSweeps) {
+        // Four tables of one entry per candidate.
+        const int32_t count = std::max(m_n, 1);
+        const int64_t bytes = int64_t{16} * count;
+        if (bytes > ArenaFreeB(m_arena))
+            return false;
+        m_block = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(bytes), m_arena));
+        if (m_block == nullptr)
+            return false;
+        if (!m_ends.Build(m_c, m_n, m_arena)) {
+            ArenaReleaseB(m_block, m_arena);
+            return false;
         }
-        if (end != nullptr)
-            *end = n;
-        return joined;
+        m_first = m_block;
+        m_grewIn = m_first + count;
+        m_grown = m_grewIn + count;
+        m_growing = m_grown + count;
+        std::fill(m_first, m_first + m_n, kScanAnew);
+        std::fill(m_grewIn, m_grewIn + m_n, -1);
+        int32_t joined = 0;
+        while (joined < sweepLimit && Sweep(joined))
+            ++joined;
+        m_ends.Release(m_arena);
+        ArenaReleaseB(m_block, m_arena);
+        *joinedSweeps = joined;
+        return true;
     }
 
 private:
-    int32_t FirstJoining(const Plate_Area *c, int32_t i, int32_t from, int32_t to,
-                         const Chain_Rule &rule) const {
-        const Plate_Area &a = c[i];
-        const VX_RECT *own[2] = {&a.leftEndBox, &a.rightEndBox};
-        int32_t spans[2][2];
-        for (int32_t e = 0; e < 2; ++e) {
-            const int32_t quarter = (own[e]->bottom - own[e]->top) / 4;
-            spans[e][0] = own[e]->top - quarter;
-            spans[e][1] = own[e]->top + quarter;
+    // m_first of a candidate whose scan must be done anew.
+    static constexpr int32_t kScanAnew = -1;
+
+    // Sweep number `sweep` (from 0); returns whether anything grew.
+    bool Sweep(int32_t sweep) {
+        m_grownIndexed =
+            m_grownCount > 0 && m_grownBoxes.BuildOf(m_c, m_grown, m_grownCount, m_arena);
+        m_allTried = false;
+        m_allIndexed = false;
+        m_plainSteps = 0;
+        m_nextGrown = 0;
+        m_grownTallest = 0;
+        for (int32_t g = 0; g < m_grownCount; ++g)
+            m_grownTallest = std::max(m_grownTallest, Height(m_c[m_grown[g]]));
+        int32_t growingCount = 0;
+        for (int32_t i = 0; i < m_n; ++i) {
+            if (m_c[i].removed != 0)
+                continue;
+            if (m_first[i] == kScanAnew ? Scan(i, i + 1) : Resume(i, sweep)) {
+                m_growing[growingCount++] = i;
+                m_grewIn[i] = sweep;
+                m_first[i] = kScanAnew;
+            }
         }
-        return m_boxes.FirstAccepted(i + 1, from, to, spans, a.polarity, [&](int32_t j) {
-            bool misfit = false;
-            return c[j].removed == 0 && c[j].polarity == a.polarity &&
-                   BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) &&
-                   rule.Joins(a, c[j]);
-        });
+        // Given back in the reverse order of taking.
+        if (m_allIndexed)
+            m_all.Release(m_arena);
+        if (m_grownIndexed)
+            m_grownBoxes.Release(m_arena);
+        std::swap(m_grown, m_growing);
+        m_grownCount = growingCount;
+        return growingCount > 0;
     }
 
+    // The scan for i, unchanged since its last scan, which joined nothing.
+    bool Resume(int32_t i, int32_t sweep) {
+        const int32_t remembered = m_first[i];
+        if (!m_grownIndexed || (remembered < m_n && (m_c[remembered].removed != 0 ||
+                                                     m_grewIn[remembered] == sweep - 1)))
+            return Scan(i, i + 1);
+        // Often no candidate that grew stands between i and the remembered one, or within
+        // reach of i.
+        while (m_nextGrown < m_grownCount && m_grown[m_nextGrown] <= i)
+            ++m_nextGrown;
+        int32_t grown = -1;
+        if (m_nextGrown < m_grownCount && m_grown[m_nextGrown] < remembered) {
+            const int32_t to = std::min(LastInReach(i, i + 1, m_grownTallest), remembered - 1);
+            if (m_grown[m_nextGrown] <= to)
+                grown = FirstJoining(m_grownBoxes, m_c, i, i + 1, to, m_rule);
+        }
+        const int32_t found = grown >= 0 ? grown : remembered;
+        if (found >= m_n ||
+            m_ends.EndsBefore(i + 1, found, Height(m_c[i]), m_c[i].right, m_rule.rowStep)) {
+            m_first[i] = found;
+            return false;
+        }
+        JoinPair(i, found);
+        Scan(i, found + 1);
+        return true;
+    }
+
+    // The scan for i from candidate `from` on; returns whether it joined anything.
+    bool Scan(int32_t i, int32_t from) {
+        if (!AllIndexed())
+            return PlainScanFrom(i, from);
+        const Plate_Area &a = m_c[i];
+        bool joined = false;
+        while (from < m_n) {
+            const int32_t to = LastInReach(i, from, m_ends.MaxHeight());
+            const int32_t found = to < from ? -1 : FirstJoining(m_all, m_c, i, from, to, m_rule);
+            if (found < 0)
+                break;
+            if (m_ends.EndsBefore(from, found, Height(a), a.right, m_rule.rowStep)) {
+                m_first[i] = found;
+                return joined;
+            }
+            JoinPair(i, found);
+            joined = true;
+            from = found + 1;
+        }
+        m_first[i] = m_n;
+        return joined;
+    }
+
+    // The scan one candidate after the other; its first joining candidate is not known.
+    bool PlainScanFrom(int32_t i, int32_t from) {
+        bool joined = false;
+        for (int32_t j = from; j < m_n; ++j) {
+            ++m_plainSteps;
+            const Scan_Step step = StepOf(m_c, i, j, m_rule);
+            if (step == Scan_Step::kEnd)
+                break;
+            if (step == Scan_Step::kJoin) {
+                JoinPair(i, j);
+                joined = true;
+            }
+        }
+        m_first[i] = kScanAnew;
+        return joined;
+    }
+
+    // The last candidate from `from` on that may stand close enough right of i: no taller
+    // candidate than the tallest indexed is.
+    // The last candidate from `from` on that may stand close enough right of i, when none
+    // is taller than `tallest`.
+    int32_t LastInReach(int32_t i, int32_t from, int32_t tallest) const {
+        const Plate_Area &a = m_c[i];
+        const int64_t gap = int64_t{2} * ((Height(a) + tallest) / 2) * m_rule.rowStep;
+        return m_ends.FirstLeftBeyond(from, a.right + gap) - 1;
+    }
+
+    void JoinPair(int32_t i, int32_t j) {
+        JoinInto(m_c, i, j, m_rule);
+        m_ends.Remove(j);
+        m_ends.Grow(i, Height(m_c[i]));
+    }
+
+    // Whether the index of all candidates is there, built once a sweep where it pays.
+    bool AllIndexed() {
+        if (!m_allTried) {
+            // Where candidates crowd (a narrow strip), a few scans look at as many as the
+            // index reads: from there on the index pays.
+            const bool sparse =
+                m_grownCount >= 0 && int64_t{m_grownCount} * kSparse < m_n && m_plainSteps < m_n;
+            if (sparse)
+                return false;
+            m_allTried = true;
+            m_allIndexed = m_all.Build(m_c, m_n, m_arena);
+        }
+        return m_allIndexed;
+    }
+
+    Plate_Area *m_c;
+    int32_t m_n;
+    Chain_Rule m_rule;
+    Work_Arena *m_arena;
+    // Heights and left edges of the candidates, kept up to date across the sweeps.
     Scan_End_Index m_ends;
-    End_Box_Index m_boxes;
+    // The end boxes of all candidates, and of the ones that grew in the sweep before, as
+    // they stand at the start of the sweep.
+    End_Box_Index m_all;
+    End_Box_Index m_grownBoxes;
+    bool m_allTried = false;
+    bool m_allIndexed = false;
+    int64_t m_plainSteps = 0; // candidates looked at one by one in this sweep
+    bool m_grownIndexed = false;
+    int32_t *m_block = nullptr;
+    int32_t *m_first = nullptr;   // per candidate: the first that would join it; m_n: none
+    int32_t *m_grewIn = nullptr;  // per candidate: the last sweep in which it grew, or -1
+    int32_t *m_grown = nullptr;   // the candidates that grew in the sweep before, ascending
+    int32_t *m_growing = nullptr; // the ones growing in this sweep
+    int32_t m_grownCount = -1;    // -1 before the first sweep
+    int32_t m_nextGrown = 0;      // the first of them after the candidate scanning
+    int32_t m_grownTallest = 0;   // the greatest height among them
 };
 
 // How many candidates the absorption's scan looks at one by one before it asks the
@@ -216,9 +366,6 @@ class Absorb_Indexes {
 public:
     // As for the chain merge; only chains scan here, far fewer.
     static constexpr int32_t kSparse = 64;
-
-    // Every scan finds where it ends.
-    static constexpr bool kEndsFree = true;
 
     bool Build(const Plate_Area *c, int32_t n, Work_Arena *arena) {
         return BuildBoth([&] { return m_rows.Build(c, n, arena, Absorb_Rule::Joinable); },
@@ -319,9 +466,7 @@ public:
 private:
     bool Sweep() {
         const bool revisit = m_endsKnown;
-        // Where the indexes tell the ends only on request, the first sweep, which joins so
-        // much that the second scans nearly everything anew, does not keep them.
-        const bool keepEnds = m_block != nullptr && (Indexes::kEndsFree || m_grownCount >= 0);
+        const bool keepEnds = m_block != nullptr;
         int32_t growingCount = 0;
         int32_t g = 0;
         for (int32_t i = 0; i < m_n; ++i) {
@@ -424,13 +569,9 @@ private:
     bool m_endsKnown = false;        // whether the sweep before kept the ends
 };
 
-// Sweeps of the rule's kind; with an arena and candidates sorted by left edge through the
-// indexes, else one pair after the other.
-template <typename Rule, typename Indexes>
-int32_t RunSweeps(Plate_Area *c, int32_t n, const Rule &rule, Work_Arena *arena,
-                  int32_t sweepLimit) {
-    if (arena != nullptr && SortedByLeft(c, n))
-        return Revisiting_Sweeps<Rule, Indexes>(c, n, rule, arena).Run(sweepLimit);
+// Sweeps of the rule's kind looking at one pair after the other.
+template <typename Rule>
+int32_t PlainSweeps(Plate_Area *c, int32_t n, const Rule &rule, int32_t sweepLimit) {
     int32_t joinedSweeps = 0;
     for (; joinedSweeps < sweepLimit; ++joinedSweeps) {
         bool joined = false;
@@ -448,8 +589,11 @@ int32_t RunSweeps(Plate_Area *c, int32_t n, const Rule &rule, Work_Arena *arena,
 
 int32_t ChainMerge(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena,
                    int32_t sweepLimit) {
-    return RunSweeps<Chain_Rule, Chain_Indexes>(candidates, n, Chain_Rule{rowStep}, arena,
-                                                sweepLimit);
+    int32_t joinedSweeps = 0;
+    if (arena != nullptr && SortedByLeft(candidates, n) &&
+        Chain_Sweeps(candidates, n, rowStep, arena).Run(sweepLimit, &joinedSweeps))
+        return joinedSweeps;
+    return PlainSweeps(candidates, n, Chain_Rule{rowStep}, sweepLimit);
 }
 
 bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena) {
@@ -458,8 +602,11 @@ bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Ar
 
 int32_t AbsorbBackground(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena,
                          int32_t sweepLimit) {
-    return RunSweeps<Absorb_Rule, Absorb_Indexes>(candidates, n, Absorb_Rule{rowStep}, arena,
-                                                  sweepLimit);
+    if (arena != nullptr && SortedByLeft(candidates, n))
+        return Revisiting_Sweeps<Absorb_Rule, Absorb_Indexes>(candidates, n, Absorb_Rule{rowStep},
+                                                              arena)
+            .Run(sweepLimit);
+    return PlainSweeps(candidates, n, Absorb_Rule{rowStep}, sweepLimit);
 }
 
 bool AbsorbBackgroundSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena) {

@@ -23,44 +23,32 @@ void BandsOf(int32_t top, int32_t bottom, int32_t shift, int32_t bands, int32_t 
 
 bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena,
                               bool (*takesPart)(const Plate_Area &)) {
-    const auto indexed = [takesPart](const Plate_Area &c) {
-        return c.removed == 0 && c.bottom >= c.top && (takesPart == nullptr || takesPart(c));
-    };
+    // The rows of every candidate first (their block first in stack B, so that releasing it
+    // gives back the lists too), and the lowest row of those taking part.
+    const int64_t rowBytes = int64_t{8} * std::max(n, 1);
+    if (rowBytes > std::numeric_limits<int32_t>::max())
+        return false;
+    m_block = ArenaAllocB(static_cast<int32_t>(rowBytes), arena);
+    if (m_block == nullptr)
+        return false;
+    m_rows = static_cast<Rows *>(m_block);
     int32_t lowest = 0;
     for (int32_t k = 0; k < n; ++k) {
-        if (indexed(candidates[k]))
-            lowest = std::max(lowest, candidates[k].bottom);
+        const Plate_Area &c = candidates[k];
+        // A candidate whose bottom lies above its top meets no rows and joins nothing.
+        const bool indexed =
+            c.removed == 0 && c.bottom >= c.top && (takesPart == nullptr || takesPart(c));
+        m_rows[k] = Rows{indexed ? c.top : kNoRows, c.bottom};
+        if (indexed)
+            lowest = std::max(lowest, c.bottom);
     }
     // Bands of 16 rows, or taller where the image has more than 4096 rows.
     m_bandShift = 4;
     while ((lowest >> m_bandShift) + 1 > kMaxBands)
         ++m_bandShift;
     m_bands = (lowest >> m_bandShift) + 1;
-    int64_t members = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        const Plate_Area &c = candidates[k];
-        if (indexed(c))
-            members += (c.bottom >> m_bandShift) - (std::max(c.top, 0) >> m_bandShift) + 1;
-    }
-    // Bounded by 30,000 components over at most 256 bands, far inside 32 bits; checked
-    // all the same.
-    const int64_t bytes = int64_t{8} * n + int64_t{4} * (m_bands + 1) + 4 * members;
-    if (bytes > std::numeric_limits<int32_t>::max())
-        return false;
-    m_block = ArenaAllocB(static_cast<int32_t>(bytes), arena);
-    if (m_block == nullptr)
-        return false;
-    m_rows = static_cast<Rows *>(m_block);
-    m_bandStart = reinterpret_cast<int32_t *>(m_rows + n);
-    m_members = m_bandStart + m_bands + 1;
-
-    for (int32_t k = 0; k < n; ++k) {
-        const Plate_Area &c = candidates[k];
-        // A candidate whose bottom lies above its top meets no rows and joins nothing.
-        m_rows[k] = Rows{indexed(c) ? c.top : kNoRows, c.bottom};
-    }
-    // Given in ascending index order, so every band's list is sorted.
-    OrderByKey(m_bands, m_bandStart, m_members, [this, n](auto emit) {
+    // Every candidate is listed in the bands it reaches (see BandsOf).
+    const auto forEachBandEntry = [this, n](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
             if (m_rows[k].top == kNoRows)
                 continue;
@@ -69,7 +57,24 @@ bool Row_Overlap_Index::Build(const Plate_Area *candidates, int32_t n, Work_Aren
             for (int32_t band = first; band <= last; ++band)
                 emit(band, k);
         }
-    });
+    };
+    int64_t members = 0;
+    forEachBandEntry([&members](int32_t, int32_t) { ++members; });
+    // Bounded by 30,000 components over at most 256 bands, far inside 32 bits; checked
+    // all the same.
+    const int64_t listBytes = int64_t{4} * (m_bands + 1) + 4 * members;
+    if (listBytes > std::numeric_limits<int32_t>::max() - rowBytes) {
+        Release(arena);
+        return false;
+    }
+    m_bandStart = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(listBytes), arena));
+    if (m_bandStart == nullptr) {
+        Release(arena);
+        return false;
+    }
+    m_members = m_bandStart + m_bands + 1;
+    // Given in ascending index order, so every band's list is sorted.
+    OrderByKey(m_bands, m_bandStart, m_members, forEachBandEntry);
     return true;
 }
 

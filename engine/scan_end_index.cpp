@@ -94,6 +94,17 @@ void Scan_End_Index::Remove(int32_t j) {
     m_height[j] = -1;
 }
 
+void Scan_End_Index::Grow(int32_t j, int32_t height) {
+    if (height < 0)
+        return; // a negative height counts as none, as when built
+    m_height[j] = height;
+    const uint64_t bit = uint64_t{1} << ClassOf(height);
+    m_blockClasses[j >> kBlockShift] |= bit;
+    m_groupClasses[j >> (2 * kBlockShift)] |= bit;
+    m_allClasses |= bit;
+    m_maxHeight = std::max(m_maxHeight, height);
+}
+
 int32_t Scan_End_Index::FirstLeftBeyond(int32_t from, int64_t x) const {
     if (x < m_leastLeft)
         return from;

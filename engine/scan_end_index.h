@@ -28,6 +28,8 @@ public:
 
     // Candidate j no longer takes part.
     void Remove(int32_t j);
+    // Candidate j, not removed, has grown to the given height.
+    void Grow(int32_t j, int32_t height);
 
     // The least index >= from whose left edge lies right of x.
     int32_t FirstLeftBeyond(int32_t from, int64_t x) const;

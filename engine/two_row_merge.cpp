@@ -151,10 +151,29 @@ struct Scan_Streams {
     const int32_t *movedEnd;
 };
 
+// The first lower row from candidate `from` on that starts where candidate a starts and
+// may be the lower row under a; -1 when there is none. As the lower row it starts below a's
+// top, and two rows span at most their heights and half the lower height: so it starts at
+// most half as far again as a's height below a's top. (Where a is the lower row, the row
+// index finds the other.) nextLower and firstLeft are those of IndexedTwoRowMerge.
+int32_t NextTie(const Plate_Area *c, const int32_t *nextLower, const int32_t *firstLeft,
+                const Plate_Area &a, int32_t from) {
+    const int32_t h = Height(a);
+    if (h < 0)
+        return -1; // fits no other row
+    const int64_t lowestTop = int64_t{a.top} + h + h / 2;
+    for (int32_t j = nextLower[from]; firstLeft[j] <= a.left; j = nextLower[j + 1]) {
+        if (c[j].top > a.top && c[j].top <= lowestTop)
+            return j;
+    }
+    return -1;
+}
+
 // The next candidate of the streams, in ascending order (one in several streams once);
 // -1 when there is none. nextLower and firstLeft are those of IndexedTwoRowMerge.
 int32_t NextOfStreams(const Row_Overlap_Index &rows, const int32_t *nextLower,
-                      const int32_t *firstLeft, int32_t left, Scan_Streams *s) {
+                      const int32_t *firstLeft, const Plate_Area *c, const Plate_Area &a,
+                      Scan_Streams *s) {
     const int32_t fromMoved = s->moved < s->movedEnd ? *s->moved : -1;
     int32_t best = s->fromRows;
     for (const int32_t j : {s->tie, fromMoved}) {
@@ -165,10 +184,8 @@ int32_t NextOfStreams(const Row_Overlap_Index &rows, const int32_t *nextLower,
         return -1;
     if (best == s->fromRows)
         s->fromRows = s->walking ? rows.Next(&s->walk) : -1;
-    if (best == s->tie) {
-        const int32_t next = nextLower[s->tie + 1];
-        s->tie = firstLeft[next] <= left ? next : -1;
-    }
+    if (best == s->tie)
+        s->tie = NextTie(c, nextLower, firstLeft, a, s->tie + 1);
     if (best == fromMoved)
         ++s->moved;
     return best;
@@ -226,6 +243,7 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
     }
     bool endsMade = false;
     int32_t movedCount = 0;
+    int32_t movedBefore = 0; // how many of them stand before the candidate scanning
     Scan_Streams s;
     for (int32_t i = 0; i + 1 < n; ++i) {
         if (c[i].removed != 0)
@@ -242,12 +260,16 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
             rows.StartWalk(i + 1, last, a.top - std::max(h / 2, 1), a.top - 1, &s.walk);
             s.fromRows = rows.Next(&s.walk);
         }
-        s.tie = firstLeft[nextLower[i + 1]] <= a.left ? nextLower[i + 1] : -1;
-        s.moved = std::upper_bound(moved, moved + movedCount, i);
+        s.tie = NextTie(c, nextLower, firstLeft, a, i + 1);
+        // The replaced candidates after i: those before stay before, as every one replaced
+        // during a scan stands after the candidate scanning.
+        while (movedBefore < movedCount && moved[movedBefore] <= i)
+            ++movedBefore;
+        s.moved = moved + movedBefore;
         s.movedEnd = moved + movedCount;
         Row_Proposal proposal;
         int32_t end = -1; // where the plain scan ends, once asked for
-        for (int32_t j; (j = NextOfStreams(rows, nextLower, firstLeft, a.left, &s)) >= 0;) {
+        for (int32_t j; (j = NextOfStreams(rows, nextLower, firstLeft, c, a, &s)) >= 0;) {
             if (c[j].removed != 0 || !StackedRows(a, c[j]) || !RowsFit(a, c[j]))
                 continue;
             if (!endsMade) {

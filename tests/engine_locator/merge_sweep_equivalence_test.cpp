@@ -227,6 +227,49 @@ TEST(MergeSweepEquivalence, RandomLayoutsOfBoxes) {
     }
 }
 
+// Dense lines of boxes of like heights, as characters stand, in three greys: chains grow
+// over several sweeps, so that scans are taken up again with the candidate they remembered
+// grown or removed since, and with grown candidates before it.
+TEST(MergeSweepEquivalence, DenseLinesOfLikeBoxes) {
+    std::mt19937 random(20261215);
+    // Greys 25 apart are close, 50 apart not: a chain's mean colour moves as it grows, so
+    // that a candidate that would have joined it may no longer, and the other way round.
+    const uint8_t shades[3] = {200, 225, 250};
+    int32_t manySweeps = 0;
+    for (int32_t trial = 0; trial < 800; ++trial) {
+        const int32_t rowStep = trial % 2 == 0 ? 1 : 2;
+        std::vector<Plate_Area> c;
+        const int32_t lines = 1 + static_cast<int32_t>(random() % 8);
+        const int32_t spread = 2 + static_cast<int32_t>(random() % 4);
+        for (int32_t line = 0; line < lines; ++line) {
+            const int32_t top = static_cast<int32_t>(random() % 60);
+            const int32_t h = 4 + static_cast<int32_t>(random() % 20);
+            for (int32_t left = static_cast<int32_t>(random() % 20); left < 200;
+                 left += 1 + static_cast<int32_t>(random() % (spread * h))) {
+                const int32_t t = top + static_cast<int32_t>(random() % 5) - 2;
+                const int32_t bh = h + static_cast<int32_t>(random() % 7) - 3;
+                const int32_t w = 1 + static_cast<int32_t>(random() % 8);
+                Plate_Area a =
+                    CandidateFromBox(VX_RECT{left, t, left + w, t + bh},
+                                     random() % 4 == 0 ? kPolarityDark : kPolarityBright);
+                std::fill(a.colour1, a.colour1 + 3, shades[random() % 3]);
+                c.push_back(a);
+            }
+        }
+        SCOPED_TRACE(trial);
+        std::vector<Plate_Area> plain = c;
+        std::sort(plain.begin(), plain.end(), CompareCandidateLeft);
+        int32_t sweeps = 0;
+        while (PlainChain(plain, rowStep))
+            ++sweeps;
+        manySweeps += sweeps > 2 ? 1 : 0;
+        ExpectSameSweeps(c, rowStep, 35 * rowStep);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(manySweeps, 15) << "enough layouts take more than two sweeps that join";
+}
+
 // Tall boxes of a few colours whose chains grow over several sweeps, so that a grown
 // candidate comes to end a scan nearer than before and a later one then comes to join the
 // scanning candidate beyond that new end: the sweeps must not take the scan up there.
@@ -318,9 +361,9 @@ TEST(MergeSweepEquivalence, ComponentsOfNoiseImagesInTightArenas) {
     }
     ASSERT_GT(c.size(), 1000u);
     const int32_t n = static_cast<int32_t>(c.size());
-    // Nothing at all; the indexes but not what is kept between sweeps; that but no index;
-    // both.
-    for (const int32_t bytes : {0, 20 * n, 40 * n, 48 * n}) {
+    // From nothing at all up to room for everything, through room for what is kept
+    // between sweeps but not for every index.
+    for (const int32_t bytes : {0, 18 * n, 20 * n, 26 * n, 30 * n, 34 * n, 40 * n, 48 * n}) {
         SCOPED_TRACE(::testing::Message() << "stack B of " << bytes << " bytes");
         ExpectSameSweeps(c, 2, 70, bytes);
         if (HasFatalFailure())
@@ -339,7 +382,9 @@ TEST(MergeSweepEquivalence, TwoRowMergeOnNoiseImages) {
         int32_t rowStep;
     };
     int32_t made = 0;
-    for (const Case &size : {Case{640, 480, 1}, Case{300, 600, 2}, Case{640, 480, 2}}) {
+    // A narrow strip as well, where many candidates start in one column.
+    for (const Case &size :
+         {Case{640, 480, 1}, Case{300, 600, 2}, Case{640, 480, 2}, Case{120, 1200, 2}}) {
         probe::Front_End front(70, 400);
         ASSERT_TRUE(front.ok());
         front.settings().rowStep = size.rowStep;

@@ -74,5 +74,38 @@ TEST(RowOverlapIndex, WalksGiveTheCandidatesWhoseRowsMeetTheSpan) {
     EXPECT_GT(found, 1000);
 }
 
+// Candidates whose rows lie wholly above the image (the walks' spans may reach there) are
+// listed in the first band, as the walks expect them; the lists take room for them and
+// write nothing past the room they take from stack B.
+TEST(RowOverlapIndex, RowsAboveTheImageStayInsideTheIndex) {
+    probe::Front_End front(70, 400);
+    ASSERT_TRUE(front.ok());
+    Work_Arena *arena = &front.settings().arena;
+    // More candidates than a walk looks at one by one: the walk goes by bands.
+    std::vector<Plate_Area> c(2 * Row_Overlap_Index::kDirectWalk);
+    for (size_t k = 0; k < c.size(); ++k) {
+        c[k].top = k % 2 == 0 ? -9 - static_cast<int32_t>(k) : static_cast<int32_t>(k);
+        c[k].bottom = k % 2 == 0 ? -2 : 20 + static_cast<int32_t>(k);
+    }
+    const int32_t n = static_cast<int32_t>(c.size());
+    uint8_t *freeStart = arena->topB;
+    std::fill(freeStart, arena->endB, uint8_t{0xA5});
+    Row_Overlap_Index rows;
+    ASSERT_TRUE(rows.Build(c.data(), n, arena));
+    EXPECT_TRUE(std::all_of(arena->topB, arena->endB, [](uint8_t b) { return b == 0xA5; }))
+        << "written past the index's room";
+    Row_Overlap_Index::Walk walk;
+    rows.StartWalk(0, n - 1, -20, 0, &walk);
+    std::vector<int32_t> walked;
+    for (int32_t k; (k = rows.Next(&walk)) >= 0;)
+        walked.push_back(k);
+    std::vector<int32_t> above;
+    for (int32_t k = 0; k < n; k += 2)
+        above.push_back(k);
+    EXPECT_EQ(walked, above);
+    rows.Release(arena);
+    EXPECT_EQ(arena->topB, freeStart);
+}
+
 } // namespace
 } // namespace lpr

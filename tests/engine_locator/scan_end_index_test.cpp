@@ -2,7 +2,8 @@
 // candidates sorted by left edge (heights from upside down to far taller than the 63 the
 // index tells apart, some removed before and after it is built), the first candidate from
 // a given index on that ends a scan is the one a look at every candidate in turn finds,
-// in both row steps, also when only asked whether it comes before a given place.
+// in both row steps, also when only asked whether it comes before a given place, and also
+// after candidates grew taller (or from upside down to upright) once it was built.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +66,14 @@ TEST(ScanEndIndex, FirstEndIsTheFirstCandidateThatEndsTheScan) {
                 const int32_t j = static_cast<int32_t>(random() % n);
                 ends.Remove(j);
                 gone[j] = true;
+            }
+            // A candidate grows downwards, its left edge kept, as a merge grows it.
+            const int32_t grower = static_cast<int32_t>(random() % n);
+            if (random() % 3 == 0 && c[grower].removed == 0 && !gone[grower]) {
+                Plate_Area &a = c[grower];
+                a.bottom = std::max(a.bottom, a.top + static_cast<int32_t>(random() % 120));
+                ends.Grow(grower, a.bottom - a.top);
+                EXPECT_GE(ends.MaxHeight(), a.bottom - a.top);
             }
             const int32_t k = 1 + static_cast<int32_t>(random() % 2);
             const int32_t from = static_cast<int32_t>(random() % (n + 1));
