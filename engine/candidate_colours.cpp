@@ -165,14 +165,19 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
 }
 
 // A candidate whose rows the sweep is in: where its first and last column's prefixes of
-// the pixels it sums stand in a row's prefixes, the row below its last, and its sums so far
-// (kept here, beside those of the other candidates the row serves, rather than per
-// candidate): its own lane's, and with both measured the other lane's too.
+// the pixels it sums stand in a row's prefixes, the row below its last inside the image, and
+// its sums so far (kept here, beside those of the other candidates the row serves, rather
+// than per candidate): its own lane's, and with both measured the other lane's too. A
+// candidate of at most kMaxRunColumns columns first adds its rows' runs up packed, as
+// they come, over as many rows as keep every lane exact, then moves them into its sums.
 template <int32_t kSides> struct Active_Candidate {
     int32_t left;
     int32_t right;
     int32_t bottom;
     int32_t index;
+    int32_t rowsLeft;    // rows until the packed sums are moved
+    int32_t rowsPerMove; // rows of its runs that one packed sum holds
+    uint64_t packed[kSides];
     Candidate_Sums sums[kSides];
 };
 
@@ -289,7 +294,9 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
             sums[kSides * e.index + side] = e.sums[side];
         CoverGroups(cover, firstGroup, e.left / 2 + x0, e.right / 2 + x0, -1);
     };
-    int32_t activeCount = 0;
+    // The candidates of few columns from the front of the list, the wide ones from its back.
+    int32_t narrowCount = 0;
+    int32_t wideStart = chosen;
     int32_t next = 0;
     for (int32_t y = y0; y < y1; ++y) {
         // The candidates whose first row is y (or above the rows measured).
@@ -299,35 +306,60 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
             const Plate_Area &c = candidates[k];
             const int32_t left = std::max(c.left, 0);
             const int32_t right = std::min(c.right, p.greyWidth);
-            if (left >= right || c.bottom <= y)
+            const int32_t bottom = std::min(c.bottom, p.greyHeight);
+            if (left >= right || bottom <= y)
                 continue;
             const int32_t clear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
-            active[activeCount++] =
-                Active{2 * (left - x0) + clear, 2 * (right - x0) + clear, c.bottom, k, {}};
+            Active e{2 * (left - x0) + clear, 2 * (right - x0) + clear, bottom, k, 0, 0, {}, {}};
+            if (right - left <= kMaxRunColumns) {
+                e.rowsPerMove = kMaxRunColumns / (right - left);
+                e.rowsLeft = std::min(e.rowsPerMove, bottom - y);
+                active[narrowCount++] = e;
+            } else {
+                active[--wideStart] = e;
+            }
             CoverGroups(cover, firstGroup, left, right, 1);
         }
-        if (activeCount == 0)
+        if (narrowCount == 0 && wideStart == chosen)
             continue;
         FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, cover, prefix);
         // Each candidate takes this row's sums; those whose rows end here leave. The other
         // side's places are the next or the previous one of each column.
         int32_t a = 0;
-        while (a < activeCount) {
+        while (a < narrowCount) {
+            Active &e = active[a];
+            e.packed[0] += prefix[e.right] - prefix[e.left];
+            if (kSides == 2)
+                e.packed[kSides - 1] += prefix[e.right ^ 1] - prefix[e.left ^ 1];
+            if (--e.rowsLeft != 0) {
+                ++a;
+                continue;
+            }
+            for (int32_t side = 0; side < kSides; ++side) {
+                AddRun(e.packed[side], e.sums[side]);
+                e.packed[side] = 0;
+            }
+            if (y + 1 < e.bottom) {
+                e.rowsLeft = std::min(e.rowsPerMove, e.bottom - y - 1);
+                ++a;
+            } else {
+                leave(e);
+                active[a] = active[--narrowCount];
+            }
+        }
+        a = wideStart;
+        while (a < chosen) {
             Active &e = active[a];
             AddRow(prefix, e.left, e.right, e.sums[0]);
             if (kSides == 2)
                 AddRow(prefix, e.left ^ 1, e.right ^ 1, e.sums[kSides - 1]);
             if (y + 1 >= e.bottom) {
                 leave(e);
-                active[a] = active[--activeCount];
-            } else {
-                ++a;
+                active[a] = active[wideStart++];
             }
+            ++a;
         }
     }
-    // Those whose rows reach below the image.
-    for (int32_t a = 0; a < activeCount; ++a)
-        leave(active[a]);
 
     for (int32_t k = 0; k < n; ++k) {
         if (!Selected(selected, k))

@@ -379,8 +379,9 @@ TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
 }
 
 // Wide candidates over bright pictures: a row's sums over many columns of samples near 255
-// stay exact, also over more columns than one packed sum holds, over source rows stored
-// bottom-up and at half size.
+// stay exact, also over more columns than one packed sum holds, and narrow ones over more
+// rows than one packed sum of their runs holds; over source rows stored bottom-up and at
+// half size.
 TEST(FrontEndEquivalence, ManyCandidateColoursOfWideBrightRuns) {
     std::mt19937 random(29);
     const int32_t width = 1400;
@@ -413,6 +414,18 @@ TEST(FrontEndEquivalence, ManyCandidateColoursOfWideBrightRuns) {
                             c.push_back(
                                 CandidateFromBox(VX_RECT{left, top, left + w, top + h},
                                                  k % 2 == 0 ? kPolarityBright : kPolarityDark));
+                        }
+                    }
+                    // Narrow ones over the bright rows, as many as one packed sum of their
+                    // runs holds, one row more, and twice as many and one more.
+                    for (const int32_t w : {16, 43, 86, 128, 129}) {
+                        const int32_t rowsHeld = 257 / w;
+                        for (const int32_t h : {rowsHeld, rowsHeld + 1, 2 * rowsHeld + 1}) {
+                            const int32_t left = static_cast<int32_t>(random() % 40) - 10;
+                            const int32_t top = static_cast<int32_t>(random() % 3);
+                            for (const uint8_t polarity : {kPolarityBright, kPolarityDark})
+                                c.push_back(CandidateFromBox(VX_RECT{left, top, left + w, top + h},
+                                                             polarity));
                         }
                     }
                     // Rows one high on the first and last row of the image, alone measured one
