@@ -326,52 +326,56 @@ void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
 
 // Every candidate measured on its own, and all of them at once, agree to the byte: for
 // both polarities, own and other pixels, rectangles reaching out of the image or empty,
-// in every pixel layout and at half size.
+// in every pixel layout and at half size; over a width of whole bytes of bits, the last
+// column of the last row too (the pixels end there, read by the sanitizers).
 TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
     std::mt19937 random(9);
-    const int32_t width = 180;
     const int32_t height = 120;
-    for (const uint8_t layout : {kPixelLayoutRGB, kPixelLayoutBGR, kPixelLayoutYUV}) {
-        for (const int32_t scale : {1, 2}) {
-            probe::Front_End front(70, 400, layout);
-            ASSERT_TRUE(front.ok());
-            // Packed pixels, or a planar image with room for its two chroma planes.
-            std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-            for (uint8_t &byte : pixels)
-                byte = static_cast<uint8_t>(random());
-            front.MakeGrey(pixels.data(), width, height, scale);
-            front.BuildEdges(probe::WholeImage(front.greyWidth(), front.greyHeight()));
-            const int32_t gw = front.greyWidth();
-            const int32_t gh = front.greyHeight();
-            for (uint8_t pass = 0; pass < 2; ++pass) {
-                front.pipeline().pass = pass;
-                // Candidates from anywhere, or all right of a column inside a byte of bits,
-                // so that the measured columns start and end inside one.
-                const int32_t leftmost = pass == 0 ? -10 : 13;
-                std::vector<Plate_Area> c;
-                for (int32_t k = 0; k < 300; ++k) {
-                    const int32_t left =
-                        leftmost + static_cast<int32_t>(random() % (gw + 10 - leftmost));
-                    const int32_t top = static_cast<int32_t>(random() % (gh + 20)) - 10;
-                    const int32_t w = static_cast<int32_t>(random() % 50) - 3;
-                    const int32_t h = static_cast<int32_t>(random() % 30) - 3;
-                    c.push_back(
-                        CandidateFromBox(VX_RECT{left, top, left + w, top + h},
-                                         random() % 2 == 0 ? kPolarityBright : kPolarityDark));
-                }
-                SCOPED_TRACE(::testing::Message() << "layout " << int(layout) << " scale " << scale
-                                                  << " pass " << int(pass));
-                // Most of them (measured in one sweep over their rows), or a few far apart
-                // (measured one by one).
-                for (const uint32_t oneIn : {3u, 40u}) {
-                    std::vector<uint8_t> selected(c.size());
-                    for (uint8_t &s : selected) {
-                        const bool drawn = random() % oneIn == 0;
-                        s = (oneIn == 3 ? !drawn : drawn) ? 1 : 0;
+    for (const int32_t width : {180, 176}) {
+        for (const uint8_t layout : {kPixelLayoutRGB, kPixelLayoutBGR, kPixelLayoutYUV}) {
+            for (const int32_t scale : {1, 2}) {
+                probe::Front_End front(70, 400, layout);
+                ASSERT_TRUE(front.ok());
+                // Packed pixels, or a planar image with room for its two chroma planes.
+                std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+                for (uint8_t &byte : pixels)
+                    byte = static_cast<uint8_t>(random());
+                front.MakeGrey(pixels.data(), width, height, scale);
+                front.BuildEdges(probe::WholeImage(front.greyWidth(), front.greyHeight()));
+                const int32_t gw = front.greyWidth();
+                const int32_t gh = front.greyHeight();
+                for (uint8_t pass = 0; pass < 2; ++pass) {
+                    front.pipeline().pass = pass;
+                    // Candidates from anywhere, or all right of a column inside a byte of bits,
+                    // so that the measured columns start and end inside one.
+                    const int32_t leftmost = pass == 0 ? -10 : 13;
+                    std::vector<Plate_Area> c;
+                    for (int32_t k = 0; k < 300; ++k) {
+                        const int32_t left =
+                            leftmost + static_cast<int32_t>(random() % (gw + 10 - leftmost));
+                        const int32_t top = static_cast<int32_t>(random() % (gh + 20)) - 10;
+                        const int32_t w = static_cast<int32_t>(random() % 50) - 3;
+                        const int32_t h = static_cast<int32_t>(random() % 30) - 3;
+                        c.push_back(
+                            CandidateFromBox(VX_RECT{left, top, left + w, top + h},
+                                             random() % 2 == 0 ? kPolarityBright : kPolarityDark));
                     }
-                    ExpectManyColoursEachOwn(c, selected, front);
-                    if (HasFailure())
-                        return;
+                    c.push_back(CandidateFromBox(VX_RECT{gw - 20, gh - 3, gw, gh}, kPolarityDark));
+                    SCOPED_TRACE(::testing::Message()
+                                 << "width " << width << " layout " << int(layout) << " scale "
+                                 << scale << " pass " << int(pass));
+                    // Most of them (measured in one sweep over their rows), or a few far apart
+                    // (measured one by one).
+                    for (const uint32_t oneIn : {3u, 40u}) {
+                        std::vector<uint8_t> selected(c.size());
+                        for (uint8_t &s : selected) {
+                            const bool drawn = random() % oneIn == 0;
+                            s = (oneIn == 3 ? !drawn : drawn) ? 1 : 0;
+                        }
+                        ExpectManyColoursEachOwn(c, selected, front);
+                        if (HasFailure())
+                            return;
+                    }
                 }
             }
         }
