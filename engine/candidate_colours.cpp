@@ -1,7 +1,6 @@
 #include "engine/candidate_colours.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/colour_analysis.h"
 #include "engine/order_by_key.h"
@@ -127,11 +126,16 @@ void SumColumns(const Row_Source &from, int32_t xa, int32_t xb, Row_Prefix &row)
         // Whole bytes of bits are taken eight pixels at a time, their masks from the table,
         // each pixel's samples read as one word with the byte after them.
         const int32_t wordEnd = std::min(xb, from.lastWordColumn + 1);
-        for (; x + 8 <= wordEnd; x += 8) {
-            const uint64_t *masks = kBitMasks.masks[from.bitRow[x >> 3]];
-            for (int32_t k = 0; k < 8; ++k)
-                add(PackFromWord(px + k * step), masks[k]);
-            px += 8 * step;
+        if (x < wordEnd) {
+            const uint8_t *bitByte = from.bitRow + (x >> 3);
+            const uint8_t *bitEnd = bitByte + (wordEnd - x) / 8;
+            for (; bitByte < bitEnd; ++bitByte) {
+                const uint64_t *masks = kBitMasks.masks[*bitByte];
+                for (int32_t k = 0; k < 8; ++k)
+                    add(PackFromWord(px + k * step), masks[k]);
+                px += 8 * step;
+            }
+            x += 8 * static_cast<int32_t>(bitEnd - (from.bitRow + (x >> 3)));
         }
         for (; x < xb;)
             pixel();
@@ -144,9 +148,10 @@ void SumColumns(const Row_Source &from, int32_t xa, int32_t xb, Row_Prefix &row)
 constexpr int32_t kGroupShift = 3;
 
 // The prefixes of row y over columns x0 .. x1 - 1, computed only in the groups that some
-// candidate covers (cover[g] > 0 for group g counted from x0's group). A candidate covers
-// whole runs of columns, so every prefix it reads lies at the start of a covered stretch
-// or inside one: the sums stand still over the groups passed over.
+// candidate covers (cover[g] > 0 for group g counted from x0's group; after the last group
+// one covered and then one not, where each scan stops). A candidate covers whole runs of
+// columns, so every prefix it reads lies at the start of a covered stretch or inside one:
+// the sums stand still over the groups passed over.
 void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
                  int32_t x1, const int32_t *cover, uint64_t *prefix) {
     // A source pixel follows the first of the last column's word.
@@ -158,12 +163,12 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     const int32_t groups = ((x1 - 1) >> kGroupShift) - firstGroup + 1;
     int32_t g = 0;
     while (g < groups) {
-        while (g < groups && cover[g] == 0)
+        while (cover[g] == 0)
             ++g;
-        if (g == groups)
+        if (g >= groups)
             return;
         const int32_t start = g;
-        while (g < groups && cover[g] != 0)
+        while (cover[g] != 0)
             ++g;
         const int32_t xa = std::max(x0, (firstGroup + start) << kGroupShift);
         const int32_t xb = std::min(x1, (firstGroup + g) << kGroupShift);
@@ -259,13 +264,13 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     const int32_t firstGroup = x0 >> kGroupShift;
     const int32_t groups = columns > 0 ? ((x1 - 1) >> kGroupShift) - firstGroup + 1 : 0;
 
-    // Work memory: the row sums, the candidates' sums, the groups' cover, and the
-    // candidates ordered by their first row (a counting sort over the rows).
+    // Work memory: the row sums, the candidates' sums, the groups' cover (and two after
+    // them), and the candidates ordered by their first row (a counting sort over the rows).
     using Active = Active_Candidate<kSides>;
     const int64_t rowSumBytes = int64_t{16} * (columns + 1);
     const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * kSides * n +
                              int64_t{static_cast<int32_t>(sizeof(Active))} * chosen;
-    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2 + groups);
+    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2 + groups + 2);
     const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
     void *block =
         bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
@@ -287,13 +292,14 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     }
     // The records of 8-byte words first.
     auto *sums = static_cast<Candidate_Sums *>(block);
-    std::memset(sums, 0, sizeof(Candidate_Sums) * kSides * static_cast<size_t>(n));
     auto *active = reinterpret_cast<Active *>(sums + kSides * n);
     auto *prefix = reinterpret_cast<uint64_t *>(active + chosen);
     auto *firstOfRow = reinterpret_cast<int32_t *>(prefix + 2 * (columns + 1));
     int32_t *byTop = firstOfRow + rows + 2;
     int32_t *cover = byTop + chosen;
     std::fill(cover, cover + groups, 0);
+    cover[groups] = 1;
+    cover[groups + 1] = 0;
 
     OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
@@ -319,6 +325,7 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
         for (; next < firstOfRow[y - y0 + 1]; ++next) {
             // A candidate without columns or rows in the image takes nothing from any row.
             const int32_t k = byTop[next];
+            std::fill(sums + kSides * k, sums + kSides * (k + 1), Candidate_Sums{0, 0});
             const Plate_Area &c = candidates[k];
             const int32_t left = std::max(c.left, 0);
             const int32_t right = std::min(c.right, p.greyWidth);
@@ -379,6 +386,11 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
             ++a;
         }
     }
+
+    // Those below the rows measured have no pixels.
+    for (; next < chosen; ++next)
+        std::fill(sums + kSides * byTop[next], sums + kSides * (byTop[next] + 1),
+                  Candidate_Sums{0, 0});
 
     for (int32_t k = 0; k < n; ++k) {
         if (!Selected(selected, k))

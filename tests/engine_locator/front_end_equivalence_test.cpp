@@ -290,6 +290,16 @@ TEST(FrontEndEquivalence, LabellingStopsWhereThePlainLabellingStops) {
     EXPECT_GT(whole, 50);
 }
 
+// Fills the first free bytes of the arena's stack B with a pattern, so that a measurement
+// that reads work memory it never wrote shows it.
+void DirtyArenaB(Work_Arena *arena) {
+    const int32_t bytes = std::min(ArenaFreeB(arena), int32_t{1} << 22);
+    void *block = ArenaAllocB(bytes, arena);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xA5, static_cast<size_t>(bytes));
+    ArenaReleaseB(block, arena);
+}
+
 // The selected candidates measured all at once take the colour each takes measured on its
 // own, of its own pixels and of the others; the rest keep theirs.
 void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
@@ -298,6 +308,7 @@ void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
         std::vector<Plate_Area> fast = c;
         for (Plate_Area &a : fast)
             std::fill(a.colour2, a.colour2 + 3, uint8_t{77});
+        DirtyArenaB(&front.settings().arena);
         CandidateMeanColoursMany(fast.data(), static_cast<int32_t>(fast.size()), selected.data(),
                                  same, &Plate_Area::colour2, &front.settings());
         for (size_t k = 0; k < c.size(); ++k) {
@@ -312,6 +323,7 @@ void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
     }
     // Both colours of every candidate from the one pass.
     std::vector<Plate_Area> both = c;
+    DirtyArenaB(&front.settings().arena);
     CandidateOwnAndOtherColours(both.data(), static_cast<int32_t>(both.size()), &front.settings());
     for (size_t k = 0; k < c.size(); ++k) {
         Plate_Area own = c[k];
