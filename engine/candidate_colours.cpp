@@ -1,7 +1,6 @@
 #include "engine/candidate_colours.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/colour_analysis.h"
 #include "engine/order_by_key.h"
@@ -11,11 +10,12 @@ namespace lpr {
 namespace {
 
 // Prefix sums of one row, so that the sums over any run of its columns take two reads: for
-// the set pixels and for the clear ones, each column's three samples and a one for the
-// pixel count, packed into one 64-bit word in lanes of 16 bits (samples 0, 2, 1, count).
-// A prefix may carry from one lane into the next, but the difference of two prefixes is
-// the packed sum of the run itself, exact while each of its lanes stays below 2^16: a run
-// of at most 257 columns, 257 * 255 = 65535. Wider runs are taken in pieces of that many.
+// the set pixels and for all of them, each column's three samples and a one for the pixel
+// count, packed into one 64-bit word in lanes of 16 bits (samples 0, 2, 1, count); the
+// clear pixels' sums are the difference of the two. A prefix may carry from one lane into
+// the next, but the difference of two prefixes is the packed sum of the run itself, exact
+// while each of its lanes stays below 2^16: a run of at most 257 columns, 257 * 255 =
+// 65535. Wider runs are taken in pieces of that many.
 constexpr int32_t kLaneBits = 16;
 constexpr int32_t kMaxRunColumns = 257;
 // A sum of many runs is kept in two words of 32-bit lanes: samples 0 and 1, then sample 2
@@ -71,64 +71,76 @@ uint64_t MaskAt(const uint8_t *bitRow, int32_t x) {
     return uint64_t{0} - static_cast<uint64_t>(BitAt(bitRow, x) >> 7);
 }
 
-// The running sums of one row's set and clear pixels, and where the next column's
-// prefixes go: prefixes are interleaved, place 2 * i for the set pixels of the first i
-// columns of the measured span, 2 * i + 1 for the clear ones.
+// The running sums of one row's set pixels and of all of them, and where the next
+// column's prefixes go: prefixes are interleaved, place 2 * i for the set pixels of the
+// first i columns of the measured span, 2 * i + 1 for all of them.
 struct Row_Prefix {
     uint64_t set;
-    uint64_t clear;
+    uint64_t all;
     uint64_t *out;
 };
 
-// Adds columns xa .. xb - 1 of row y to the running sums, writing the prefix after each.
-void SumColumns(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t xa, int32_t xb,
-                Row_Prefix &row) {
+// Where a row's samples and bits are read.
+struct Row_Source {
+    const Source_View &source;
+    const uint8_t *bitRow;
+    int32_t y;
+    // The last column whose samples can be read as one word with the byte after them.
+    int32_t lastWordColumn;
+};
+
+// Adds columns xa .. xb - 1 of a row to the running sums, writing the prefix after each.
+void SumColumns(const Row_Source &from, int32_t xa, int32_t xb, Row_Prefix &row) {
     uint64_t set = row.set;
-    uint64_t clear = row.clear;
+    uint64_t all = row.all;
     uint64_t *out = row.out;
     const auto add = [&](uint64_t packed, uint64_t mask) {
-        const uint64_t setPart = packed & mask;
-        set += setPart;
-        clear += packed - setPart;
+        set += packed & mask;
+        all += packed;
         out[0] = set;
-        out[1] = clear;
+        out[1] = all;
         out += 2;
     };
+    const Source_View &source = from.source;
     if (source.layout == kPixelLayoutYUV) {
         int32_t samples[3];
         for (int32_t x = xa; x < xb; ++x) {
-            ReadSourceSamples(source, x, y, samples);
+            ReadSourceSamples(source, x, from.y, samples);
             add(Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
                      static_cast<uint32_t>(samples[2])),
-                MaskAt(bitRow, x));
+                MaskAt(from.bitRow, x));
         }
     } else {
         // Packed pixels: the order of the channels does not matter for the sums; they are
         // put back in R, G, B order when read.
         const int64_t step = 3 * int64_t{source.scale};
-        const uint8_t *px = source.pixels + SourceRowOf(source, y) * source.stride + xa * step;
-        // Whole bytes of bits are taken eight pixels at a time, their masks from the table.
+        const uint8_t *px = source.pixels + SourceRowOf(source, from.y) * source.stride + xa * step;
         int32_t x = xa;
-        const auto pixel = [&](uint64_t mask) {
-            add(Pack(px[0], px[1], px[2]), mask);
+        const auto pixel = [&]() {
+            add(Pack(px[0], px[1], px[2]), MaskAt(from.bitRow, x));
             ++x;
             px += step;
         };
         for (; x < xb && (x & 7) != 0;)
-            pixel(MaskAt(bitRow, x));
-        // Each pixel's samples read as one word with the byte after them: a pixel of the
-        // row follows every pixel of these blocks.
-        for (; x + 8 < xb; x += 8) {
-            const uint64_t *masks = kBitMasks.masks[bitRow[x >> 3]];
-            for (int32_t k = 0; k < 8; ++k) {
-                add(PackFromWord(px), masks[k]);
-                px += step;
+            pixel();
+        // Whole bytes of bits are taken eight pixels at a time, their masks from the table,
+        // each pixel's samples read as one word with the byte after them.
+        const int32_t wordEnd = std::min(xb, from.lastWordColumn + 1);
+        if (x < wordEnd) {
+            const uint8_t *bitByte = from.bitRow + (x >> 3);
+            const uint8_t *bitEnd = bitByte + (wordEnd - x) / 8;
+            for (; bitByte < bitEnd; ++bitByte) {
+                const uint64_t *masks = kBitMasks.masks[*bitByte];
+                for (int32_t k = 0; k < 8; ++k)
+                    add(PackFromWord(px + k * step), masks[k]);
+                px += 8 * step;
             }
+            x += 8 * static_cast<int32_t>(bitEnd - (from.bitRow + (x >> 3)));
         }
         for (; x < xb;)
-            pixel(MaskAt(bitRow, x));
+            pixel();
     }
-    row = Row_Prefix{set, clear, out};
+    row = Row_Prefix{set, all, out};
 }
 
 // Columns are handed to the row sums in groups of eight (one byte of bits); a group no
@@ -136,56 +148,71 @@ void SumColumns(const Source_View &source, const uint8_t *bitRow, int32_t y, int
 constexpr int32_t kGroupShift = 3;
 
 // The prefixes of row y over columns x0 .. x1 - 1, computed only in the groups that some
-// candidate covers (cover[g] > 0 for group g counted from x0's group). A candidate covers
-// whole runs of columns, so every prefix it reads lies at the start of a covered stretch
-// or inside one: the sums stand still over the groups passed over.
+// candidate covers (cover[g] > 0 for group g counted from x0's group; after the last group
+// one covered and then one not, where each scan stops). A candidate covers whole runs of
+// columns, so every prefix it reads lies at the start of a covered stretch or inside one:
+// the sums stand still over the groups passed over.
 void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
                  int32_t x1, const int32_t *cover, uint64_t *prefix) {
+    // A source pixel follows the first of the last column's word.
+    const Row_Source from{source, bitRow, y,
+                          source.width >= 2 ? (source.width - 2) / source.scale : -1};
     Row_Prefix row{0, 0, prefix + 2};
     prefix[0] = prefix[1] = 0;
     const int32_t firstGroup = x0 >> kGroupShift;
     const int32_t groups = ((x1 - 1) >> kGroupShift) - firstGroup + 1;
     int32_t g = 0;
     while (g < groups) {
-        while (g < groups && cover[g] == 0)
+        while (cover[g] == 0)
             ++g;
-        if (g == groups)
+        if (g >= groups)
             return;
         const int32_t start = g;
-        while (g < groups && cover[g] != 0)
+        while (cover[g] != 0)
             ++g;
         const int32_t xa = std::max(x0, (firstGroup + start) << kGroupShift);
         const int32_t xb = std::min(x1, (firstGroup + g) << kGroupShift);
         uint64_t *at = prefix + 2 * (xa - x0);
         at[0] = row.set;
-        at[1] = row.clear;
+        at[1] = row.all;
         row.out = at + 2;
-        SumColumns(source, bitRow, y, xa, xb, row);
+        SumColumns(from, xa, xb, row);
     }
 }
 
 // A candidate whose rows the sweep is in: where its first and last column's prefixes of
-// the pixels it sums stand in a row's prefixes, the row below its last, and its sums so far
-// (kept here, beside those of the other candidates the row serves, rather than per
-// candidate): its own lane's, and with both measured the other lane's too.
+// the set pixels stand in the rows' prefixes (those of all pixels follow each), its sums
+// (its own pixels', and with both measured the others' too), the row below its last inside
+// the image, and whether its own pixels (with one side measured, the measured ones) are the
+// clear ones. A candidate of at most kMaxRunColumns columns first adds its rows' runs up
+// packed, as they come, over as many rows as keep every lane exact, then moves them into
+// its sums.
 template <int32_t kSides> struct Active_Candidate {
-    int32_t left;
-    int32_t right;
+    const uint64_t *left;
+    const uint64_t *right;
+    Candidate_Sums *sums;
     int32_t bottom;
-    int32_t index;
-    Candidate_Sums sums[kSides];
+    int32_t ownClear;
+    int32_t rowsLeft;    // rows until the packed sums are moved
+    int32_t rowsPerMove; // rows of its runs that one packed sum holds
+    uint64_t packedSet;
+    uint64_t packedAll;
 };
 
-// Adds the run of a row's prefixes from place left to place right (two places a column)
-// to the sums.
-void AddRow(const uint64_t *prefix, int32_t left, int32_t right, Candidate_Sums &sums) {
-    if (right - left <= 2 * kMaxRunColumns) {
-        AddRun(prefix[right] - prefix[left], sums);
-        return;
-    }
-    for (; left < right; left += 2 * kMaxRunColumns) {
-        const int32_t end = std::min(right, left + 2 * kMaxRunColumns);
-        AddRun(prefix[end] - prefix[left], sums);
+// Adds the packed sums of some of a candidate's set pixels and of all of them to its sums.
+template <int32_t kSides> void AddSides(uint64_t set, uint64_t all, Active_Candidate<kSides> &e) {
+    const uint64_t clear = all - set;
+    AddRun(e.ownClear != 0 ? clear : set, e.sums[0]);
+    if (kSides == 2)
+        AddRun(e.ownClear != 0 ? set : clear, e.sums[kSides - 1]);
+}
+
+// Adds the run of a row's prefixes between a wide candidate's places, in pieces of at most
+// kMaxRunColumns columns (two places a column), to its sums.
+template <int32_t kSides> void AddWideRow(Active_Candidate<kSides> &e) {
+    for (const uint64_t *left = e.left; left < e.right; left += 2 * kMaxRunColumns) {
+        const uint64_t *end = left + std::min<int64_t>(e.right - left, 2 * kMaxRunColumns);
+        AddSides(end[0] - left[0], end[1] - left[1], e);
     }
 }
 
@@ -237,13 +264,13 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     const int32_t firstGroup = x0 >> kGroupShift;
     const int32_t groups = columns > 0 ? ((x1 - 1) >> kGroupShift) - firstGroup + 1 : 0;
 
-    // Work memory: the row sums, the candidates' sums, the groups' cover, and the
-    // candidates ordered by their first row (a counting sort over the rows).
+    // Work memory: the row sums, the candidates' sums, the groups' cover (and two after
+    // them), and the candidates ordered by their first row (a counting sort over the rows).
     using Active = Active_Candidate<kSides>;
     const int64_t rowSumBytes = int64_t{16} * (columns + 1);
     const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * kSides * n +
                              int64_t{static_cast<int32_t>(sizeof(Active))} * chosen;
-    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2 + groups);
+    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2 + groups + 2);
     const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
     void *block =
         bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
@@ -265,13 +292,14 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     }
     // The records of 8-byte words first.
     auto *sums = static_cast<Candidate_Sums *>(block);
-    std::memset(sums, 0, sizeof(Candidate_Sums) * kSides * static_cast<size_t>(n));
     auto *active = reinterpret_cast<Active *>(sums + kSides * n);
     auto *prefix = reinterpret_cast<uint64_t *>(active + chosen);
     auto *firstOfRow = reinterpret_cast<int32_t *>(prefix + 2 * (columns + 1));
     int32_t *byTop = firstOfRow + rows + 2;
     int32_t *cover = byTop + chosen;
     std::fill(cover, cover + groups, 0);
+    cover[groups] = 1;
+    cover[groups + 1] = 0;
 
     OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
@@ -285,49 +313,84 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     const int32_t rowBytes = BitRowBytes(p.greyWidth);
     const int32_t ownSide = kSides == 2 ? 1 : plan.samePolarity;
     const auto leave = [&](const Active &e) {
-        for (int32_t side = 0; side < kSides; ++side)
-            sums[kSides * e.index + side] = e.sums[side];
-        CoverGroups(cover, firstGroup, e.left / 2 + x0, e.right / 2 + x0, -1);
+        CoverGroups(cover, firstGroup, static_cast<int32_t>(e.left - prefix) / 2 + x0,
+                    static_cast<int32_t>(e.right - prefix) / 2 + x0, -1);
     };
-    int32_t activeCount = 0;
+    // The candidates of few columns from the front of the list, the wide ones from its back.
+    int32_t narrowCount = 0;
+    int32_t wideStart = chosen;
     int32_t next = 0;
     for (int32_t y = y0; y < y1; ++y) {
         // The candidates whose first row is y (or above the rows measured).
         for (; next < firstOfRow[y - y0 + 1]; ++next) {
             // A candidate without columns or rows in the image takes nothing from any row.
             const int32_t k = byTop[next];
+            std::fill(sums + kSides * k, sums + kSides * (k + 1), Candidate_Sums{0, 0});
             const Plate_Area &c = candidates[k];
             const int32_t left = std::max(c.left, 0);
             const int32_t right = std::min(c.right, p.greyWidth);
-            if (left >= right || c.bottom <= y)
+            const int32_t bottom = std::min(c.bottom, p.greyHeight);
+            if (left >= right || bottom <= y)
                 continue;
-            const int32_t clear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
-            active[activeCount++] =
-                Active{2 * (left - x0) + clear, 2 * (right - x0) + clear, c.bottom, k, {}};
+            const int32_t ownClear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
+            Active e{prefix + 2 * (left - x0),
+                     prefix + 2 * (right - x0),
+                     sums + kSides * k,
+                     bottom,
+                     ownClear,
+                     0,
+                     0,
+                     0,
+                     0};
+            if (right - left <= kMaxRunColumns) {
+                e.rowsPerMove = kMaxRunColumns / (right - left);
+                e.rowsLeft = std::min(e.rowsPerMove, bottom - y);
+                active[narrowCount++] = e;
+            } else {
+                active[--wideStart] = e;
+            }
             CoverGroups(cover, firstGroup, left, right, 1);
         }
-        if (activeCount == 0)
+        if (narrowCount == 0 && wideStart == chosen)
             continue;
         FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, cover, prefix);
-        // Each candidate takes this row's sums; those whose rows end here leave. The other
-        // side's places are the next or the previous one of each column.
+        // Each candidate takes this row's sums; those whose rows end here leave.
         int32_t a = 0;
-        while (a < activeCount) {
+        while (a < narrowCount) {
             Active &e = active[a];
-            AddRow(prefix, e.left, e.right, e.sums[0]);
-            if (kSides == 2)
-                AddRow(prefix, e.left ^ 1, e.right ^ 1, e.sums[kSides - 1]);
-            if (y + 1 >= e.bottom) {
-                leave(e);
-                active[a] = active[--activeCount];
-            } else {
+            e.packedSet += e.right[0] - e.left[0];
+            e.packedAll += e.right[1] - e.left[1];
+            if (--e.rowsLeft != 0) {
                 ++a;
+                continue;
+            }
+            AddSides(e.packedSet, e.packedAll, e);
+            e.packedSet = 0;
+            e.packedAll = 0;
+            if (y + 1 < e.bottom) {
+                e.rowsLeft = std::min(e.rowsPerMove, e.bottom - y - 1);
+                ++a;
+            } else {
+                leave(e);
+                active[a] = active[--narrowCount];
             }
         }
+        a = wideStart;
+        while (a < chosen) {
+            Active &e = active[a];
+            AddWideRow(e);
+            if (y + 1 >= e.bottom) {
+                leave(e);
+                active[a] = active[wideStart++];
+            }
+            ++a;
+        }
     }
-    // Those whose rows reach below the image.
-    for (int32_t a = 0; a < activeCount; ++a)
-        leave(active[a]);
+
+    // Those below the rows measured have no pixels.
+    for (; next < chosen; ++next)
+        std::fill(sums + kSides * byTop[next], sums + kSides * (byTop[next] + 1),
+                  Candidate_Sums{0, 0});
 
     for (int32_t k = 0; k < n; ++k) {
         if (!Selected(selected, k))

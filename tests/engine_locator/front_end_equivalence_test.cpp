@@ -309,6 +309,16 @@ TEST(FrontEndEquivalence, LabellingStopsWhereThePlainLabellingStops) {
     EXPECT_GT(whole, 50);
 }
 
+// Fills the first free bytes of the arena's stack B with a pattern, so that a measurement
+// that reads work memory it never wrote shows it.
+void DirtyArenaB(Work_Arena *arena) {
+    const int32_t bytes = std::min(ArenaFreeB(arena), int32_t{1} << 22);
+    void *block = ArenaAllocB(bytes, arena);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xA5, static_cast<size_t>(bytes));
+    ArenaReleaseB(block, arena);
+}
+
 // The selected candidates measured all at once take the colour each takes measured on its
 // own, of its own pixels and of the others; the rest keep theirs.
 void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
@@ -317,6 +327,7 @@ void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
         std::vector<Plate_Area> fast = c;
         for (Plate_Area &a : fast)
             std::fill(a.colour2, a.colour2 + 3, uint8_t{77});
+        DirtyArenaB(&front.settings().arena);
         CandidateMeanColoursMany(fast.data(), static_cast<int32_t>(fast.size()), selected.data(),
                                  same, &Plate_Area::colour2, &front.settings());
         for (size_t k = 0; k < c.size(); ++k) {
@@ -331,6 +342,7 @@ void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
     }
     // Both colours of every candidate from the one pass.
     std::vector<Plate_Area> both = c;
+    DirtyArenaB(&front.settings().arena);
     CandidateOwnAndOtherColours(both.data(), static_cast<int32_t>(both.size()), &front.settings());
     for (size_t k = 0; k < c.size(); ++k) {
         Plate_Area own = c[k];
@@ -345,52 +357,56 @@ void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
 
 // Every candidate measured on its own, and all of them at once, agree to the byte: for
 // both polarities, own and other pixels, rectangles reaching out of the image or empty,
-// in every pixel layout and at half size.
+// in every pixel layout and at half size; over a width of whole bytes of bits, the last
+// column of the last row too (the pixels end there, read by the sanitizers).
 TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
     std::mt19937 random(9);
-    const int32_t width = 180;
     const int32_t height = 120;
-    for (const uint8_t layout : {kPixelLayoutRGB, kPixelLayoutBGR, kPixelLayoutYUV}) {
-        for (const int32_t scale : {1, 2}) {
-            probe::Front_End front(70, 400, layout);
-            ASSERT_TRUE(front.ok());
-            // Packed pixels, or a planar image with room for its two chroma planes.
-            std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-            for (uint8_t &byte : pixels)
-                byte = static_cast<uint8_t>(random());
-            front.MakeGrey(pixels.data(), width, height, scale);
-            front.BuildEdges(probe::WholeImage(front.greyWidth(), front.greyHeight()));
-            const int32_t gw = front.greyWidth();
-            const int32_t gh = front.greyHeight();
-            for (uint8_t pass = 0; pass < 2; ++pass) {
-                front.pipeline().pass = pass;
-                // Candidates from anywhere, or all right of a column inside a byte of bits,
-                // so that the measured columns start and end inside one.
-                const int32_t leftmost = pass == 0 ? -10 : 13;
-                std::vector<Plate_Area> c;
-                for (int32_t k = 0; k < 300; ++k) {
-                    const int32_t left =
-                        leftmost + static_cast<int32_t>(random() % (gw + 10 - leftmost));
-                    const int32_t top = static_cast<int32_t>(random() % (gh + 20)) - 10;
-                    const int32_t w = static_cast<int32_t>(random() % 50) - 3;
-                    const int32_t h = static_cast<int32_t>(random() % 30) - 3;
-                    c.push_back(
-                        CandidateFromBox(VX_RECT{left, top, left + w, top + h},
-                                         random() % 2 == 0 ? kPolarityBright : kPolarityDark));
-                }
-                SCOPED_TRACE(::testing::Message() << "layout " << int(layout) << " scale " << scale
-                                                  << " pass " << int(pass));
-                // Most of them (measured in one sweep over their rows), or a few far apart
-                // (measured one by one).
-                for (const uint32_t oneIn : {3u, 40u}) {
-                    std::vector<uint8_t> selected(c.size());
-                    for (uint8_t &s : selected) {
-                        const bool drawn = random() % oneIn == 0;
-                        s = (oneIn == 3 ? !drawn : drawn) ? 1 : 0;
+    for (const int32_t width : {180, 176}) {
+        for (const uint8_t layout : {kPixelLayoutRGB, kPixelLayoutBGR, kPixelLayoutYUV}) {
+            for (const int32_t scale : {1, 2}) {
+                probe::Front_End front(70, 400, layout);
+                ASSERT_TRUE(front.ok());
+                // Packed pixels, or a planar image with room for its two chroma planes.
+                std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+                for (uint8_t &byte : pixels)
+                    byte = static_cast<uint8_t>(random());
+                front.MakeGrey(pixels.data(), width, height, scale);
+                front.BuildEdges(probe::WholeImage(front.greyWidth(), front.greyHeight()));
+                const int32_t gw = front.greyWidth();
+                const int32_t gh = front.greyHeight();
+                for (uint8_t pass = 0; pass < 2; ++pass) {
+                    front.pipeline().pass = pass;
+                    // Candidates from anywhere, or all right of a column inside a byte of bits,
+                    // so that the measured columns start and end inside one.
+                    const int32_t leftmost = pass == 0 ? -10 : 13;
+                    std::vector<Plate_Area> c;
+                    for (int32_t k = 0; k < 300; ++k) {
+                        const int32_t left =
+                            leftmost + static_cast<int32_t>(random() % (gw + 10 - leftmost));
+                        const int32_t top = static_cast<int32_t>(random() % (gh + 20)) - 10;
+                        const int32_t w = static_cast<int32_t>(random() % 50) - 3;
+                        const int32_t h = static_cast<int32_t>(random() % 30) - 3;
+                        c.push_back(
+                            CandidateFromBox(VX_RECT{left, top, left + w, top + h},
+                                             random() % 2 == 0 ? kPolarityBright : kPolarityDark));
                     }
-                    ExpectManyColoursEachOwn(c, selected, front);
-                    if (HasFailure())
-                        return;
+                    c.push_back(CandidateFromBox(VX_RECT{gw - 20, gh - 3, gw, gh}, kPolarityDark));
+                    SCOPED_TRACE(::testing::Message()
+                                 << "width " << width << " layout " << int(layout) << " scale "
+                                 << scale << " pass " << int(pass));
+                    // Most of them (measured in one sweep over their rows), or a few far apart
+                    // (measured one by one).
+                    for (const uint32_t oneIn : {3u, 40u}) {
+                        std::vector<uint8_t> selected(c.size());
+                        for (uint8_t &s : selected) {
+                            const bool drawn = random() % oneIn == 0;
+                            s = (oneIn == 3 ? !drawn : drawn) ? 1 : 0;
+                        }
+                        ExpectManyColoursEachOwn(c, selected, front);
+                        if (HasFailure())
+                            return;
+                    }
                 }
             }
         }
@@ -398,8 +414,9 @@ TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
 }
 
 // Wide candidates over bright pictures: a row's sums over many columns of samples near 255
-// stay exact, also over more columns than one packed sum holds, over source rows stored
-// bottom-up and at half size.
+// stay exact, also over more columns than one packed sum holds, and narrow ones over more
+// rows than one packed sum of their runs holds; over source rows stored bottom-up and at
+// half size.
 TEST(FrontEndEquivalence, ManyCandidateColoursOfWideBrightRuns) {
     std::mt19937 random(29);
     const int32_t width = 1400;
@@ -432,6 +449,18 @@ TEST(FrontEndEquivalence, ManyCandidateColoursOfWideBrightRuns) {
                             c.push_back(
                                 CandidateFromBox(VX_RECT{left, top, left + w, top + h},
                                                  k % 2 == 0 ? kPolarityBright : kPolarityDark));
+                        }
+                    }
+                    // Narrow ones over the bright rows, as many as one packed sum of their
+                    // runs holds, one row more, and twice as many and one more.
+                    for (const int32_t w : {16, 43, 86, 128, 129}) {
+                        const int32_t rowsHeld = 257 / w;
+                        for (const int32_t h : {rowsHeld, rowsHeld + 1, 2 * rowsHeld + 1}) {
+                            const int32_t left = static_cast<int32_t>(random() % 40) - 10;
+                            const int32_t top = static_cast<int32_t>(random() % 3);
+                            for (const uint8_t polarity : {kPolarityBright, kPolarityDark})
+                                c.push_back(CandidateFromBox(VX_RECT{left, top, left + w, top + h},
+                                                             polarity));
                         }
                     }
                     // Rows one high on the first and last row of the image, alone measured one
