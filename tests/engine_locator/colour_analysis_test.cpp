@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -196,6 +197,41 @@ TEST(MeanColours, CandidatePixelsByPolarityAtHalfSizeOfAnOddWidth) {
     candidate.right = 0;
     CandidateMeanColours(&candidate, 1, &engine.settings()); // nothing: black
     EXPECT_EQ(candidate.colour1[0], 0);
+}
+
+// Means of sums on both sides of 32 bits, and of counts beyond them, are the plain quotients
+// (at most 255); no pixels give black.
+TEST(MeanColours, SumsOfEveryWidthDivideAsWholeNumbers) {
+    constexpr uint64_t k32 = uint64_t{1} << 32;
+    struct Case {
+        uint64_t sum;
+        uint64_t count;
+    };
+    const Case cases[] = {{0, 0},
+                          {255, 0},
+                          {254, 1},
+                          {1000, 7},
+                          {k32 - 1, k32 - 1},
+                          {k32 - 1, 16843010},
+                          {k32, 16843010},
+                          {k32 + 5, 16843010},
+                          {3 * k32, 50529027},
+                          {k32 - 2, k32},
+                          {k32 * 200, k32},
+                          {k32 * 300, k32}};
+    for (const Case &c : cases) {
+        // The wide sum in each channel in turn.
+        for (int32_t wide = 0; wide < 3; ++wide) {
+            uint64_t sums[3] = {7, 7, 7};
+            sums[wide] = c.sum;
+            uint8_t out[3];
+            ColourMeans(sums, c.count, kPixelLayoutRGB, out);
+            const uint64_t n = c.count == 0 ? 1 : c.count;
+            for (int32_t ch = 0; ch < 3; ++ch)
+                EXPECT_EQ(out[ch], std::min<uint64_t>(sums[ch] / n, 255))
+                    << "sum " << sums[ch] << " count " << c.count << " channel " << ch;
+        }
+    }
 }
 
 TEST(MeanColours, ForegroundAndBackgroundOfAMask) {
