@@ -112,12 +112,23 @@ private:
                         changes &= (~uint64_t{0} << (m_rect.left - base)) << 1;
                     if (m_rect.right - base < 64)
                         changes &= (uint64_t{1} << (m_rect.right - base)) - 1;
-                    for (; changes != 0; changes &= changes - 1) {
-                        const int32_t x = base + LowestBitPlace(changes);
-                        EndRun<kNearCapacity>(y, start, x - start, value, x, rowsLeft, written,
-                                              sink);
-                        start = x;
-                        value = static_cast<uint8_t>(value ^ 0x80);
+                    // The runs alternate in value, so the changes are taken two at a time,
+                    // one ending a run of clear bits and one a run of set bits: each step
+                    // knows the value of its run and nothing chooses by it.
+                    if (value != kClear && changes != 0) {
+                        TakeChange<kNearCapacity>(y, base, kSet, changes, start, rowsLeft, written,
+                                                  sink);
+                        value = kClear;
+                    }
+                    while (changes != 0) {
+                        TakeChange<kNearCapacity>(y, base, kClear, changes, start, rowsLeft,
+                                                  written, sink);
+                        if (changes == 0) {
+                            value = kSet;
+                            break;
+                        }
+                        TakeChange<kNearCapacity>(y, base, kSet, changes, start, rowsLeft, written,
+                                                  sink);
                     }
                 }
             } else {
@@ -140,6 +151,20 @@ private:
             sink.EndMarker(m_rect.right);
         }
         m_written = written;
+    }
+
+    static constexpr uint8_t kClear = 0;
+    static constexpr uint8_t kSet = 0x80;
+
+    // The change at the lowest set bit of changes (columns from base on) ends the run of
+    // value that began at start; the next run begins there.
+    template <bool kNearCapacity, typename Sink>
+    void TakeChange(int32_t y, int32_t base, uint8_t value, uint64_t &changes, int32_t &start,
+                    int32_t rowsLeft, int32_t &written, Sink &sink) const {
+        const int32_t x = base + LowestBitPlace(changes);
+        EndRun<kNearCapacity>(y, start, x - start, value, x, rowsLeft, written, sink);
+        start = x;
+        changes &= changes - 1;
     }
 
     template <bool kNearCapacity, typename Sink>
