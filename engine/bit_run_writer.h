@@ -86,14 +86,17 @@ public:
         // the end markers, no run of the row needs to look at the capacity.
         const int64_t mostAfterRow =
             int64_t{m_written} + (m_rect.bottom - y) + std::max(m_rect.right - m_rect.left, 0);
-        if (mostAfterRow < m_capacity)
-            Row<kWholeWords, false>(y, sink);
-        else
-            Row<kWholeWords, true>(y, sink);
+        // The row is walked by a copy of the writer: what the sink writes cannot reach the
+        // copy's fields, so they need not be read again after every run.
+        const Run_Writer walker = *this;
+        m_written = mostAfterRow < m_capacity ? walker.Row<kWholeWords, false>(y, sink)
+                                              : walker.Row<kWholeWords, true>(y, sink);
     }
 
 private:
-    template <bool kWholeWords, bool kNearCapacity, typename Sink> void Row(int32_t y, Sink &sink) {
+    // Walks row y; returns the records written by then.
+    template <bool kWholeWords, bool kNearCapacity, typename Sink>
+    int32_t Row(int32_t y, Sink &sink) const {
         const int32_t rowsLeft = m_rect.bottom - y; // end markers still to come, this one too
         int32_t written = m_written;
         if (written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
@@ -150,7 +153,7 @@ private:
             ++written;
             sink.EndMarker(m_rect.right);
         }
-        m_written = written;
+        return written;
     }
 
     static constexpr uint8_t kClear = 0;
