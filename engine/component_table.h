@@ -70,7 +70,7 @@ public:
     }
 
     // The run of columns start .. end - 1 of the row of rows opens the next component.
-    // The fields are written one by one, the rows in one move, rather than packed first.
+    // The rows come made for the whole row: only the columns are new to the box.
     int32_t Open(int32_t start, int32_t end, Box_Rows rows, uint8_t value) {
         const int32_t c = m_n++;
         m_parent[c] = c;
