@@ -10,11 +10,11 @@
 namespace lpr {
 namespace {
 
+using bit_runs::Box_Rows;
 using bit_runs::ClampToImage;
 using bit_runs::Component_Table;
-using bit_runs::Flipped_Box;
+using bit_runs::RowsOf;
 using bit_runs::Run_Writer;
-using bit_runs::RunBox;
 
 // Writes the runs into an array.
 class Run_Array {
@@ -98,7 +98,6 @@ public:
             ++met;
         m_bright.next = bright ? met : m_bright.next;
         m_dark.next = bright ? m_dark.next : met;
-        const Flipped_Box box = RunBox(start, end, m_y);
         int32_t own;
         if (met->start < end) {
             own = m_table.RootOf(met->label);
@@ -108,9 +107,9 @@ public:
                 met->label = root;
                 m_table.Merge(root, own);
             }
-            m_table.Join(own, box);
+            m_table.Join(own, start, end, m_rows);
         } else {
-            own = m_table.Open(box, value);
+            own = m_table.Open(start, end, m_rows, value);
             if (kMayFill)
                 m_full = m_table.size() == m_capacity;
         }
@@ -133,7 +132,7 @@ private:
     };
 
     void StartRow(int32_t y) {
-        m_y = y;
+        m_rows = RowsOf(y);
         NextRow(m_dark);
         NextRow(m_bright);
     }
@@ -152,7 +151,7 @@ private:
     int32_t m_capacity;
     Value_Rows m_dark;
     Value_Rows m_bright;
-    int32_t m_y = 0;
+    Box_Rows m_rows = RowsOf(0);
     bool m_full = false;
 };
 
@@ -293,11 +292,10 @@ void LabelFromRunArray(int32_t minHeight, int32_t maxHeight, int32_t minLen, int
                 own = own < 0 ? root : own;
                 table.Merge(root, own);
             }
-            const Flipped_Box box = RunBox(run.start, end, y);
             if (own < 0)
-                own = table.Open(box, run.value);
+                own = table.Open(run.start, end, RowsOf(y), run.value);
             else
-                table.Join(own, box);
+                table.Join(own, run.start, end, RowsOf(y));
             currentLabels[r - rowFirst] = own;
             if (table.size() == capacity) {
                 full = true;

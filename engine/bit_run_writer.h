@@ -86,14 +86,17 @@ public:
         // the end markers, no run of the row needs to look at the capacity.
         const int64_t mostAfterRow =
             int64_t{m_written} + (m_rect.bottom - y) + std::max(m_rect.right - m_rect.left, 0);
-        if (mostAfterRow < m_capacity)
-            Row<kWholeWords, false>(y, sink);
-        else
-            Row<kWholeWords, true>(y, sink);
+        // The row is walked by a copy of the writer: what the sink writes cannot reach the
+        // copy's fields, so they need not be read again after every run.
+        const Run_Writer walker = *this;
+        m_written = mostAfterRow < m_capacity ? walker.Row<kWholeWords, false>(y, sink)
+                                              : walker.Row<kWholeWords, true>(y, sink);
     }
 
 private:
-    template <bool kWholeWords, bool kNearCapacity, typename Sink> void Row(int32_t y, Sink &sink) {
+    // Walks row y; returns the records written by then.
+    template <bool kWholeWords, bool kNearCapacity, typename Sink>
+    int32_t Row(int32_t y, Sink &sink) const {
         const int32_t rowsLeft = m_rect.bottom - y; // end markers still to come, this one too
         int32_t written = m_written;
         if (written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
@@ -112,12 +115,23 @@ private:
                         changes &= (~uint64_t{0} << (m_rect.left - base)) << 1;
                     if (m_rect.right - base < 64)
                         changes &= (uint64_t{1} << (m_rect.right - base)) - 1;
-                    for (; changes != 0; changes &= changes - 1) {
-                        const int32_t x = base + LowestBitPlace(changes);
-                        EndRun<kNearCapacity>(y, start, x - start, value, x, rowsLeft, written,
-                                              sink);
-                        start = x;
-                        value = static_cast<uint8_t>(value ^ 0x80);
+                    // The runs alternate in value, so the changes are taken two at a time,
+                    // one ending a run of clear bits and one a run of set bits: each step
+                    // knows the value of its run and nothing chooses by it.
+                    if (value != kClear && changes != 0) {
+                        TakeChange<kNearCapacity>(y, base, kSet, changes, start, rowsLeft, written,
+                                                  sink);
+                        value = kClear;
+                    }
+                    while (changes != 0) {
+                        TakeChange<kNearCapacity>(y, base, kClear, changes, start, rowsLeft,
+                                                  written, sink);
+                        if (changes == 0) {
+                            value = kSet;
+                            break;
+                        }
+                        TakeChange<kNearCapacity>(y, base, kSet, changes, start, rowsLeft, written,
+                                                  sink);
                     }
                 }
             } else {
@@ -139,7 +153,21 @@ private:
             ++written;
             sink.EndMarker(m_rect.right);
         }
-        m_written = written;
+        return written;
+    }
+
+    static constexpr uint8_t kClear = 0;
+    static constexpr uint8_t kSet = 0x80;
+
+    // The change at the lowest set bit of changes (columns from base on) ends the run of
+    // value that began at start; the next run begins there.
+    template <bool kNearCapacity, typename Sink>
+    void TakeChange(int32_t y, int32_t base, uint8_t value, uint64_t &changes, int32_t &start,
+                    int32_t rowsLeft, int32_t &written, Sink &sink) const {
+        const int32_t x = base + LowestBitPlace(changes);
+        EndRun<kNearCapacity>(y, start, x - start, value, x, rowsLeft, written, sink);
+        start = x;
+        changes &= changes - 1;
     }
 
     template <bool kNearCapacity, typename Sink>

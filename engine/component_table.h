@@ -10,18 +10,24 @@
 namespace lpr {
 namespace bit_runs {
 
+// The rows a box spans, its top negated. Every run of a row has the same, so they are
+// made once per row and written as one.
+struct Box_Rows {
+    int32_t negTop;
+    int32_t bottom;
+};
+
+inline Box_Rows RowsOf(int32_t y) {
+    return Box_Rows{-y, y + 1};
+}
+
 // A component's box with its left and top negated, so that joining two boxes is four
 // maxima and needs no branch.
 struct Flipped_Box {
     int32_t negLeft;
-    int32_t negTop;
     int32_t right;
-    int32_t bottom;
+    Box_Rows rows;
 };
-
-inline Flipped_Box RunBox(int32_t start, int32_t end, int32_t y) {
-    return Flipped_Box{-start, -y, end, y + 1};
-}
 
 // The components found so far. The parent links are walked for every run and the boxes
 // read only where a run joins or merges, so the links are kept apart and dense. A
@@ -57,27 +63,31 @@ public:
         Flipped_Box &b = m_box[into];
         const Flipped_Box o = m_box[other];
         b.negLeft = std::max(b.negLeft, o.negLeft);
-        b.negTop = std::max(b.negTop, o.negTop);
+        b.rows.negTop = std::max(b.rows.negTop, o.rows.negTop);
         b.right = std::max(b.right, o.right);
-        b.bottom = std::max(b.bottom, o.bottom);
+        b.rows.bottom = std::max(b.rows.bottom, o.rows.bottom);
         m_parent[other] = into;
     }
 
-    // A run opens the next component.
-    int32_t Open(Flipped_Box run, uint8_t value) {
+    // The run of columns start .. end - 1 of the row of rows opens the next component.
+    // The rows come made for the whole row: only the columns are new to the box.
+    int32_t Open(int32_t start, int32_t end, Box_Rows rows, uint8_t value) {
         const int32_t c = m_n++;
         m_parent[c] = c;
-        m_box[c] = run;
+        Flipped_Box &b = m_box[c];
+        b.negLeft = -start;
+        b.right = end;
+        b.rows = rows;
         m_polarity[c] = value;
         return c;
     }
 
     // A run joins component c: it reaches the run's row, and its top is above it already.
-    void Join(int32_t c, Flipped_Box run) {
+    void Join(int32_t c, int32_t start, int32_t end, Box_Rows rows) {
         Flipped_Box &b = m_box[c];
-        b.negLeft = std::max(b.negLeft, run.negLeft);
-        b.right = std::max(b.right, run.right);
-        b.bottom = run.bottom;
+        b.negLeft = std::max(b.negLeft, -start);
+        b.right = std::max(b.right, end);
+        b.rows.bottom = rows.bottom;
     }
 
     // The components kept: first the merged ones are dropped, then those outside the
@@ -102,9 +112,10 @@ public:
         int32_t n2 = 0;
         for (int32_t c = 0; c < m; ++c) {
             const Flipped_Box &b = m_box[c];
-            const uint32_t above =
-                static_cast<uint32_t>(b.bottom + b.negTop) - static_cast<uint32_t>(minHeight);
-            const bool inside = (b.negLeft & b.negTop & (b.right - w) & (b.bottom - h)) < 0;
+            const uint32_t above = static_cast<uint32_t>(b.rows.bottom + b.rows.negTop) -
+                                   static_cast<uint32_t>(minHeight);
+            const bool inside =
+                (b.negLeft & b.rows.negTop & (b.right - w) & (b.rows.bottom - h)) < 0;
             const int32_t alone = flags[c] == c ? 1 : 0;
             const int32_t kept = alone & anyHeight & (above <= span ? 1 : 0) & (inside ? 1 : 0);
             flags[c] = alone | (kept << 1);
@@ -155,7 +166,8 @@ public:
     Edge_Component Kept(int32_t k) const {
         const int32_t c = m_order[k];
         const Flipped_Box &b = m_box[c];
-        return Edge_Component{-b.negLeft, -b.negTop, b.right, b.bottom, c, 0, 0, m_polarity[c]};
+        return Edge_Component{-b.negLeft, -b.rows.negTop, b.right, b.rows.bottom, c, 0,
+                              0,          m_polarity[c]};
     }
 
 private:
