@@ -58,7 +58,7 @@ bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes
             emit(SideOf(polarity) * rows + top, k);
         });
     });
-    std::copy(m_rowStart, m_rowStart + 2 * rows, m_passed);
+    Rewind();
     return true;
 }
 

@@ -22,6 +22,8 @@ public:
                  Work_Arena *arena);
     // Gives the tables back to stack B (with everything taken after them).
     void Release(Work_Arena *arena);
+    // Lets the next search start at any base again.
+    void Rewind() { std::copy(m_rowStart, m_rowStart + 2 * m_rows, m_passed); }
 
     // The least index from `from` to `to` of a candidate of the given polarity that has an
     // end box whose top lies in one of the two row spans (inclusive) and for which

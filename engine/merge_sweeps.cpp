@@ -162,6 +162,9 @@ public:
     // anew look at one candidate after the other: mostly that costs less than indexing them
     // all.
     static constexpr int32_t kSparse = 1024;
+    // The index of all candidates is built anew once more than one in this many grew
+    // since it was built.
+    static constexpr int32_t kRebuildShare = 16;
 
     Chain_Sweeps(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena)
         : m_c(c), m_n(n), m_rule{rowStep}, m_arena(arena) {}
@@ -169,9 +172,9 @@ public:
     // Runs sweeps until one joins nothing or sweepLimit of them joined something, and tells
     // how many joined something; false (nothing changed) when its tables do not fit.
     bool Run(int32_t sweepLimit, int32_t *joinedSweeps) {
-        // Four tables of one entry per candidate.
+        // Six tables of one entry per candidate.
         const int32_t count = std::max(m_n, 1);
-        const int64_t bytes = int64_t{16} * count;
+        const int64_t bytes = int64_t{24} * count;
         if (bytes > ArenaFreeB(m_arena))
             return false;
         m_block = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(bytes), m_arena));
@@ -185,11 +188,15 @@ public:
         m_grewIn = m_first + count;
         m_grown = m_grewIn + count;
         m_growing = m_grown + count;
+        m_since = m_growing + count;
+        m_sinceNext = m_since + count;
         std::fill(m_first, m_first + m_n, kScanAnew);
         std::fill(m_grewIn, m_grewIn + m_n, -1);
         int32_t joined = 0;
         while (joined < sweepLimit && Sweep(joined))
             ++joined;
+        if (m_allKept)
+            m_all.Release(m_arena);
         m_ends.Release(m_arena);
         ArenaReleaseB(m_block, m_arena);
         *joinedSweeps = joined;
@@ -202,10 +209,12 @@ private:
 
     // Sweep number `sweep` (from 0); returns whether anything grew.
     bool Sweep(int32_t sweep) {
+        if (m_allKept)
+            KeepAllUpToDate();
         m_grownIndexed =
             m_grownCount > 0 && m_grownBoxes.BuildOf(m_c, m_grown, m_grownCount, m_arena);
-        m_allTried = false;
-        m_allIndexed = false;
+        m_allTried = m_allKept;
+        m_allIndexed = m_allKept;
         m_plainSteps = 0;
         m_nextGrown = 0;
         m_grownTallest = 0;
@@ -222,10 +231,13 @@ private:
             }
         }
         // Given back in the reverse order of taking.
-        if (m_allIndexed)
+        if (m_allIndexed && !m_allKept)
             m_all.Release(m_arena);
         if (m_grownIndexed)
             m_grownBoxes.Release(m_arena);
+        if (m_sinceIndexed)
+            m_sinceBoxes.Release(m_arena);
+        m_sinceIndexed = false;
         std::swap(m_grown, m_growing);
         m_grownCount = growingCount;
         return growingCount > 0;
@@ -266,7 +278,7 @@ private:
         bool joined = false;
         while (from < m_n) {
             const int32_t to = LastInReach(i, from, m_ends.MaxHeight());
-            const int32_t found = to < from ? -1 : FirstJoining(m_all, m_c, i, from, to, m_rule);
+            const int32_t found = to < from ? -1 : FirstJoiningAny(i, from, to);
             if (found < 0)
                 break;
             if (m_ends.EndsBefore(from, found, Height(a), a.right, m_rule.rowStep)) {
@@ -279,6 +291,41 @@ private:
         }
         m_first[i] = m_n;
         return joined;
+    }
+
+    // FirstJoining among all candidates, asking the index of all and, where it is kept
+    // from a sweep before, the index of the ones grown since (the index of all lists them
+    // where they stood when it was built).
+    int32_t FirstJoiningAny(int32_t i, int32_t from, int32_t to) {
+        const int32_t grown =
+            m_sinceIndexed ? FirstJoining(m_sinceBoxes, m_c, i, from, to, m_rule) : -1;
+        const int32_t found =
+            FirstJoining(m_all, m_c, i, from, grown >= 0 ? grown - 1 : to, m_rule);
+        return found >= 0 ? found : grown;
+    }
+
+    // At the start of a sweep, with the index of all kept (lowest in stack B of the tables
+    // taken in sweeps): adds the candidates grown in the sweep before to the ones grown
+    // since it was built and indexes those, or builds it anew once they are many. Where
+    // the tables do not fit, it is no longer kept.
+    void KeepAllUpToDate() {
+        const int32_t *sinceEnd = std::set_union(m_since, m_since + m_sinceCount, m_grown,
+                                                 m_grown + std::max(m_grownCount, 0), m_sinceNext);
+        m_sinceCount = static_cast<int32_t>(sinceEnd - m_sinceNext);
+        std::swap(m_since, m_sinceNext);
+        if (int64_t{m_sinceCount} * kRebuildShare > m_n) {
+            m_all.Release(m_arena);
+            m_allKept = m_all.Build(m_c, m_n, m_arena);
+            m_sinceCount = 0;
+            return;
+        }
+        m_all.Rewind();
+        m_sinceIndexed =
+            m_sinceCount > 0 && m_sinceBoxes.BuildOf(m_c, m_since, m_sinceCount, m_arena);
+        if (m_sinceCount > 0 && !m_sinceIndexed) {
+            m_all.Release(m_arena);
+            m_allKept = false;
+        }
     }
 
     // The scan one candidate after the other; its first joining candidate is not known.
@@ -325,6 +372,9 @@ private:
                 return false;
             m_allTried = true;
             m_allIndexed = m_all.Build(m_c, m_n, m_arena);
+            // Kept across the sweeps where nothing of a sweep lies below it in stack B.
+            m_allKept = m_allIndexed && !m_grownIndexed;
+            m_sinceCount = 0;
         }
         return m_allIndexed;
     }
@@ -335,22 +385,28 @@ private:
     Work_Arena *m_arena;
     // Heights and left edges of the candidates, kept up to date across the sweeps.
     Scan_End_Index m_ends;
-    // The end boxes of all candidates, and of the ones that grew in the sweep before, as
-    // they stand at the start of the sweep.
+    // The end boxes of all candidates as they stood when it was built, and of the ones that
+    // grew in the sweep before as they stand at the start of the sweep.
     End_Box_Index m_all;
     End_Box_Index m_grownBoxes;
+    End_Box_Index m_sinceBoxes; // of the candidates grown since the index of all was built
+    bool m_allKept = false;     // the index of all is kept from sweep to sweep
+    bool m_sinceIndexed = false;
     bool m_allTried = false;
     bool m_allIndexed = false;
     int64_t m_plainSteps = 0; // candidates looked at one by one in this sweep
     bool m_grownIndexed = false;
     int32_t *m_block = nullptr;
-    int32_t *m_first = nullptr;   // per candidate: the first that would join it; m_n: none
-    int32_t *m_grewIn = nullptr;  // per candidate: the last sweep in which it grew, or -1
-    int32_t *m_grown = nullptr;   // the candidates that grew in the sweep before, ascending
-    int32_t *m_growing = nullptr; // the ones growing in this sweep
-    int32_t m_grownCount = -1;    // -1 before the first sweep
-    int32_t m_nextGrown = 0;      // the first of them after the candidate scanning
-    int32_t m_grownTallest = 0;   // the greatest height among them
+    int32_t *m_first = nullptr;     // per candidate: the first that would join it; m_n: none
+    int32_t *m_grewIn = nullptr;    // per candidate: the last sweep in which it grew, or -1
+    int32_t *m_grown = nullptr;     // the candidates that grew in the sweep before, ascending
+    int32_t *m_growing = nullptr;   // the ones growing in this sweep
+    int32_t m_grownCount = -1;      // -1 before the first sweep
+    int32_t m_nextGrown = 0;        // the first of them after the candidate scanning
+    int32_t m_grownTallest = 0;     // the greatest height among them
+    int32_t *m_since = nullptr;     // the candidates grown since the index of all was built
+    int32_t *m_sinceNext = nullptr; // room for the next of them
+    int32_t m_sinceCount = 0;
 };
 
 // How many candidates the absorption's scan looks at one by one before it asks the

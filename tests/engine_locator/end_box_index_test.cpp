@@ -2,7 +2,8 @@
 // first candidate between two indexes of a polarity's side with an end box whose top lies
 // in one of two row spans, and that the caller accepts, is the one a look at every
 // candidate in turn finds; for the index of all candidates and for one of a chosen few (the
-// ones that grew), with spans apart, overlapping and equal, while the base moves on.
+// ones that grew), with spans apart, overlapping and equal, while the base moves on, and
+// again from the first base after a rewind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,34 +61,40 @@ TEST(EndBoxIndex, FirstAcceptedIsWhatALookAtEveryCandidateFinds) {
             chosen ? boxes.BuildOf(c.data(), few.data(), static_cast<int32_t>(few.size()), arena)
                    : boxes.Build(c.data(), n, arena));
         std::vector<bool> accepted(static_cast<size_t>(n));
-        for (int32_t base = 0; base < n; base += 1 + static_cast<int32_t>(random() % 20)) {
-            const int32_t from = base + static_cast<int32_t>(random() % 10);
-            const int32_t to = from + static_cast<int32_t>(random() % 200) - 5;
-            int32_t spans[2][2];
-            for (auto &span : spans) {
-                span[0] = static_cast<int32_t>(random() % (height + 20)) - 10;
-                span[1] = span[0] + static_cast<int32_t>(random() % 12);
+        // A second pass over the bases from the start, after a rewind.
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                boxes.Rewind();
+            for (int32_t base = 0; base < n; base += 1 + static_cast<int32_t>(random() % 20)) {
+                const int32_t from = base + static_cast<int32_t>(random() % 10);
+                const int32_t to = from + static_cast<int32_t>(random() % 200) - 5;
+                int32_t spans[2][2];
+                for (auto &span : spans) {
+                    span[0] = static_cast<int32_t>(random() % (height + 20)) - 10;
+                    span[1] = span[0] + static_cast<int32_t>(random() % 12);
+                }
+                if (random() % 2 == 0)
+                    std::copy(spans[0], spans[0] + 2, spans[1]);
+                const uint8_t polarity = random() % 2 == 0 ? kPolarityDark : kPolarityBright;
+                for (size_t k = 0; k < accepted.size(); ++k)
+                    accepted[k] = random() % 3 != 0 && c[k].polarity == polarity;
+                int32_t expected = -1;
+                for (int32_t j = from; j <= std::min(to, n - 1) && expected < 0; ++j) {
+                    const Plate_Area &a = c[static_cast<size_t>(j)];
+                    if (listed[static_cast<size_t>(j)] && a.removed == 0 &&
+                        Dark(a.polarity) == Dark(polarity) &&
+                        (TopIn(a.leftEndBox.top, spans) || TopIn(a.rightEndBox.top, spans)) &&
+                        accepted[static_cast<size_t>(j)])
+                        expected = j;
+                }
+                const int32_t first =
+                    boxes.FirstAccepted(base, from, to, spans, polarity, [&](int32_t j) {
+                        return accepted[static_cast<size_t>(j)];
+                    });
+                ASSERT_EQ(first, expected)
+                    << "round " << round << " base " << base << " from " << from << " to " << to;
+                found += first >= 0 ? 1 : 0;
             }
-            if (random() % 2 == 0)
-                std::copy(spans[0], spans[0] + 2, spans[1]);
-            const uint8_t polarity = random() % 2 == 0 ? kPolarityDark : kPolarityBright;
-            for (size_t k = 0; k < accepted.size(); ++k)
-                accepted[k] = random() % 3 != 0 && c[k].polarity == polarity;
-            int32_t expected = -1;
-            for (int32_t j = from; j <= std::min(to, n - 1) && expected < 0; ++j) {
-                const Plate_Area &a = c[static_cast<size_t>(j)];
-                if (listed[static_cast<size_t>(j)] && a.removed == 0 &&
-                    Dark(a.polarity) == Dark(polarity) &&
-                    (TopIn(a.leftEndBox.top, spans) || TopIn(a.rightEndBox.top, spans)) &&
-                    accepted[static_cast<size_t>(j)])
-                    expected = j;
-            }
-            const int32_t first =
-                boxes.FirstAccepted(base, from, to, spans, polarity,
-                                    [&](int32_t j) { return accepted[static_cast<size_t>(j)]; });
-            ASSERT_EQ(first, expected)
-                << "round " << round << " base " << base << " from " << from << " to " << to;
-            found += first >= 0 ? 1 : 0;
         }
         boxes.Release(arena);
     }

@@ -198,28 +198,35 @@ void MakeNoiseImage(probe::Front_End &front, std::vector<uint8_t> &pixels, int32
     front.BuildEdges(probe::WholeImage(width, height));
 }
 
+// Boxes anywhere in a field of the given size, of few colours and two polarities, so that
+// joins are frequent; heights from 0 to 60 so that misfits, far boxes and tall merged
+// candidates all occur.
+std::vector<Plate_Area> RandomLayoutOfBoxes(std::mt19937 &random, int32_t n, int32_t width,
+                                            int32_t height) {
+    const uint8_t palette[4][3] = {{240, 240, 240}, {230, 235, 240}, {20, 60, 200}, {200, 60, 60}};
+    std::vector<Plate_Area> c;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t left = static_cast<int32_t>(random() % width);
+        const int32_t top = static_cast<int32_t>(random() % height);
+        const int32_t w = static_cast<int32_t>(random() % 20);
+        const int32_t h = static_cast<int32_t>(random() % 61);
+        const uint8_t polarity = random() % 2 == 0 ? kPolarityBright : kPolarityDark;
+        Plate_Area a = CandidateFromBox(VX_RECT{left, top, left + w, top + h}, polarity);
+        const uint8_t *colour = palette[random() % 4];
+        std::copy(colour, colour + 3, a.colour1);
+        a.componentCount = 1 + static_cast<int32_t>(random() % 5);
+        c.push_back(a);
+    }
+    return c;
+}
+
 TEST(MergeSweepEquivalence, RandomLayoutsOfBoxes) {
     std::mt19937 random(20261214);
-    // Few colours and two polarities, so that joins are frequent; heights from 0 to 60 so
-    // that misfits, far boxes and tall merged candidates all occur.
-    const uint8_t palette[4][3] = {{240, 240, 240}, {230, 235, 240}, {20, 60, 200}, {200, 60, 60}};
     for (int32_t trial = 0; trial < 400; ++trial) {
         const int32_t n = 2 + static_cast<int32_t>(random() % 300);
         const int32_t width = 50 + static_cast<int32_t>(random() % 600);
         const int32_t height = 20 + static_cast<int32_t>(random() % 300);
-        std::vector<Plate_Area> c;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t left = static_cast<int32_t>(random() % width);
-            const int32_t top = static_cast<int32_t>(random() % height);
-            const int32_t w = static_cast<int32_t>(random() % 20);
-            const int32_t h = static_cast<int32_t>(random() % 61);
-            const uint8_t polarity = random() % 2 == 0 ? kPolarityBright : kPolarityDark;
-            Plate_Area a = CandidateFromBox(VX_RECT{left, top, left + w, top + h}, polarity);
-            const uint8_t *colour = palette[random() % 4];
-            std::copy(colour, colour + 3, a.colour1);
-            a.componentCount = 1 + static_cast<int32_t>(random() % 5);
-            c.push_back(a);
-        }
+        const std::vector<Plate_Area> c = RandomLayoutOfBoxes(random, n, width, height);
         SCOPED_TRACE(trial);
         ExpectSameSweeps(c, trial % 3 == 0 ? 2 : 1, trial % 3 == 0 ? 70 : 35);
         if (HasFatalFailure())
@@ -227,47 +234,78 @@ TEST(MergeSweepEquivalence, RandomLayoutsOfBoxes) {
     }
 }
 
-// Dense lines of boxes of like heights, as characters stand, in three greys: chains grow
-// over several sweeps, so that scans are taken up again with the candidate they remembered
-// grown or removed since, and with grown candidates before it.
-TEST(MergeSweepEquivalence, DenseLinesOfLikeBoxes) {
-    std::mt19937 random(20261215);
+// Dense lines of boxes of like heights, as characters stand, in three greys, left of
+// column 200: chains grow over several sweeps, so that scans are taken up again with the
+// candidate they remembered grown or removed since, and with grown candidates before it.
+std::vector<Plate_Area> DenseLinesOfLikeBoxes(std::mt19937 &random) {
     // Greys 25 apart are close, 50 apart not: a chain's mean colour moves as it grows, so
     // that a candidate that would have joined it may no longer, and the other way round.
     const uint8_t shades[3] = {200, 225, 250};
+    std::vector<Plate_Area> c;
+    const int32_t lines = 1 + static_cast<int32_t>(random() % 8);
+    const int32_t spread = 2 + static_cast<int32_t>(random() % 4);
+    for (int32_t line = 0; line < lines; ++line) {
+        const int32_t top = static_cast<int32_t>(random() % 60);
+        const int32_t h = 4 + static_cast<int32_t>(random() % 20);
+        for (int32_t left = static_cast<int32_t>(random() % 20); left < 200;
+             left += 1 + static_cast<int32_t>(random() % (spread * h))) {
+            const int32_t t = top + static_cast<int32_t>(random() % 5) - 2;
+            const int32_t bh = h + static_cast<int32_t>(random() % 7) - 3;
+            const int32_t w = 1 + static_cast<int32_t>(random() % 8);
+            Plate_Area a = CandidateFromBox(VX_RECT{left, t, left + w, t + bh},
+                                            random() % 4 == 0 ? kPolarityDark : kPolarityBright);
+            std::fill(a.colour1, a.colour1 + 3, shades[random() % 3]);
+            c.push_back(a);
+        }
+    }
+    return c;
+}
+
+// How many plain chain sweeps join something.
+int32_t PlainChainSweeps(std::vector<Plate_Area> c, int32_t rowStep) {
+    std::sort(c.begin(), c.end(), CompareCandidateLeft);
+    int32_t sweeps = 0;
+    while (PlainChain(c, rowStep))
+        ++sweeps;
+    return sweeps;
+}
+
+TEST(MergeSweepEquivalence, DenseLinesOfLikeBoxes) {
+    std::mt19937 random(20261215);
     int32_t manySweeps = 0;
     for (int32_t trial = 0; trial < 800; ++trial) {
         const int32_t rowStep = trial % 2 == 0 ? 1 : 2;
-        std::vector<Plate_Area> c;
-        const int32_t lines = 1 + static_cast<int32_t>(random() % 8);
-        const int32_t spread = 2 + static_cast<int32_t>(random() % 4);
-        for (int32_t line = 0; line < lines; ++line) {
-            const int32_t top = static_cast<int32_t>(random() % 60);
-            const int32_t h = 4 + static_cast<int32_t>(random() % 20);
-            for (int32_t left = static_cast<int32_t>(random() % 20); left < 200;
-                 left += 1 + static_cast<int32_t>(random() % (spread * h))) {
-                const int32_t t = top + static_cast<int32_t>(random() % 5) - 2;
-                const int32_t bh = h + static_cast<int32_t>(random() % 7) - 3;
-                const int32_t w = 1 + static_cast<int32_t>(random() % 8);
-                Plate_Area a =
-                    CandidateFromBox(VX_RECT{left, t, left + w, t + bh},
-                                     random() % 4 == 0 ? kPolarityDark : kPolarityBright);
-                std::fill(a.colour1, a.colour1 + 3, shades[random() % 3]);
-                c.push_back(a);
-            }
-        }
+        const std::vector<Plate_Area> c = DenseLinesOfLikeBoxes(random);
         SCOPED_TRACE(trial);
-        std::vector<Plate_Area> plain = c;
-        std::sort(plain.begin(), plain.end(), CompareCandidateLeft);
-        int32_t sweeps = 0;
-        while (PlainChain(plain, rowStep))
-            ++sweeps;
-        manySweeps += sweeps > 2 ? 1 : 0;
+        manySweeps += PlainChainSweeps(c, rowStep) > 2 ? 1 : 0;
         ExpectSameSweeps(c, rowStep, 35 * rowStep);
         if (HasFatalFailure())
             return;
     }
     EXPECT_GT(manySweeps, 15) << "enough layouts take more than two sweeps that join";
+}
+
+// Dense lines and random boxes among many more lone flat boxes further right, as on noise:
+// few candidates grow in each sweep, so that the index of all candidates is kept from sweep
+// to sweep and the ones grown since it was built are found through an index of their own.
+TEST(MergeSweepEquivalence, FewGrowingAmongManyLoneBoxes) {
+    std::mt19937 random(20261216);
+    for (int32_t trial = 0; trial < 600; ++trial) {
+        const int32_t rowStep = trial % 4 < 2 ? 1 : 2;
+        std::vector<Plate_Area> c = trial % 2 == 0 ? DenseLinesOfLikeBoxes(random)
+                                                   : RandomLayoutOfBoxes(random, 200, 300, 100);
+        // Two rows high and ten columns apart: each ends the scan of the one before, and
+        // none fits the lines' heights.
+        const auto lone = static_cast<int32_t>(40 * c.size());
+        for (int32_t k = 0; k < lone; ++k) {
+            const int32_t left = 1000 + 10 * k;
+            c.push_back(CandidateFromBox(VX_RECT{left, 0, left + 1, 2}, kPolarityBright));
+        }
+        SCOPED_TRACE(trial);
+        ExpectSameSweeps(c, rowStep, 35 * rowStep);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // Tall boxes of a few colours whose chains grow over several sweeps, so that a grown
