@@ -150,11 +150,12 @@ bool IsLowerRowClass(int32_t colourClass) {
 // none); left ascending. Searched by doubling steps from `from`, as the place is mostly near.
 int32_t LastLeftWithin(const int32_t *left, int32_t from, int32_t to, int32_t right) {
     int32_t step = 1;
-    int32_t lo = from; // every place before lo is within
+    int32_t lo = from;
     while (lo < to && left[lo] <= right) {
         lo += step;
         step *= 2;
     }
+    // The place the last step left was within (or is from): the answer lies from there on.
     const int32_t hi = std::min(to, lo);
     lo = std::max(from, lo - step / 2);
     return static_cast<int32_t>(std::upper_bound(left + lo, left + hi, right) - left) - 1;
