@@ -77,11 +77,18 @@ Plate_Area MergeRows(const Plate_Area &a, const Plate_Area &b, Engine_Settings *
     return m;
 }
 
-// The best proposal of two-row plates that one candidate has met so far.
+// The best proposal of two-row plates that one candidate has met so far. Start() begins
+// the next candidate's search without clearing the merged record, which is read only once j
+// is set.
 struct Row_Proposal {
     double best = 10000.0;
     int32_t j = -1;
     Plate_Area merge{};
+
+    void Start() {
+        best = 10000.0;
+        j = -1;
+    }
 };
 
 // Tries candidate j as the other row of candidate i.
@@ -137,6 +144,21 @@ void PlainTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
 bool IsLowerRowClass(int32_t colourClass) {
     return colourClass == kPlateColourYellow || colourClass == kPlateColourWhite ||
            colourClass == kPlateColourGreen;
+}
+
+// The last place before `to` from `from` on whose left edge is at most `right` (from - 1 for
+// none); left ascending. Searched by doubling steps from `from`, as the place is mostly near.
+int32_t LastLeftWithin(const int32_t *left, int32_t from, int32_t to, int32_t right) {
+    int32_t step = 1;
+    int32_t lo = from;
+    while (lo < to && left[lo] <= right) {
+        lo += step;
+        step *= 2;
+    }
+    // The place the last step left was within (or is from): the answer lies from there on.
+    const int32_t hi = std::min(to, lo);
+    lo = std::max(from, lo - step / 2);
+    return static_cast<int32_t>(std::upper_bound(left + lo, left + hi, right) - left) - 1;
 }
 
 // The candidates of one scan that may be two rows with i, as three ascending streams
@@ -245,6 +267,7 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
     int32_t movedCount = 0;
     int32_t movedBefore = 0; // how many of them stand before the candidate scanning
     Scan_Streams s;
+    Row_Proposal proposal;
     for (int32_t i = 0; i + 1 < n; ++i) {
         if (c[i].removed != 0)
             continue;
@@ -253,10 +276,7 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
         s.walking = IsLowerRowClass(a.colourClass);
         s.fromRows = -1;
         if (s.walking) {
-            const int32_t last =
-                static_cast<int32_t>(std::upper_bound(firstLeft + i + 1, firstLeft + n, a.right) -
-                                     firstLeft) -
-                1;
+            const int32_t last = LastLeftWithin(firstLeft, i + 1, n, a.right);
             rows.StartWalk(i + 1, last, a.top - std::max(h / 2, 1), a.top - 1, &s.walk);
             s.fromRows = rows.Next(&s.walk);
         }
@@ -267,7 +287,9 @@ bool IndexedTwoRowMerge(Plate_Area *c, int32_t n, const Locator_Params &params,
             ++movedBefore;
         s.moved = moved + movedBefore;
         s.movedEnd = moved + movedCount;
-        Row_Proposal proposal;
+        if (s.fromRows < 0 && s.tie < 0 && s.moved == s.movedEnd)
+            continue; // no candidate to pair with i
+        proposal.Start();
         int32_t end = -1; // where the plain scan ends, once asked for
         for (int32_t j; (j = NextOfStreams(rows, nextLower, firstLeft, c, a, &s)) >= 0;) {
             if (c[j].removed != 0 || !StackedRows(a, c[j]) || !RowsFit(a, c[j]))
