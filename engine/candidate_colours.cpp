@@ -150,7 +150,8 @@ constexpr int32_t kGroupShift = 3;
 // The prefixes of row y over columns x0 .. x1 - 1, computed only in the groups that some
 // candidate covers. cover holds, for each group counted from x0's group, how many more
 // candidates start covering there than stopped covering before it (and one place after
-// the last group), so that the number covering a group is the sum up to it. A candidate
+// the last group, then a place holding one where the scan for a start stops), so that
+// the number covering a group is the sum up to it. A candidate
 // covers whole runs of columns, so every prefix it reads lies at the start of a covered
 // stretch or inside one: the sums stand still over the groups passed over.
 void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
@@ -165,7 +166,7 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     int32_t g = 0;
     for (;;) {
         // Where none covers, a group's count is the number starting there.
-        while (g < groups && cover[g] == 0)
+        while (cover[g] == 0)
             ++g;
         if (g >= groups)
             return;
@@ -269,13 +270,13 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     const int32_t firstGroup = x0 >> kGroupShift;
     const int32_t groups = columns > 0 ? ((x1 - 1) >> kGroupShift) - firstGroup + 1 : 0;
 
-    // Work memory: the row sums, the candidates' sums, the groups' cover (and one after
+    // Work memory: the row sums, the candidates' sums, the groups' cover (and two after
     // them), and the candidates ordered by their first row (a counting sort over the rows).
     using Active = Active_Candidate<kSides>;
     const int64_t rowSumBytes = int64_t{16} * (columns + 1);
     const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * kSides * n +
                              int64_t{static_cast<int32_t>(sizeof(Active))} * chosen;
-    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2 + groups + 1);
+    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2 + groups + 2);
     const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
     void *block =
         bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
@@ -303,6 +304,7 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     int32_t *byTop = firstOfRow + rows + 2;
     int32_t *cover = byTop + chosen;
     std::fill(cover, cover + groups + 1, 0);
+    cover[groups + 1] = 1;
 
     OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
