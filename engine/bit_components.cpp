@@ -186,7 +186,8 @@ int32_t LeastTableCapacity(int32_t freeBytes, VX_RECT rect, int32_t w) {
 // Copies the components kept out; returns how many.
 int32_t CopyKept(Component_Table &table, int32_t minHeight, int32_t maxHeight, int32_t w, int32_t h,
                  Edge_Component *out, int32_t callerCapacity) {
-    const int32_t n = std::min(table.Keep(minHeight, maxHeight, w, h), callerCapacity);
+    const int32_t n =
+        std::min(table.Keep(minHeight, maxHeight, w, h, callerCapacity), callerCapacity);
     for (int32_t k = 0; k < n; ++k)
         out[k] = table.Kept(k);
     return n;

@@ -148,10 +148,12 @@ void SumColumns(const Row_Source &from, int32_t xa, int32_t xb, Row_Prefix &row)
 constexpr int32_t kGroupShift = 3;
 
 // The prefixes of row y over columns x0 .. x1 - 1, computed only in the groups that some
-// candidate covers (cover[g] > 0 for group g counted from x0's group; after the last group
-// one covered and then one not, where each scan stops). A candidate covers whole runs of
-// columns, so every prefix it reads lies at the start of a covered stretch or inside one:
-// the sums stand still over the groups passed over.
+// candidate covers. cover holds, for each group counted from x0's group, how many more
+// candidates start covering there than stopped covering before it (and one place after
+// the last group, then a place holding one where the scan for a start stops), so that
+// the number covering a group is the sum up to it. A candidate
+// covers whole runs of columns, so every prefix it reads lies at the start of a covered
+// stretch or inside one: the sums stand still over the groups passed over.
 void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, int32_t x0,
                  int32_t x1, const int32_t *cover, uint64_t *prefix) {
     // A source pixel follows the first of the last column's word.
@@ -162,14 +164,17 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
     const int32_t firstGroup = x0 >> kGroupShift;
     const int32_t groups = ((x1 - 1) >> kGroupShift) - firstGroup + 1;
     int32_t g = 0;
-    while (g < groups) {
+    for (;;) {
+        // Where none covers, a group's count is the number starting there.
         while (cover[g] == 0)
             ++g;
         if (g >= groups)
             return;
+        // The counts up to the last group sum to none covering after it.
         const int32_t start = g;
-        while (cover[g] != 0)
-            ++g;
+        int32_t covering = cover[g];
+        while (covering != 0)
+            covering += cover[++g];
         const int32_t xa = std::max(x0, (firstGroup + start) << kGroupShift);
         const int32_t xb = std::min(x1, (firstGroup + g) << kGroupShift);
         uint64_t *at = prefix + 2 * (xa - x0);
@@ -177,6 +182,7 @@ void FillRowSums(const Source_View &source, const uint8_t *bitRow, int32_t y, in
         at[1] = row.all;
         row.out = at + 2;
         SumColumns(from, xa, xb, row);
+        ++g; // none covers group g
     }
 }
 
@@ -220,11 +226,11 @@ bool Selected(const uint8_t *selected, int32_t k) {
     return selected == nullptr || selected[k] != 0;
 }
 
-// Counts a candidate's groups in or out of the cover.
+// Counts a candidate's groups in or out of the cover: its first group, and the group
+// after its last.
 void CoverGroups(int32_t *cover, int32_t firstGroup, int32_t left, int32_t right, int32_t by) {
-    const int32_t last = ((right - 1) >> kGroupShift) - firstGroup;
-    for (int32_t g = (left >> kGroupShift) - firstGroup; g <= last; ++g)
-        cover[g] += by;
+    cover[(left >> kGroupShift) - firstGroup] += by;
+    cover[((right - 1) >> kGroupShift) - firstGroup + 1] -= by;
 }
 
 // What one measurement writes: with one side, the candidate's own pixels (samePolarity != 0)
@@ -297,9 +303,8 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     auto *firstOfRow = reinterpret_cast<int32_t *>(prefix + 2 * (columns + 1));
     int32_t *byTop = firstOfRow + rows + 2;
     int32_t *cover = byTop + chosen;
-    std::fill(cover, cover + groups, 0);
-    cover[groups] = 1;
-    cover[groups + 1] = 0;
+    std::fill(cover, cover + groups + 1, 0);
+    cover[groups + 1] = 1;
 
     OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
@@ -332,22 +337,20 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
             const int32_t bottom = std::min(c.bottom, p.greyHeight);
             if (left >= right || bottom <= y)
                 continue;
-            const int32_t ownClear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
-            Active e{prefix + 2 * (left - x0),
-                     prefix + 2 * (right - x0),
-                     sums + kSides * k,
-                     bottom,
-                     ownClear,
-                     0,
-                     0,
-                     0,
-                     0};
-            if (right - left <= kMaxRunColumns) {
+            // Written in its place in the list: the front for a narrow one, the back for a
+            // wide one.
+            const bool narrow = right - left <= kMaxRunColumns;
+            Active &e = narrow ? active[narrowCount++] : active[--wideStart];
+            e.left = prefix + 2 * (left - x0);
+            e.right = prefix + 2 * (right - x0);
+            e.sums = sums + kSides * k;
+            e.bottom = bottom;
+            e.ownClear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
+            e.packedSet = 0;
+            e.packedAll = 0;
+            if (narrow) {
                 e.rowsPerMove = kMaxRunColumns / (right - left);
                 e.rowsLeft = std::min(e.rowsPerMove, bottom - y);
-                active[narrowCount++] = e;
-            } else {
-                active[--wideStart] = e;
             }
             CoverGroups(cover, firstGroup, left, right, 1);
         }

@@ -92,24 +92,26 @@ public:
 
     // The components kept: first the merged ones are dropped, then those outside the
     // heights or touching the image border, each time by moving the last entry into the
-    // gap and looking at the moved one again. Returns how many are left.
+    // gap and looking at the moved one again. Returns how many are left, and puts the
+    // first `limit` of them in their order (read with Kept).
     //
-    // Both removals are done at once from where they leave each entry. The first leaves
-    // the n1 entries that stand alone: an entry before n1 stays in its place, and the
-    // entries of n1 on that stand alone fill the gaps before n1, the last one the first
-    // gap. The second leaves the n2 kept ones of that order: a kept one before n2 stays,
-    // and the kept ones from n2 on fill the gaps, the one furthest back the first gap.
-    // Every step below is chosen without a branch, as dropping is as good as random on
-    // noise. The links are not needed any more and hold the flags of the entries.
-    int32_t Keep(int32_t minHeight, int32_t maxHeight, int32_t w, int32_t h) {
+    // Where each removal leaves an entry follows from the lists of merged and of kept
+    // ones. The first removal leaves the n1 entries that stand alone: one before n1 stays
+    // in its place, and those from n1 on fill the gaps before n1 (the merged entries
+    // there), the last one the first gap. The second leaves the n2 kept ones: one whose
+    // place after the first is before n2 stays there, and those further back fill the
+    // other places before n2, the one furthest back the first. Only the kept ones are
+    // placed, so the walks after the first pass cost nothing for the many dropped.
+    int32_t Keep(int32_t minHeight, int32_t maxHeight, int32_t w, int32_t h, int32_t limit) {
         const int32_t m = m_n;
-        int32_t *flags = m_parent; // the links turn into the flags of the entries
+        // The first pass only marks each entry, without a branch or a store that depends
+        // on the entries before it, so that it runs on many at once (dropping is as good
+        // as random on noise). The links are not needed any more and hold the marks.
+        int32_t *flags = m_parent;
         // A height is kept when its distance above minHeight, taken as unsigned, is at
         // most the span; a box is inside when all four of its distances are negative.
         const int32_t anyHeight = maxHeight >= minHeight ? 1 : 0;
         const auto span = static_cast<uint32_t>(maxHeight) - static_cast<uint32_t>(minHeight);
-        int32_t n1 = 0;
-        int32_t n2 = 0;
         for (int32_t c = 0; c < m; ++c) {
             const Flipped_Box &b = m_box[c];
             const uint32_t above = static_cast<uint32_t>(b.rows.bottom + b.rows.negTop) -
@@ -118,65 +120,106 @@ public:
                 (b.negLeft & b.rows.negTop & (b.right - w) & (b.rows.bottom - h)) < 0;
             const int32_t alone = flags[c] == c ? 1 : 0;
             const int32_t kept = alone & anyHeight & (above <= span ? 1 : 0) & (inside ? 1 : 0);
-            flags[c] = alone | (kept << 1);
-            n1 += alone;
-            n2 += kept;
+            flags[c] = (1 - alone) | (kept << 1);
         }
-        // m_order: the kept ones [0, n2), those that fill the second removal's gaps
-        // [n2, n1), those that fill the first removal's gaps [n1, m). The steps read a
-        // filler before knowing whether they take it: the place before each list holds
-        // a number too.
-        int32_t *gapFill = m_order + n1;
-        int32_t holes = 0;
-        for (int32_t c = m - 1; c >= n1; --c) {
-            gapFill[holes] = c;
-            holes += flags[c] & 1;
+        // The second lists the merged entries in the order array and the kept ones over
+        // the marks, behind where they are read; both lists are written every time and
+        // grow only where the entry belongs.
+        int32_t *const merged = m_order;
+        int32_t *const kept = m_parent;
+        int32_t *mergedEnd = merged;
+        int32_t *keptEnd = kept;
+        for (int32_t c = 0; c < m; ++c) {
+            const auto flag = static_cast<uint32_t>(flags[c]);
+            *mergedEnd = c;
+            mergedEnd += flag & 1;
+            *keptEnd = c;
+            keptEnd += flag >> 1;
         }
-        if (n1 > 0)
-            gapFill[-1] = 0;
-        // The order the first removal leaves, from the back: entries that stand alone
-        // stay, the gaps take the gap fillers from the last one.
-        int32_t *keptFill = m_order + n2;
-        int32_t fills = 0;
-        for (int32_t k = n1 - 1; k >= n2; --k) {
-            const int32_t alone = flags[k] & 1;
-            holes -= 1 - alone;
-            const int32_t c = Select(alone, k, gapFill[holes - alone]);
-            keptFill[fills] = c;
-            fills += flags[c] >> 1;
+        const auto mergedCount = static_cast<int32_t>(mergedEnd - merged);
+        const auto n2 = static_cast<int32_t>(keptEnd - kept);
+        const Places places{merged, mergedCount, m};
+        // The order goes after the merged list: at least n1 >= n2 places are left there.
+        m_kept = m_order + mergedCount;
+        const int32_t count = std::min(n2, limit);
+        std::fill(m_kept, m_kept + count, -1);
+        // Kept entries before n1 stay where they are after the first removal; those from
+        // n1 on (the tail of the list) move into gaps, the last one to the first gap.
+        const int32_t n1 = m - mergedCount;
+        const int32_t tail = static_cast<int32_t>(std::lower_bound(kept, kept + n2, n1) - kept);
+        // Those whose place is before count stay there.
+        for (int32_t j = 0; j < tail && kept[j] < count; ++j)
+            m_kept[kept[j]] = kept[j];
+        int32_t mergedBefore = mergedCount;
+        for (int32_t j = n2 - 1; j >= tail; --j) {
+            const int32_t place = places.GapGoingDown(kept[j], mergedBefore);
+            if (place >= n2)
+                break;
+            if (place < count)
+                m_kept[place] = kept[j];
         }
-        if (n2 > 0)
-            keptFill[-1] = 0;
-        // The front of that order: kept entries stay, the others take the kept ones
-        // from the back.
-        holes = 0;
-        fills = 0;
-        for (int32_t k = 0; k < n2; ++k) {
-            const int32_t alone = flags[k] & 1;
-            const int32_t c = Select(alone, k, gapFill[holes - alone]);
-            holes += 1 - alone;
-            const int32_t isKept = flags[c] >> 1;
-            m_order[k] = Select(isKept, c, keptFill[fills - isKept]);
-            fills += 1 - isKept;
+        // The places left before count take those placed from n2 on, the one furthest
+        // back first: the kept ones before n1 from the back of their part of the list,
+        // the moved ones in the order of the list, merged by place. There are at least
+        // as many of them as places left, so one of the two is always placed from n2 on.
+        int32_t head = tail - 1;
+        int32_t moved = tail;
+        mergedBefore = 0;
+        int32_t movedPlace = moved < n2 ? places.GapGoingUp(kept[moved], mergedBefore) : -1;
+        for (int32_t k = 0; k < count; ++k) {
+            if (m_kept[k] >= 0)
+                continue;
+            const int32_t headPlace = head >= 0 ? kept[head] : -1;
+            if (headPlace > movedPlace) {
+                m_kept[k] = kept[head--];
+            } else {
+                m_kept[k] = kept[moved++];
+                movedPlace = moved < n2 ? places.GapGoingUp(kept[moved], mergedBefore) : -1;
+            }
         }
         return n2;
     }
 
     // The k-th component left by Keep; its parent is its own index in the table.
     Edge_Component Kept(int32_t k) const {
-        const int32_t c = m_order[k];
+        const int32_t c = m_kept[k];
         const Flipped_Box &b = m_box[c];
         return Edge_Component{-b.negLeft, -b.rows.negTop, b.right, b.rows.bottom, c, 0,
                               0,          m_polarity[c]};
     }
 
 private:
-    // a when which is 1, b when it is 0, by masking rather than branching.
-    static int32_t Select(int32_t which, int32_t a, int32_t b) { return b + ((a - b) & -which); }
+    // Where the first removal puts an entry from n1 on that stands alone: the entries
+    // from there to the end that stand alone fill the gaps (the merged entries before
+    // n1, the first of the list) in turn from the last one, so it takes the gap of their
+    // number behind it.
+    struct Places {
+        const int32_t *merged; // the merged entries, in the order of the table
+        int32_t mergedCount;
+        int32_t m;
+
+        // The gap of c, from the number of merged entries before it.
+        int32_t GapOf(int32_t c, int32_t mergedBefore) const {
+            return merged[(m - 1 - c) - (mergedCount - mergedBefore)];
+        }
+        // The same for entries taken from the back (upTo: the number before the last one
+        // taken, or mergedCount) ...
+        int32_t GapGoingDown(int32_t c, int32_t &upTo) const {
+            upTo = static_cast<int32_t>(std::lower_bound(merged, merged + upTo, c) - merged);
+            return GapOf(c, upTo);
+        }
+        // ... and from the front (from: the number before the last one taken, or 0).
+        int32_t GapGoingUp(int32_t c, int32_t &from) const {
+            from = static_cast<int32_t>(std::lower_bound(merged + from, merged + mergedCount, c) -
+                                        merged);
+            return GapOf(c, from);
+        }
+    };
 
     Flipped_Box *m_box;
     int32_t *m_parent;
     int32_t *m_order;
+    int32_t *m_kept = nullptr; // the order Keep leaves, in the order array
     uint8_t *m_polarity;
     int32_t m_n = 0;
 };

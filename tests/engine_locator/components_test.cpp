@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/bit_components.h"
+#include "engine/component_table.h"
 #include "engine/source_pixels.h"
 #include "tests/support/engine_probe/front_end_probe.h"
 
@@ -129,6 +132,93 @@ TEST_F(Components, EmptyRectangleGivesNothing) {
     int32_t n = 10;
     LabelBitComponents(1, 100, 1, 30, VX_RECT{2, 2, 2, 2}, out.data(), &n, &m_engine.settings());
     EXPECT_EQ(n, 0);
+}
+
+// The table's compaction against the removals as first written: the merged entries
+// dropped, then those outside the heights or touching the border, each by moving the last
+// entry into the gap; then the first `limit` read out. Tables of every mix: none merged or
+// nearly all, none kept or all, lists cut anywhere.
+TEST(ComponentTable, KeepLeavesTheOrderOfMovingTheLastIntoEachGap) {
+    using bit_runs::Component_Table;
+    std::mt19937 random(11);
+    constexpr int32_t kW = 50;
+    constexpr int32_t kH = 40;
+    const uint32_t mergedPercents[] = {0, 20, 60, 97, 100};
+    const uint32_t insidePercents[] = {0, 50, 90, 100};
+    int32_t compared = 0;
+    for (int32_t round = 0; round < 600; ++round) {
+        const auto m = static_cast<int32_t>(random() % (round < 60 ? 6 : 300));
+        const uint32_t mergedPercent = mergedPercents[random() % 5];
+        const uint32_t insidePercent = insidePercents[random() % 4];
+        std::vector<int32_t> memory(static_cast<size_t>(m) * Component_Table::kEntryBytes / 4 + 1);
+        Component_Table table(reinterpret_cast<uint8_t *>(memory.data()), m);
+        std::vector<Edge_Component> plain;
+        for (int32_t c = 0; c < m; ++c) {
+            const bool inside = random() % 100 < insidePercent;
+            const int32_t left = inside ? 1 + static_cast<int32_t>(random() % (kW - 10))
+                                        : static_cast<int32_t>(random() % 2) * (kW - 3);
+            const int32_t top = 1 + static_cast<int32_t>(random() % (kH - 12));
+            const int32_t bottom = top + 1 + static_cast<int32_t>(random() % 10);
+            const auto polarity = static_cast<uint8_t>(c % 2 * 0x80);
+            table.Open(left, left + 2, bit_runs::RowsOf(top), polarity);
+            table.Join(c, left, left + 2, bit_runs::RowsOf(bottom - 1));
+            plain.push_back(Edge_Component{left, top, left + 2, bottom, c, 0, 0, polarity});
+        }
+        // Entries that stand alone merged into others, their boxes joined, as labelling
+        // leaves them.
+        for (int32_t c = 0; c < m; ++c) {
+            const auto into = static_cast<int32_t>(random() % std::max(m, 1));
+            if (random() % 100 >= mergedPercent || into == c || plain[into].merged != 0)
+                continue;
+            table.Merge(c, into);
+            Edge_Component &b = plain[into];
+            b.left = std::min(b.left, plain[c].left);
+            b.top = std::min(b.top, plain[c].top);
+            b.right = std::max(b.right, plain[c].right);
+            b.bottom = std::max(b.bottom, plain[c].bottom);
+            plain[c].merged = 1;
+        }
+        const auto minHeight = static_cast<int32_t>(random() % 5);
+        const int32_t maxHeight =
+            random() % 8 == 0 ? minHeight - 1 : minHeight + static_cast<int32_t>(random() % 8);
+        std::vector<int32_t> order;
+        for (int32_t c = 0; c < m; ++c)
+            order.push_back(c);
+        const auto removeWhere = [&](auto drop) {
+            size_t i = 0;
+            while (i < order.size()) {
+                if (drop(plain[order[i]])) {
+                    order[i] = order.back();
+                    order.pop_back();
+                } else {
+                    ++i;
+                }
+            }
+        };
+        removeWhere([](const Edge_Component &e) { return e.merged != 0; });
+        removeWhere([&](const Edge_Component &e) {
+            const int32_t height = e.bottom - e.top;
+            const bool inside = e.left > 0 && e.top > 0 && e.right < kW && e.bottom < kH;
+            return height < minHeight || height > maxHeight || !inside;
+        });
+        const auto limit = static_cast<int32_t>(random() % (order.size() + 3));
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << " entries " << m << " merged " << mergedPercent
+                     << "% inside " << insidePercent << "% heights " << minHeight << ".."
+                     << maxHeight << " limit " << limit);
+        ASSERT_EQ(table.Keep(minHeight, maxHeight, kW, kH, limit),
+                  static_cast<int32_t>(order.size()));
+        for (int32_t k = 0; k < std::min(limit, static_cast<int32_t>(order.size())); ++k) {
+            const Edge_Component e = table.Kept(k);
+            const Edge_Component &p = plain[order[k]];
+            ASSERT_EQ(e.parent, p.parent) << "place " << k;
+            ASSERT_TRUE(e.left == p.left && e.top == p.top && e.right == p.right &&
+                        e.bottom == p.bottom && e.polarity == p.polarity && e.merged == 0)
+                << "place " << k;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 5000);
 }
 
 } // namespace
