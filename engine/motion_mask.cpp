@@ -127,6 +127,25 @@ void GrowDown(const Mask_View &v) {
     }
 }
 
+// True when the greatest minus the least of the block's 64 samples is at least
+// kMinBlockContrast. The spread only grows as samples come in, so the scan stops at the
+// first row that reaches it.
+bool HasContrast(const uint8_t *block, int64_t rowBytes, int32_t sampleStep) {
+    int32_t least = 255;
+    int32_t greatest = 0;
+    for (int32_t r = 0; r < 8; ++r) {
+        const uint8_t *px = block + r * rowBytes;
+        for (int32_t c = 0; c < 8; ++c) {
+            const int32_t s = px[c * sampleStep];
+            least = std::min(least, s);
+            greatest = std::max(greatest, s);
+        }
+        if (greatest - least >= kMinBlockContrast)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 VX_RECT RegionInBlocks(const VX_RECT &region, int32_t width, int32_t height) {
@@ -181,18 +200,9 @@ void DropFlatBlocks(const VX_RECT *region, Engine_Settings *settings, int32_t sa
         for (int32_t bx = v.blocks.left; bx < v.blocks.right; ++bx) {
             if (row[bx] == 0)
                 continue;
-            int32_t least = 255;
-            int32_t greatest = 0;
-            for (int32_t r = 0; r < 8; ++r) {
-                const uint8_t *px =
-                    p.sourcePixels + (8 * by + r) * rowBytes + 8 * bx * sampleStep + middle;
-                for (int32_t c = 0; c < 8; ++c) {
-                    const int32_t s = px[c * sampleStep];
-                    least = std::min(least, s);
-                    greatest = std::max(greatest, s);
-                }
-            }
-            if (greatest - least < kMinBlockContrast)
+            const uint8_t *block =
+                p.sourcePixels + 8 * by * rowBytes + 8 * bx * sampleStep + middle;
+            if (!HasContrast(block, rowBytes, sampleStep))
                 row[bx] = 0;
         }
     }
