@@ -240,6 +240,14 @@ struct Measure_Plan {
     uint8_t (Plate_Area::*into)[3];
 };
 
+// The colour a measurement writes for one side of a candidate.
+template <int32_t kSides>
+uint8_t (&MeasuredColour(Plate_Area &c, int32_t side, const Measure_Plan &plan))[3] {
+    if (kSides == 2)
+        return side == 0 ? c.colour1 : c.colour2;
+    return c.*plan.into;
+}
+
 template <int32_t kSides>
 void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Measure_Plan plan,
                  Engine_Settings *settings) {
@@ -288,10 +296,8 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
                 const bool own = kSides == 2 ? side == 0 : plan.samePolarity != 0;
                 Plate_Area copy = candidates[k];
                 CandidateMeanColours(&copy, own ? 1 : 0, settings);
-                uint8_t(&out)[3] = kSides == 2
-                                       ? (side == 0 ? candidates[k].colour1 : candidates[k].colour2)
-                                       : candidates[k].*plan.into;
-                std::copy(copy.colour1, copy.colour1 + 3, out);
+                std::copy(copy.colour1, copy.colour1 + 3,
+                          MeasuredColour<kSides>(candidates[k], side, plan));
             }
         }
         return;
@@ -404,10 +410,8 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
             uint64_t channels[3] = {s.evenLanes & kLow, s.evenLanes >> 32, s.oddLanes & kLow};
             if (settings->pixelLayout == kPixelLayoutBGR)
                 std::swap(channels[0], channels[2]);
-            uint8_t(&out)[3] = kSides == 2
-                                   ? (side == 0 ? candidates[k].colour1 : candidates[k].colour2)
-                                   : candidates[k].*plan.into;
-            ColourMeans(channels, s.oddLanes >> 32, settings->pixelLayout, out);
+            ColourMeans(channels, s.oddLanes >> 32, settings->pixelLayout,
+                        MeasuredColour<kSides>(candidates[k], side, plan));
         }
     }
     ArenaReleaseB(block, arena);
