@@ -77,7 +77,8 @@ public:
     Run_Writer(const uint8_t *image, int32_t rowBytes, VX_RECT rect, int32_t minLen, int32_t maxLen,
                int32_t capacity)
         : m_image(image), m_rowBytes(rowBytes), m_rect(rect), m_minLen(minLen), m_maxLen(maxLen),
-          m_capacity(capacity), m_shortSpan(ShortSpan(minLen, maxLen)) {}
+          m_capacity(capacity), m_shortSpan(ShortSpan(minLen, maxLen)),
+          m_shortReach(ShortReach(minLen, maxLen)), m_reachSteps(ReachSteps(m_shortReach)) {}
 
     int32_t written() const { return m_written; }
 
@@ -115,24 +116,13 @@ private:
                         changes &= (~uint64_t{0} << (m_rect.left - base)) << 1;
                     if (m_rect.right - base < 64)
                         changes &= (uint64_t{1} << (m_rect.right - base)) - 1;
-                    // The runs alternate in value, so the changes are taken two at a time,
-                    // one ending a run of clear bits and one a run of set bits: each step
-                    // knows the value of its run and nothing chooses by it.
-                    if (value != kClear && changes != 0) {
-                        TakeChange<kNearCapacity>(y, base, kSet, changes, start, rowsLeft, written,
-                                                  sink);
-                        value = kClear;
-                    }
-                    while (changes != 0) {
-                        TakeChange<kNearCapacity>(y, base, kClear, changes, start, rowsLeft,
-                                                  written, sink);
-                        if (changes == 0) {
-                            value = kSet;
-                            break;
-                        }
-                        TakeChange<kNearCapacity>(y, base, kSet, changes, start, rowsLeft, written,
-                                                  sink);
-                    }
+                    // Where every run the word's changes end is short, none is measured
+                    // against the lengths one by one.
+                    value = AllShort(base, changes, start)
+                                ? TakeChanges<kNearCapacity, true>(y, base, value, changes, start,
+                                                                   rowsLeft, written, sink)
+                                : TakeChanges<kNearCapacity, false>(y, base, value, changes, start,
+                                                                    rowsLeft, written, sink);
                 }
             } else {
                 for (int32_t x = m_rect.left; x < m_rect.right; ++x) {
@@ -159,15 +149,55 @@ private:
     static constexpr uint8_t kClear = 0;
     static constexpr uint8_t kSet = 0x80;
 
+    // Takes the changes of a word (columns from base on), the first ending the run of
+    // value that began at start; returns the value of the run the last one begins. The
+    // runs alternate in value, so the changes are taken two at a time, one ending a run of
+    // clear bits and one a run of set bits: each step knows the value of its run and
+    // nothing chooses by it. kShort: every run they end is known to be short.
+    template <bool kNearCapacity, bool kShort, typename Sink>
+    uint8_t TakeChanges(int32_t y, int32_t base, uint8_t value, uint64_t changes, int32_t &start,
+                        int32_t rowsLeft, int32_t &written, Sink &sink) const {
+        if (value != kClear && changes != 0) {
+            TakeChange<kNearCapacity, kShort>(y, base, kSet, changes, start, rowsLeft, written,
+                                              sink);
+            value = kClear;
+        }
+        while (changes != 0) {
+            TakeChange<kNearCapacity, kShort>(y, base, kClear, changes, start, rowsLeft, written,
+                                              sink);
+            if (changes == 0)
+                return kSet;
+            TakeChange<kNearCapacity, kShort>(y, base, kSet, changes, start, rowsLeft, written,
+                                              sink);
+        }
+        return value;
+    }
+
     // The change at the lowest set bit of changes (columns from base on) ends the run of
     // value that began at start; the next run begins there.
-    template <bool kNearCapacity, typename Sink>
+    template <bool kNearCapacity, bool kShort, typename Sink>
     void TakeChange(int32_t y, int32_t base, uint8_t value, uint64_t &changes, int32_t &start,
                     int32_t rowsLeft, int32_t &written, Sink &sink) const {
         const int32_t x = base + LowestBitPlace(changes);
-        EndRun<kNearCapacity>(y, start, x - start, value, x, rowsLeft, written, sink);
+        if (kShort)
+            Record<kNearCapacity>(start, x - start, value, rowsLeft, written, sink);
+        else
+            EndRun<kNearCapacity>(y, start, x - start, value, x, rowsLeft, written, sink);
         start = x;
         changes &= changes - 1;
+    }
+
+    // Whether every run that the changes of a word (columns from base on) end is short,
+    // the first of them begun at start: each change lies within the reach of the one
+    // before it, the columns in reach of a change found by moving the changes up by one
+    // and spreading them upwards step by step.
+    bool AllShort(int32_t base, uint64_t changes, int32_t start) const {
+        if (changes == 0 || base + LowestBitPlace(changes) - start > m_shortReach)
+            return false;
+        uint64_t inReach = changes << 1;
+        for (const int32_t step : m_reachSteps)
+            inReach |= inReach << step;
+        return (changes & (changes - 1) & ~inReach) == 0;
     }
 
     template <bool kNearCapacity, typename Sink>
@@ -224,8 +254,30 @@ private:
     // How many lengths from minLen on are short: kept without the neighbour test. A length
     // is short when 2 len < maxLen, that is below (maxLen + 1) / 2 (rounded down).
     static uint32_t ShortSpan(int32_t minLen, int32_t maxLen) {
-        const int64_t shortEnd = maxLen > 0 ? (int64_t{maxLen} + 1) / 2 : 0;
-        return static_cast<uint32_t>(std::max<int64_t>(shortEnd - minLen, 0));
+        return static_cast<uint32_t>(std::max<int64_t>(ShortEnd(maxLen) - minLen, 0));
+    }
+    static int64_t ShortEnd(int32_t maxLen) { return maxLen > 0 ? (int64_t{maxLen} + 1) / 2 : 0; }
+
+    // How far a change may lie from the one before it for the run between them to be
+    // short: every run is at least one long, so where minLen is at most one, a length
+    // below the short end is all it takes; -1 where the lengths are measured one by one.
+    static int32_t ShortReach(int32_t minLen, int32_t maxLen) {
+        return minLen <= 1 && ShortEnd(maxLen) >= 2 ? static_cast<int32_t>(ShortEnd(maxLen) - 1)
+                                                    : -1;
+    }
+
+    // The steps that spread each bit of a word over the reach above it: doubling the
+    // columns taken in, the last step only as far as the reach; 0 where none is left.
+    // Six steps take in all 64 columns.
+    using Reach_Steps = std::array<int32_t, 6>;
+    static Reach_Steps ReachSteps(int32_t reach) {
+        Reach_Steps steps{};
+        int32_t taken = 1;
+        for (int32_t &step : steps) {
+            step = std::max(std::min(taken, reach - taken), 0);
+            taken += step;
+        }
+        return steps;
     }
 
     const uint8_t *m_image;
@@ -235,6 +287,8 @@ private:
     int32_t m_maxLen;
     int32_t m_capacity;
     uint32_t m_shortSpan;
+    int32_t m_shortReach;
+    Reach_Steps m_reachSteps;
     int32_t m_written = 0;
 };
 

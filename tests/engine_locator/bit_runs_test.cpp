@@ -344,5 +344,58 @@ TEST(BitRuns, WordWalkGivesTheRunsOfTheBitByBitWalk) {
     }
 }
 
+// Runs about the length where the short ones end, which the word walk takes without
+// measuring them where a whole word holds only short ones: for every reach a change may
+// have (up to the whole word and beyond), minLen up to where it counts, rows of several
+// words with the runs crossing their edges, long runs anywhere and now and then none.
+TEST(BitRuns, WordWalkGivesTheRunsOfTheBitByBitWalkAboutTheShortEnd) {
+    probe::Front_End engine(70, 200);
+    std::mt19937 random(77);
+    struct Lengths {
+        int32_t minLen;
+        int32_t maxLen;
+    };
+    const Lengths cases[] = {{1, 1},   {1, 2},   {1, 3},   {1, 4},   {1, 5},   {1, 6},   {0, 7},
+                             {1, 33},  {1, 34},  {1, 62},  {1, 63},  {1, 64},  {1, 65},  {1, 66},
+                             {1, 126}, {1, 127}, {1, 128}, {1, 129}, {0, 130}, {1, 300}, {2, 7},
+                             {2, 66},  {3, 200}, {1, 0},   {1, -4}};
+    for (const Lengths lengths : cases) {
+        const int32_t shortEnd = lengths.maxLen > 0 ? (lengths.maxLen + 1) / 2 : 1;
+        for (int32_t trial = 0; trial < 12; ++trial) {
+            const int32_t w = 64 + static_cast<int32_t>(random() % 400);
+            const int32_t h = 3 + static_cast<int32_t>(random() % 4);
+            Bit_Picture picture(w, h);
+            const bool longRuns = trial % 3 != 0;
+            for (int32_t y = 0; y < h; ++y) {
+                bool set = random() % 2 == 0;
+                for (int32_t x = 0; x < w; set = !set) {
+                    // Lengths just below and at the short end, short ones, and long ones.
+                    const auto pick = static_cast<int32_t>(random() % 8);
+                    int32_t length = pick < 3   ? shortEnd - 1 - pick
+                                     : pick < 5 ? 1 + static_cast<int32_t>(random() % 3)
+                                     : pick < 7 ? shortEnd - 2 + static_cast<int32_t>(random() % 4)
+                                                : 1 + static_cast<int32_t>(random() % 130);
+                    if (!longRuns)
+                        length = std::min(length, shortEnd - 1);
+                    length = std::max(length, 1);
+                    for (int32_t k = 0; k < length && x < w; ++k, ++x) {
+                        if (set)
+                            picture.Set(x, y);
+                    }
+                }
+            }
+            picture.Install(engine);
+            const int32_t left = static_cast<int32_t>(random() % 70);
+            const VX_RECT rects[] = {VX_RECT{0, 0, w, h}, VX_RECT{left, 0, w - left / 2, h}};
+            for (const VX_RECT &rect : rects) {
+                ASSERT_EQ(RowsOfRuns(engine, lengths.minLen, lengths.maxLen, rect),
+                          RowsOfRuns(engine, lengths.minLen, lengths.maxLen, rect, true))
+                    << "minLen " << lengths.minLen << " maxLen " << lengths.maxLen << " trial "
+                    << trial << " left " << rect.left;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace lpr
