@@ -74,9 +74,10 @@ public:
     bool full() const { return m_full; }
     Component_Table &table() { return m_table; }
 
-    // Labels the runs of row y, at most rowWidth of them. The row is walked on a copy of
-    // the labeller, so that the state it changes for every run stays apart from the lists
-    // and the table it writes. Only a row that may fill the table looks at its size.
+    // Labels the runs of row y, at most rowWidth of them. The walk takes the labeller as
+    // its sink and works on a copy of it, so that the state it changes for every run stays
+    // apart from the lists and the table it writes. Only a row that may fill the table
+    // looks at its size.
     void Row(int32_t y, int32_t rowWidth, Run_Writer &writer) {
         if (m_table.size() + int64_t{rowWidth} < m_capacity)
             WalkRow<false>(y, writer);

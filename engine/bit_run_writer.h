@@ -95,9 +95,12 @@ public:
     }
 
 private:
-    // Walks row y; returns the records written by then.
+    // Walks row y; returns the records written by then. The row is walked by a copy of
+    // the sink too, made here where the walk is one piece of code: what it changes for
+    // every run can then stay in registers instead of going through memory each time.
     template <bool kWholeWords, bool kNearCapacity, typename Sink>
-    int32_t Row(int32_t y, Sink &sink) const {
+    int32_t Row(int32_t y, Sink &sinkOut) const {
+        Sink sink = sinkOut;
         const int32_t rowsLeft = m_rect.bottom - y; // end markers still to come, this one too
         int32_t written = m_written;
         if (written + m_rect.bottom <= m_capacity && m_rect.right > m_rect.left) {
@@ -143,6 +146,7 @@ private:
             ++written;
             sink.EndMarker(m_rect.right);
         }
+        sinkOut = sink;
         return written;
     }
 
