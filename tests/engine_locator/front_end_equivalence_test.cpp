@@ -566,9 +566,10 @@ TEST(FrontEndEquivalence, ManyCandidatesClassesAreEachCandidatesOwn) {
 
 // The count by grid cells against the plain count over all records: small records of
 // every class of sizes up to the large ones and just beyond, some large ones and some of no
-// or negative height or width, packed into a few hundred rows and columns, now and then
-// spread over more than the grid's cells at the finest size, or half a billion apart; with
-// an arena too small for the counts of the cells, the plain count.
+// or negative height or width (now and then far below -20), packed into a few hundred rows
+// and columns, now and then spread over more than the grid's cells at the finest size, or
+// half a billion apart; with an arena too small for the counts of the cells, the plain
+// count.
 TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
     std::mt19937 random(13);
     std::vector<uint8_t> a(1 << 12);
@@ -597,6 +598,9 @@ TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
             Plate_Area box =
                 CandidateFromBox(VX_RECT{left, top, left + w, top + h}, kPolarityBright);
             box.score = static_cast<int32_t>(random() % 10);
+            // Now and then a box more than 20 rows or columns upside down: close to none.
+            if (trial % 3 == 1 && k % 7 == 3)
+                (k % 2 == 0 ? box.bottom : box.right) -= 100;
             c.push_back(box);
         }
         std::vector<Plate_Area> plain = c;
