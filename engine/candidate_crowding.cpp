@@ -25,8 +25,10 @@ bool Crowds(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom, int32_
 // corner, so that the count for one candidate looks only at the cells from which a record
 // of that size can come near it; the large ones are looked at for every candidate. Each
 // class holds the records up to its size (height and width) that the one before does not.
-constexpr int32_t kSmallClasses = 4;
-constexpr int32_t kSmallClassSize[kSmallClasses] = {8, 16, 32, 64};
+// Where noise merges into chains, hundreds of records are wider than 64: classes up to 256
+// keep them from being looked at for every candidate.
+constexpr int32_t kSmallClasses = 6;
+constexpr int32_t kSmallClassSize[kSmallClasses] = {8, 16, 32, 64, 128, 256};
 // Cells are 2^kCellShift pixels square, larger where the records spread over more cells
 // than kMostCells.
 constexpr int32_t kCellShift = 5;

@@ -591,9 +591,9 @@ TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
                 left += random() % 2 == 0 ? 500000000 : -500000000;
                 top += random() % 2 == 0 ? 500000000 : -500000000;
             }
-            const int32_t h = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
+            const int32_t h = random() % 8 == 0 ? static_cast<int32_t>(random() % 600)
                                                 : static_cast<int32_t>(random() % 70) - 2;
-            const int32_t w = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
+            const int32_t w = random() % 8 == 0 ? static_cast<int32_t>(random() % 600)
                                                 : static_cast<int32_t>(random() % 70) - 2;
             Plate_Area box =
                 CandidateFromBox(VX_RECT{left, top, left + w, top + h}, kPolarityBright);
