@@ -276,13 +276,19 @@ std::vector<Plate_Area> DenseLinesOfLikeBoxes(std::mt19937 &random) {
     return c;
 }
 
-// How many plain chain sweeps join something.
-int32_t PlainChainSweeps(std::vector<Plate_Area> c, int32_t rowStep) {
+// How many plain sweeps of one kind join something.
+template <typename Plain_Sweep>
+int32_t CountPlainSweeps(std::vector<Plate_Area> c, Plain_Sweep plainSweep) {
     std::sort(c.begin(), c.end(), CompareCandidateLeft);
     int32_t sweeps = 0;
-    while (PlainChain(c, rowStep))
+    while (plainSweep(c))
         ++sweeps;
     return sweeps;
+}
+
+int32_t PlainChainSweeps(const std::vector<Plate_Area> &c, int32_t rowStep) {
+    return CountPlainSweeps(
+        c, [rowStep](std::vector<Plate_Area> &v) { return PlainChain(v, rowStep); });
 }
 
 TEST(MergeSweepEquivalence, DenseLinesOfLikeBoxes) {
@@ -358,11 +364,10 @@ TEST(MergeSweepEquivalence, AbsorptionAmongFlatBoxesOverSeveralSweeps) {
         const std::vector<Plate_Area> c =
             ChainsAmongFlatBoxes(random, 100 + static_cast<int32_t>(random() % 300),
                                  40 + static_cast<int32_t>(random() % 200));
-        int32_t plainSweeps = 0;
-        for (std::vector<Plate_Area> counted = c; PlainAbsorb(counted, rowStep);)
-            ++plainSweeps;
-        manySweeps += plainSweeps > 2 ? 1 : 0;
         SCOPED_TRACE(trial);
+        const int32_t plainSweeps = CountPlainSweeps(
+            c, [rowStep](std::vector<Plate_Area> &v) { return PlainAbsorb(v, rowStep); });
+        manySweeps += plainSweeps > 2 ? 1 : 0;
         ExpectSameAbsorption(c, rowStep);
         if (HasFatalFailure())
             return;
