@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "engine/candidate_basics.h"
 #include "engine/order_by_key.h"
@@ -24,8 +25,10 @@ bool Crowds(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom, int32_
 // corner, so that the count for one candidate looks only at the cells from which a record
 // of that size can come near it; the large ones are looked at for every candidate. Each
 // class holds the records up to its size (height and width) that the one before does not.
-constexpr int32_t kSmallClasses = 4;
-constexpr int32_t kSmallClassSize[kSmallClasses] = {8, 16, 32, 64};
+// Where noise merges into chains, hundreds of records are wider than 64: classes up to 256
+// keep them from being looked at for every candidate.
+constexpr int32_t kSmallClasses = 6;
+constexpr int32_t kSmallClassSize[kSmallClasses] = {8, 16, 32, 64, 128, 256};
 // Cells are 2^kCellShift pixels square, larger where the records spread over more cells
 // than kMostCells.
 constexpr int32_t kCellShift = 5;
@@ -33,6 +36,18 @@ constexpr int64_t kMostCells = 1 << 16;
 // Close: max(bottom) - min(top) <= both heights + 20 is max(top) - min(bottom) <= 20 (max
 // + min of two numbers is their sum), and the same for the columns.
 constexpr int32_t kCloseGap = 20;
+
+// Whether a box is close to no box at all: its height or width is below -kCloseGap.
+bool NeverClose(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return int64_t{top} - bottom > kCloseGap || int64_t{left} - right > kCloseGap;
+}
+
+// v + d, held within the 32-bit range: a bound beyond the range compares as the range's end.
+int32_t ClampedSum(int32_t v, int32_t d) {
+    return static_cast<int32_t>(
+        std::min<int64_t>(std::max<int64_t>(int64_t{v} + d, std::numeric_limits<int32_t>::min()),
+                          std::numeric_limits<int32_t>::max()));
+}
 
 // The class of a small record, or kSmallClasses for a large one (or one of negative size).
 int32_t SizeClass(const Plate_Area &r) {
@@ -100,17 +115,26 @@ struct Crowding_Tables {
 // The number of records that crowd the rectangle, the rectangle itself included when it is
 // one of them.
 int32_t CountCrowding(const VX_RECT &a, const Crowding_Grid &g, const Crowding_Tables &t) {
+    // Close in rows, max(a.top, top) - min(a.bottom, bottom) <= kCloseGap, holds when each
+    // of a.top - a.bottom, a.top - bottom, top - a.bottom and top - bottom is at most
+    // kCloseGap; the same for the columns. The record's own terms are checked when it is
+    // placed, a's own ones here, which leaves one comparison per side of the record.
+    if (NeverClose(a.left, a.top, a.right, a.bottom))
+        return 0;
+    const int32_t lowestBottom = ClampedSum(a.top, -kCloseGap);
+    const int32_t highestTop = ClampedSum(a.bottom, kCloseGap);
+    const int32_t lowestRight = ClampedSum(a.left, -kCloseGap);
+    const int32_t highestLeft = ClampedSum(a.right, kCloseGap);
     const int32_t ownTop = a.top - 5;
     const int32_t ownBottom = a.bottom + 5;
     int32_t close = 0;
     // Written without branches, so that the loop runs several records at a time.
     const auto count = [&](int32_t from, int32_t to) {
         for (int32_t j = from; j < to; ++j) {
-            const int32_t near =
-                static_cast<int32_t>(std::max(a.top, t.top[j]) - std::min(a.bottom, t.bottom[j]) <=
-                                     kCloseGap) &
-                static_cast<int32_t>(std::max(a.left, t.left[j]) - std::min(a.right, t.right[j]) <=
-                                     kCloseGap);
+            const int32_t near = static_cast<int32_t>(t.bottom[j] >= lowestBottom) &
+                                 static_cast<int32_t>(t.top[j] <= highestTop) &
+                                 static_cast<int32_t>(t.right[j] >= lowestRight) &
+                                 static_cast<int32_t>(t.left[j] <= highestLeft);
             const int32_t ownPart = static_cast<int32_t>(a.left < t.left[j]) &
                                     static_cast<int32_t>(t.right[j] < a.right) &
                                     static_cast<int32_t>(t.top[j] > ownTop) &
@@ -149,7 +173,7 @@ int32_t CountCrowding(const VX_RECT &a, const Crowding_Grid &g, const Crowding_T
 // The records side by side in four tables, in the order of their keys. Stack B holds the
 // tables and the order, then the start of each key.
 bool PlaceRecords(const Plate_Area *c, int32_t n, int32_t *block, Crowding_Grid *grid,
-                  int32_t **start, Work_Arena *arena) {
+                  int32_t **start, int32_t *placed, Work_Arena *arena) {
     int32_t *left = block;
     int32_t *top = left + n;
     int32_t *right = top + n;
@@ -166,15 +190,20 @@ bool PlaceRecords(const Plate_Area *c, int32_t n, int32_t *block, Crowding_Grid 
     *start = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(bytes), arena));
     if (*start == nullptr)
         return false;
+    // A record close to no box is left out.
     for (int32_t j = 0; j < n; ++j) {
-        key[j] = sizeClass[j] < kSmallClasses ? grid->KeyOf(sizeClass[j], c[j].top, c[j].left)
-                                              : static_cast<int32_t>(keys - 1);
+        key[j] = NeverClose(c[j].left, c[j].top, c[j].right, c[j].bottom) ? -1
+                 : sizeClass[j] < kSmallClasses ? grid->KeyOf(sizeClass[j], c[j].top, c[j].left)
+                                                : static_cast<int32_t>(keys - 1);
     }
     OrderByKey(static_cast<int32_t>(keys), *start, order, [&](auto emit) {
-        for (int32_t j = 0; j < n; ++j)
-            emit(key[j], j);
+        for (int32_t j = 0; j < n; ++j) {
+            if (key[j] >= 0)
+                emit(key[j], j);
+        }
     });
-    for (int32_t k = 0; k < n; ++k) {
+    *placed = (*start)[keys];
+    for (int32_t k = 0; k < *placed; ++k) {
         const Plate_Area &r = c[order[k]];
         left[k] = r.left;
         top[k] = r.top;
@@ -194,12 +223,13 @@ void AddCrowdingPenalty(Plate_Area *c, int32_t active, int32_t n, Work_Arena *ar
             : nullptr;
     Crowding_Grid grid;
     int32_t *start = nullptr;
-    if (block != nullptr && PlaceRecords(c, n, block, &grid, &start, arena)) {
+    int32_t placed = 0;
+    if (block != nullptr && PlaceRecords(c, n, block, &grid, &start, &placed, arena)) {
         const int32_t *left = block;
         const int32_t *top = left + n;
         const int32_t *right = top + n;
         const int32_t *bottom = right + n;
-        const Crowding_Tables tables{left, top, right, bottom, start, n};
+        const Crowding_Tables tables{left, top, right, bottom, start, placed};
         for (int32_t i = 0; i < active; ++i) {
             const VX_RECT a = RectOf(c[i]);
             // Itself is counted when it crowds itself, and taken off again.

@@ -13,9 +13,9 @@ constexpr int32_t kSampleMargin = 8;
 // Window of the local mean: columns x - 7 .. x + 8, rows y - 1 .. y + 2.
 constexpr int32_t kWindowLeft = 7;
 constexpr int32_t kWindowWidth = 16;
-// Rows of 16-bit sums the window needs: column sums, then sums of 2, 4 and 8 columns. A
-// window sum is at most 64 x 255 = 16320, so no sum passes 16 bits.
-constexpr int32_t kSumRows = 4;
+// Rows of 16-bit sums the window needs: column sums, then sums of 4 columns. A window sum
+// is at most 64 x 255 = 16320, so no sum passes 16 bits.
+constexpr int32_t kSumRows = 2;
 constexpr int32_t kSumsInStackALimit = 720;
 
 // Column sums are kept at columns[x + 7] for image column x; the seven columns left of the
@@ -27,10 +27,11 @@ void MirrorEnds(uint16_t *columns, int32_t w8) {
         columns[w8 + kWindowLeft + j] = columns[w8 + kWindowLeft - 1 - j];
 }
 
-// out[k] = in[k] + in[k + shift] for k = 0 .. count - 1.
-void AddShifted(const uint16_t *in, int32_t shift, int32_t count, uint16_t *out) {
+// out[k] = in[k] + in[k + 1] + in[k + 2] + in[k + 3] for k = 0 .. count - 1: four of these
+// side by side make a window's sixteen columns.
+void AddFourColumns(const uint16_t *in, int32_t count, uint16_t *out) {
     for (int32_t k = 0; k < count; ++k)
-        out[k] = static_cast<uint16_t>(in[k] + in[k + shift]);
+        out[k] = static_cast<uint16_t>(in[k] + in[k + 1] + in[k + 2] + in[k + 3]);
 }
 
 bool LittleEndian() {
@@ -140,7 +141,7 @@ int32_t BuildEdgeMap(Engine_Settings *settings, int32_t /*halfSize*/, VX_RECT re
     if (level == 0)
         ContrastLevel(settings, &level, region);
 
-    // Four rows of w8 + 16 sums and two flag rows: from stack A while rows are narrow, else
+    // Two rows of w8 + 16 sums and two flag rows: from stack A while rows are narrow, else
     // from stack B.
     const int32_t paddedWidth = w8 + kWindowWidth;
     const int32_t bytes = kSumRows * paddedWidth * 2 + 2 * w8;
@@ -150,10 +151,8 @@ int32_t BuildEdgeMap(Engine_Settings *settings, int32_t /*halfSize*/, VX_RECT re
     if (block == nullptr)
         return 0;
     auto *columns = static_cast<uint16_t *>(block);
-    uint16_t *pairs = columns + paddedWidth;
-    uint16_t *quads = pairs + paddedWidth;
-    uint16_t *octets = quads + paddedWidth;
-    auto *brightFlags = reinterpret_cast<uint8_t *>(octets + paddedWidth);
+    uint16_t *quads = columns + paddedWidth;
+    auto *brightFlags = reinterpret_cast<uint8_t *>(quads + paddedWidth);
     uint8_t *darkFlags = brightFlags + w8;
 
     const uint8_t *grey = p.greyImage;
@@ -172,15 +171,13 @@ int32_t BuildEdgeMap(Engine_Settings *settings, int32_t /*halfSize*/, VX_RECT re
                 sums[x] = static_cast<uint16_t>(sums[x] + entering[x] - leaving[x]);
         }
         MirrorEnds(columns, w8);
-        // Window sums by doubling: 2, 4, 8 and 16 neighbouring columns.
-        AddShifted(columns, 1, paddedWidth - 2, pairs);
-        AddShifted(pairs, 2, paddedWidth - 4, quads);
-        AddShifted(quads, 4, paddedWidth - 8, octets);
+        AddFourColumns(columns, paddedWidth - 4, quads);
         // In bytes: g > m + L is g - L > m, and g + L < m is g < m - L, each difference
         // taken as 0 where it would fall below 0 (where no bit can be set).
         const uint8_t *g = rowOf(y);
         for (int32_t x = 0; x < w8; ++x) {
-            const auto m = static_cast<uint8_t>((octets[x] + octets[x + 8]) >> 6);
+            const auto m =
+                static_cast<uint8_t>((quads[x] + quads[x + 4] + quads[x + 8] + quads[x + 12]) >> 6);
             const auto gl = static_cast<uint8_t>(std::max(g[x], l) - l);
             const auto ml = static_cast<uint8_t>(std::max(m, l) - l);
             brightFlags[x] = static_cast<uint8_t>(gl > m);

@@ -7,15 +7,10 @@
 #include "engine/end_box_index.h"
 #include "engine/plate_locator.h"
 #include "engine/plate_locator_steps.h"
-#include "engine/row_overlap_index.h"
 #include "engine/scan_end_index.h"
 
 namespace lpr {
 namespace {
-
-bool RowsMeet(const VX_RECT &a, const VX_RECT &b) {
-    return a.top <= b.bottom && b.top <= a.bottom;
-}
 
 // The chain merge and the absorption share one scan: for candidate i (not removed), each
 // later candidate j that is not removed, in order, is passed over when it is too far right
@@ -34,34 +29,23 @@ Scan_Step StepOf(const Plate_Area *c, int32_t i, int32_t j, const Rule &rule) {
     return rule.Joins(c[i], c[j]) ? Scan_Step::kJoin : Scan_Step::kPass;
 }
 
-// Tells where a scan ended, when that is asked for.
-void SetEnd(int32_t *end, int32_t at) {
-    if (end != nullptr)
-        *end = at;
-}
-
 template <typename Rule> void JoinInto(Plate_Area *c, int32_t i, int32_t j, const Rule &rule) {
     rule.Join(c[i], c[j]);
     c[j].removed = 1;
 }
 
-// The scan for i from candidate `from` on, one candidate after the other. Returns whether
-// it joined anything; when not, *end is where it ended (n: it ran out of candidates).
-template <typename Rule>
-bool PlainScan(Plate_Area *c, int32_t n, int32_t i, int32_t from, const Rule &rule, int32_t *end) {
+// The scan for i, one candidate after the other. Returns whether it joined anything.
+template <typename Rule> bool PlainScan(Plate_Area *c, int32_t n, int32_t i, const Rule &rule) {
     bool joined = false;
-    for (int32_t j = from; j < n; ++j) {
+    for (int32_t j = i + 1; j < n; ++j) {
         const Scan_Step step = StepOf(c, i, j, rule);
-        if (step == Scan_Step::kEnd) {
-            SetEnd(end, j);
+        if (step == Scan_Step::kEnd)
             return joined;
-        }
         if (step == Scan_Step::kJoin) {
             JoinInto(c, i, j, rule);
             joined = true;
         }
     }
-    SetEnd(end, n);
     return joined;
 }
 
@@ -95,6 +79,9 @@ struct Absorb_Rule {
     // absorbs once; none of these counts changes during the absorption but by absorbing.
     static bool Scans(const Plate_Area &i) { return i.componentCount > 2 && i.oppositeCount == 0; }
     static bool Joinable(const Plate_Area &j) { return j.componentCount > 2; }
+    // The least overlap of a join's columns: the smaller d below (its rows: half of it).
+    static constexpr int32_t kLeastOverlap = 10;
+
     // Only candidates whose rows overlap (by 5 rows at least) join.
     static bool Joins(const Plate_Area &i, const Plate_Area &j) {
         const int32_t d = std::max(Height(i), Height(j)) > 40 ? 10 : 20;
@@ -111,17 +98,6 @@ struct Absorb_Rule {
         Unite(i, j);
     }
 };
-
-// Builds two indexes (the second on top of the first in stack B) or neither.
-template <typename Build_First, typename Build_Second, typename Release_First>
-bool BuildBoth(Build_First buildFirst, Build_Second buildSecond, Release_First releaseFirst) {
-    if (!buildFirst())
-        return false;
-    if (buildSecond())
-        return true;
-    releaseFirst();
-    return false;
-}
 
 // The first candidate from `from` to `to` that the index lists and that would join i:
 // not removed, adjacent to i and joined by the rule. Only candidates with an end box whose
@@ -409,220 +385,125 @@ private:
     int32_t m_sinceCount = 0;
 };
 
-// How many candidates the absorption's scan looks at one by one before it asks the
-// indexes: most scans end within a few steps, sooner than the indexes answer.
-constexpr int32_t kPlainSteps = 8;
-
-// The absorption's scan for candidates sorted by left edge, looking only at what can
-// change its course. While i keeps its shape, the scan runs up to the first j that ends it
-// (found among the heights that fit i's); every j before that is adjacent to i or of a
-// height that does not fit, and an absorption needs the rows of i and j to overlap by at
-// least 5 rows, so only the candidates whose rows meet i's are tried there.
-class Absorb_Indexes {
-public:
-    // As for the chain merge; only chains scan here, far fewer.
-    static constexpr int32_t kSparse = 64;
-
-    bool Build(const Plate_Area *c, int32_t n, Work_Arena *arena) {
-        return BuildBoth([&] { return m_rows.Build(c, n, arena, Absorb_Rule::Joinable); },
-                         [&] { return m_ends.Build(c, n, arena); }, [&] { m_rows.Release(arena); });
-    }
-    void Release(Work_Arena *arena) {
-        m_ends.Release(arena);
-        m_rows.Release(arena);
-    }
-
-    bool Scan(Plate_Area *c, int32_t n, int32_t i, int32_t from, const Absorb_Rule &rule,
-              int32_t *end) {
-        const auto joinPair = [&](int32_t j) {
-            JoinInto(c, i, j, rule);
-            m_rows.Remove(j);
-            m_ends.Remove(j);
-        };
-        // A candidate absorbs once: after that its scan joins nothing more.
-        while (from < n) {
-            // The first few candidates one by one.
-            int32_t steps = 0;
-            for (; from < n && steps < kPlainSteps; ++from) {
-                if (c[from].removed != 0)
-                    continue;
-                ++steps;
-                const Scan_Step step = StepOf(c, i, from, rule);
-                if (step == Scan_Step::kEnd) {
-                    SetEnd(end, from);
-                    return false;
-                }
-                if (step == Scan_Step::kJoin) {
-                    joinPair(from);
-                    return true;
-                }
-            }
-            if (from >= n)
-                break;
-            const int32_t stop = m_ends.FirstEnd(from, Height(c[i]), c[i].right, rule.rowStep);
-            m_rows.StartWalk(from, stop - 1, c[i].top, c[i].bottom, &m_walk);
-            for (int32_t j; (j = m_rows.Next(&m_walk)) >= 0;) {
-                if (StepOf(c, i, j, rule) == Scan_Step::kJoin) {
-                    joinPair(j);
-                    return true;
-                }
-            }
-            SetEnd(end, stop);
-            return false;
-        }
-        SetEnd(end, n);
-        return false;
-    }
-
-private:
-    Row_Overlap_Index m_rows;
-    Scan_End_Index m_ends;
-    Row_Overlap_Index::Walk m_walk;
-};
-
-// A scan with more grown candidates than this before its old end is done anew: looking
-// at each of them costs more than the indexes' scan.
-constexpr int32_t kRevisitLimit = 64;
-
-// Sweeps of one kind over candidates sorted by left edge, until one joins nothing or the
-// limit is reached; returns how many joined something.
+// The absorption's sweeps for candidates sorted by left edge, which keep their left edges
+// as they grow. Only chains (three components or more) absorb or are absorbed, and none
+// becomes one during the absorption.
 //
-// A scan that joined nothing reads only i and the candidates after it up to the one that
-// ended it. In the next sweep i is the same (only its own scan changes it), and of those
-// candidates only the ones that grew in the sweep before (each in its own scan, after i's)
-// and the ending one can lead elsewhere: one removed since is passed over as before, unless
-// it ended the scan. So a scan is taken up again only where that can change: the grown
-// candidates before the old end and the old end itself are looked at in order; one that
-// now joins i, or the old end when it no longer ends the scan, is where the scan goes on
-// (everything before it is passed over, as before); one that now ends the scan is the new
-// end. Candidates that grew are scanned anew. The ends are kept exact (a nearer one found
-// is recorded), since a later sweep judges removals and growth against them.
-template <typename Rule, typename Indexes> class Revisiting_Sweeps {
+// The scan for i absorbs the first later candidate that is not removed, adjacent to i and
+// joined by the rule, unless a candidate that ends the scan comes before it. A joined j
+// overlaps i's columns by at least kLeastOverlap, so its left edge lies at least that far
+// left of i's right edge: the scan absorbs nothing past that column (its reach). Up to
+// there every candidate stands left of i's right edge, so one whose height fits i's (not
+// negative, when i's is not) is adjacent and none ends the scan before the reach; and
+// where i's height is negative, the rule joins nothing. So the scan for i absorbs the first
+// chain up to its reach that is not removed and that the rule joins.
+//
+// A chain absorbs once and then scans no more. One that absorbed nothing is the same in
+// the next sweep, and so are the chains up to its reach, but for the ones removed since and
+// the ones that grew in the sweep before (each in its own scan, after i's): only those can
+// now be absorbed by it. So the first sweep scans the chains, and each sweep after it looks
+// only at the chains still scanning and, for each, at the chains grown in the sweep before.
+class Absorb_Sweeps {
 public:
-    Revisiting_Sweeps(Plate_Area *c, int32_t n, const Rule &rule, Work_Arena *arena)
-        : m_c(c), m_n(n), m_rule(rule), m_arena(arena) {}
+    Absorb_Sweeps(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena)
+        : m_c(c), m_n(n), m_rule{rowStep}, m_arena(arena) {}
 
-    int32_t Run(int32_t sweepLimit) {
-        m_block = static_cast<int32_t *>(
-            ArenaAllocB((12 + static_cast<int32_t>(sizeof(VX_RECT))) * std::max(m_n, 1), m_arena));
-        if (m_block != nullptr) {
-            m_grownBoxes = reinterpret_cast<VX_RECT *>(m_block);
-            m_end = reinterpret_cast<int32_t *>(m_grownBoxes + m_n);
-            m_grown = m_end + m_n;
-            m_growing = m_grown + m_n;
+    // Runs sweeps until one absorbs nothing or sweepLimit of them absorbed something, and
+    // tells how many absorbed something; false (nothing changed) when its lists do not fit.
+    bool Run(int32_t sweepLimit, int32_t *joinedSweeps) {
+        int32_t chains = 0;
+        for (int32_t k = 0; k < m_n; ++k)
+            chains += IsChain(m_c[k]) ? 1 : 0;
+        // Three lists of chains: the ones scanning, and the ones grown in the sweep before
+        // and in this one.
+        const int64_t bytes = int64_t{12} * std::max(chains, 1);
+        if (bytes > ArenaFreeB(m_arena))
+            return false;
+        auto *block = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(bytes), m_arena));
+        if (block == nullptr)
+            return false;
+        m_scanning = block;
+        m_grown = m_scanning + chains;
+        m_growing = m_grown + chains;
+        for (int32_t k = 0; k < m_n; ++k) {
+            if (IsChain(m_c[k]))
+                m_scanning[m_scanningCount++] = k;
         }
-        int32_t joinedSweeps = 0;
-        while (joinedSweeps < sweepLimit && Sweep())
-            ++joinedSweeps;
-        if (m_block != nullptr)
-            ArenaReleaseB(m_block, m_arena);
-        return joinedSweeps;
+        int32_t joined = 0;
+        while (joined < sweepLimit && Sweep(joined == 0))
+            ++joined;
+        ArenaReleaseB(block, m_arena);
+        *joinedSweeps = joined;
+        return true;
     }
 
 private:
-    bool Sweep() {
-        const bool revisit = m_endsKnown;
-        const bool keepEnds = m_block != nullptr;
+    static bool IsChain(const Plate_Area &c) { return c.removed == 0 && Absorb_Rule::Joinable(c); }
+
+    // A sweep: the first one scans the chains, the later ones the chains grown in the sweep
+    // before. Returns whether anything was absorbed.
+    bool Sweep(bool first) {
         int32_t growingCount = 0;
+        int32_t stillScanning = 0;
         int32_t g = 0;
-        for (int32_t i = 0; i < m_n; ++i) {
-            if (m_c[i].removed != 0 || !Rule::Scans(m_c[i]))
+        // The list of chains is written over itself as it is read, keeping the ones that
+        // still scan; in the first sweep the scans read ahead of what is written.
+        for (int32_t at = 0; at < m_scanningCount; ++at) {
+            const int32_t i = m_scanning[at];
+            Plate_Area &a = m_c[i];
+            if (a.removed != 0 || !Absorb_Rule::Scans(a))
                 continue;
-            int32_t from = i + 1;
-            if (revisit) {
-                while (g < m_grownCount && m_grown[g] < i)
+            const int64_t reach = int64_t{a.right} - Absorb_Rule::kLeastOverlap;
+            int32_t absorbed = -1;
+            if (first) {
+                for (int32_t q = at + 1; q < m_scanningCount && m_c[m_scanning[q]].left <= reach;
+                     ++q) {
+                    if (Absorbs(a, m_scanning[q])) {
+                        absorbed = m_scanning[q];
+                        break;
+                    }
+                }
+            } else {
+                while (g < m_grownCount && m_grown[g] <= i)
                     ++g;
-                if (g == m_grownCount || m_grown[g] != i)
-                    from = TakenUpAt(i, g);
+                for (int32_t h = g; h < m_grownCount && m_c[m_grown[h]].left <= reach; ++h) {
+                    if (Absorbs(a, m_grown[h])) {
+                        absorbed = m_grown[h];
+                        break;
+                    }
+                }
             }
-            if (from < 0)
-                continue;
-            int32_t end = m_n;
-            if (Scan(i, from, keepEnds ? &end : nullptr)) {
-                if (m_block != nullptr)
-                    m_growing[growingCount] = i;
-                ++growingCount;
-            } else if (keepEnds) {
-                m_end[i] = end;
+            if (absorbed >= 0) {
+                JoinInto(m_c, i, absorbed, m_rule);
+                m_growing[growingCount++] = i;
+            } else {
+                m_scanning[stillScanning++] = i;
             }
         }
-        if (m_built)
-            m_indexes.Release(m_arena);
-        m_built = false;
-        m_unbuilt = false;
+        m_scanningCount = stillScanning;
         std::swap(m_grown, m_growing);
         m_grownCount = growingCount;
-        // A candidate that grew keeps its shape until its own scan in the next sweep.
-        if (m_block != nullptr) {
-            for (int32_t t = 0; t < growingCount; ++t)
-                m_grownBoxes[t] = RectOf(m_c[m_grown[t]]);
-        }
-        m_endsKnown = keepEnds;
         return growingCount > 0;
     }
 
-    // Where the scan for i (unchanged since its last scan, which joined nothing) must go
-    // on, or -1 when it takes the same course (its end kept up to date). g: the first of
-    // the grown candidates after i.
-    int32_t TakenUpAt(int32_t i, int32_t g) {
-        const int32_t end = m_end[i];
-        if (g == m_grownCount || m_grown[g] > end) {
-            // Nothing grew up to the end: the scan ends there again unless it was removed.
-            return end >= m_n || m_c[end].removed == 0 ? -1 : end + 1;
-        }
-        if (g + kRevisitLimit < m_grownCount && m_grown[g + kRevisitLimit] < end)
-            return i + 1;
-        const VX_RECT own = RectOf(m_c[i]);
-        for (; g < m_grownCount && m_grown[g] < end; ++g) {
-            // A candidate whose rows miss i's joins nothing; one too far right ends the scan
-            // only when its height fits.
-            bool misfit = false;
-            const VX_RECT &box = m_grownBoxes[g];
-            if (BoxesAdjacent(own, box, m_rule.rowStep, &misfit) ? !RowsMeet(own, box) : misfit)
-                continue;
-            const int32_t x = m_grown[g];
-            const Scan_Step step = StepOf(m_c, i, x, m_rule);
-            if (step == Scan_Step::kJoin)
-                return x;
-            if (step == Scan_Step::kEnd) {
-                m_end[i] = x;
-                return -1;
-            }
-        }
-        if (end >= m_n)
-            return -1;
-        const Scan_Step step = StepOf(m_c, i, end, m_rule);
-        return step == Scan_Step::kEnd ? -1 : step == Scan_Step::kJoin ? end : end + 1;
-    }
-
-    bool Scan(int32_t i, int32_t from, int32_t *end) {
-        // The indexes hold the candidates as they stand when they are built; the ones after
-        // i change in this sweep only by being removed, which they are told.
-        if (!m_built && !m_unbuilt && m_endsKnown && int64_t{m_grownCount} * Indexes::kSparse < m_n)
-            m_unbuilt = true;
-        if (!m_built && !m_unbuilt) {
-            m_built = m_indexes.Build(m_c, m_n, m_arena);
-            m_unbuilt = !m_built;
-        }
-        if (m_built)
-            return m_indexes.Scan(m_c, m_n, i, from, m_rule, end);
-        return PlainScan(m_c, m_n, i, from, m_rule, end);
+    // Most chains within reach stand in other rows: whether the rows overlap by the least
+    // a join needs is asked first.
+    bool Absorbs(const Plate_Area &a, int32_t j) const {
+        const Plate_Area &b = m_c[j];
+        return std::min(a.bottom, b.bottom) - std::max(a.top, b.top) >=
+                   Absorb_Rule::kLeastOverlap / 2 &&
+               b.removed == 0 && Absorb_Rule::Joins(a, b);
     }
 
     Plate_Area *m_c;
     int32_t m_n;
-    Rule m_rule;
+    Absorb_Rule m_rule;
     Work_Arena *m_arena;
-    Indexes m_indexes;
-    bool m_built = false;
-    bool m_unbuilt = false;
-    int32_t *m_block = nullptr;
-    int32_t *m_end = nullptr;        // per candidate whose last scan joined nothing: its end
-    int32_t *m_grown = nullptr;      // the candidates that grew in the sweep before, ascending
-    VX_RECT *m_grownBoxes = nullptr; // and their rectangles
-    int32_t *m_growing = nullptr;    // the ones growing in this sweep
-    int32_t m_grownCount = -1;       // -1 before the first sweep
-    bool m_endsKnown = false;        // whether the sweep before kept the ends
+    int32_t *m_scanning = nullptr; // the chains that may scan, ascending
+    int32_t m_scanningCount = 0;
+    int32_t *m_grown = nullptr;   // the chains that grew in the sweep before, ascending
+    int32_t *m_growing = nullptr; // the ones growing in this sweep
+    int32_t m_grownCount = 0;
 };
 
 // Sweeps of the rule's kind looking at one pair after the other.
@@ -632,7 +513,7 @@ int32_t PlainSweeps(Plate_Area *c, int32_t n, const Rule &rule, int32_t sweepLim
     for (; joinedSweeps < sweepLimit; ++joinedSweeps) {
         bool joined = false;
         for (int32_t i = 0; i < n; ++i) {
-            if (c[i].removed == 0 && Rule::Scans(c[i]) && PlainScan(c, n, i, i + 1, rule, nullptr))
+            if (c[i].removed == 0 && Rule::Scans(c[i]) && PlainScan(c, n, i, rule))
                 joined = true;
         }
         if (!joined)
@@ -658,10 +539,11 @@ bool ChainMergeSweep(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Ar
 
 int32_t AbsorbBackground(Plate_Area *candidates, int32_t n, int32_t rowStep, Work_Arena *arena,
                          int32_t sweepLimit) {
-    if (arena != nullptr && SortedByLeft(candidates, n))
-        return Revisiting_Sweeps<Absorb_Rule, Absorb_Indexes>(candidates, n, Absorb_Rule{rowStep},
-                                                              arena)
-            .Run(sweepLimit);
+    // A negative row step would let a scan end left of the reach.
+    int32_t joinedSweeps = 0;
+    if (arena != nullptr && rowStep >= 0 && SortedByLeft(candidates, n) &&
+        Absorb_Sweeps(candidates, n, rowStep, arena).Run(sweepLimit, &joinedSweeps))
+        return joinedSweeps;
     return PlainSweeps(candidates, n, Absorb_Rule{rowStep}, sweepLimit);
 }
 

@@ -76,13 +76,16 @@ int32_t LabelMotionRegions(const uint8_t *mask, int32_t bw, int32_t bh, VX_RECT 
         return 0;
     }
     BuildMaskRuns(mask, bw, bh, region, runs);
-    std::fill(above, above + kLabelRowColumns, -1);
+    // Runs lie within the region's columns, and only those of the label rows are read.
+    const int32_t first = std::max(region.left, 0);
+    const int32_t last = std::max(region.right, first);
+    std::fill(above + first, above + last, -1);
 
     int32_t componentCount = 0;
     int32_t at = 0;
     bool full = false;
     for (int32_t y = region.top; y < region.bottom && !full; ++y) {
-        std::fill(current, current + kLabelRowColumns, -1);
+        std::fill(current + first, current + last, -1);
         for (; runs[at].length != 0; ++at) {
             const int32_t start = runs[at].start;
             const int32_t end = start + runs[at].length;

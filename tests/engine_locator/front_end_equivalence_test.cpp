@@ -566,9 +566,10 @@ TEST(FrontEndEquivalence, ManyCandidatesClassesAreEachCandidatesOwn) {
 
 // The count by grid cells against the plain count over all records: small records of
 // every class of sizes up to the large ones and just beyond, some large ones and some of no
-// or negative height or width, packed into a few hundred rows and columns, now and then
-// spread over more than the grid's cells at the finest size, or half a billion apart; with
-// an arena too small for the counts of the cells, the plain count.
+// or negative height or width (now and then far below -20), packed into a few hundred rows
+// and columns, now and then spread over more than the grid's cells at the finest size, or
+// half a billion apart; with an arena too small for the counts of the cells, the plain
+// count.
 TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
     std::mt19937 random(13);
     std::vector<uint8_t> a(1 << 12);
@@ -590,13 +591,16 @@ TEST(FrontEndEquivalence, CrowdingCountWithAnArenaIsThePlainCount) {
                 left += random() % 2 == 0 ? 500000000 : -500000000;
                 top += random() % 2 == 0 ? 500000000 : -500000000;
             }
-            const int32_t h = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
+            const int32_t h = random() % 8 == 0 ? static_cast<int32_t>(random() % 600)
                                                 : static_cast<int32_t>(random() % 70) - 2;
-            const int32_t w = random() % 8 == 0 ? static_cast<int32_t>(random() % 200)
+            const int32_t w = random() % 8 == 0 ? static_cast<int32_t>(random() % 600)
                                                 : static_cast<int32_t>(random() % 70) - 2;
             Plate_Area box =
                 CandidateFromBox(VX_RECT{left, top, left + w, top + h}, kPolarityBright);
             box.score = static_cast<int32_t>(random() % 10);
+            // Now and then a box more than 20 rows or columns upside down: close to none.
+            if (trial % 3 == 1 && k % 7 == 3)
+                (k % 2 == 0 ? box.bottom : box.right) -= 100;
             c.push_back(box);
         }
         std::vector<Plate_Area> plain = c;

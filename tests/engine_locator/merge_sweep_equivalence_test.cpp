@@ -157,6 +157,21 @@ void ExpectSameSweeps(std::vector<Plate_Area> candidates, int32_t rowStep, int32
         << "the sweeps give their memory back";
 }
 
+// The absorption alone, both ways; returns the candidates after the engine's sweeps.
+std::vector<Plate_Area> ExpectSameAbsorption(const std::vector<Plate_Area> &candidates,
+                                             int32_t rowStep) {
+    std::vector<Plate_Area> plain = candidates;
+    std::vector<Plate_Area> fast = candidates;
+    Arena_Buffers buffers;
+    ExpectSameRuns(
+        plain, fast, [rowStep](std::vector<Plate_Area> &v) { return PlainAbsorb(v, rowStep); },
+        [&](Plate_Area *v, int32_t count, int32_t limit) {
+            return AbsorbBackground(v, count, rowStep, &buffers.arena, limit);
+        },
+        "absorption");
+    return fast;
+}
+
 ::testing::AssertionResult SameTwoRowCandidates(const std::vector<Plate_Area> &a,
                                                 const std::vector<Plate_Area> &b) {
     ::testing::AssertionResult same = SameCandidates(a, b);
@@ -261,13 +276,19 @@ std::vector<Plate_Area> DenseLinesOfLikeBoxes(std::mt19937 &random) {
     return c;
 }
 
-// How many plain chain sweeps join something.
-int32_t PlainChainSweeps(std::vector<Plate_Area> c, int32_t rowStep) {
+// How many plain sweeps of one kind join something.
+template <typename Plain_Sweep>
+int32_t CountPlainSweeps(std::vector<Plate_Area> c, Plain_Sweep plainSweep) {
     std::sort(c.begin(), c.end(), CompareCandidateLeft);
     int32_t sweeps = 0;
-    while (PlainChain(c, rowStep))
+    while (plainSweep(c))
         ++sweeps;
     return sweeps;
+}
+
+int32_t PlainChainSweeps(const std::vector<Plate_Area> &c, int32_t rowStep) {
+    return CountPlainSweeps(
+        c, [rowStep](std::vector<Plate_Area> &v) { return PlainChain(v, rowStep); });
 }
 
 TEST(MergeSweepEquivalence, DenseLinesOfLikeBoxes) {
@@ -305,6 +326,107 @@ TEST(MergeSweepEquivalence, FewGrowingAmongManyLoneBoxes) {
         ExpectSameSweeps(c, rowStep, 35 * rowStep);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// Chains of both polarities that absorb one another over several sweeps, among flat boxes
+// that never join: the sweeps after the first look only at the chains still scanning and
+// at the ones grown in the sweep before.
+std::vector<Plate_Area> ChainsAmongFlatBoxes(std::mt19937 &random, int32_t width, int32_t height) {
+    std::vector<Plate_Area> c;
+    const int32_t chains = 40 + static_cast<int32_t>(random() % 120);
+    for (int32_t k = 0; k < chains; ++k) {
+        const int32_t left = static_cast<int32_t>(random() % width);
+        const int32_t top = static_cast<int32_t>(random() % height);
+        const int32_t w = 10 + static_cast<int32_t>(random() % 40);
+        const int32_t h = 8 + static_cast<int32_t>(random() % 60);
+        Plate_Area a = CandidateFromBox(VX_RECT{left, top, left + w, top + h},
+                                        random() % 2 == 0 ? kPolarityBright : kPolarityDark);
+        a.componentCount = 3 + static_cast<int32_t>(random() % 4);
+        std::fill(a.colour1, a.colour1 + 3, static_cast<uint8_t>(random()));
+        c.push_back(a);
+    }
+    const int32_t flat = 3 * chains;
+    for (int32_t k = 0; k < flat; ++k) {
+        const int32_t left = static_cast<int32_t>(random() % width);
+        const int32_t top = static_cast<int32_t>(random() % height);
+        c.push_back(CandidateFromBox(VX_RECT{left, top, left + 3, top + 2}, kPolarityBright));
+    }
+    std::sort(c.begin(), c.end(), CompareCandidateLeft);
+    return c;
+}
+
+TEST(MergeSweepEquivalence, AbsorptionAmongFlatBoxesOverSeveralSweeps) {
+    std::mt19937 random(20261217);
+    int32_t manySweeps = 0;
+    for (int32_t trial = 0; trial < 200; ++trial) {
+        const int32_t rowStep = trial % 2 == 0 ? 1 : 2;
+        const std::vector<Plate_Area> c =
+            ChainsAmongFlatBoxes(random, 100 + static_cast<int32_t>(random() % 300),
+                                 40 + static_cast<int32_t>(random() % 200));
+        SCOPED_TRACE(trial);
+        const int32_t plainSweeps = CountPlainSweeps(
+            c, [rowStep](std::vector<Plate_Area> &v) { return PlainAbsorb(v, rowStep); });
+        manySweeps += plainSweeps > 2 ? 1 : 0;
+        ExpectSameAbsorption(c, rowStep);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(manySweeps, 50) << "enough layouts take more than two sweeps that absorb";
+}
+
+// A wide chain that absorbs nothing in the first sweep, while each of 70 narrow dark
+// chains below it absorbs the bright one beside it; the last one's bright neighbour reaches
+// up into the wide chain's rows, so that only that last one, once grown, overlaps the wide
+// chain enough to be absorbed by it in the second sweep, past all the others.
+TEST(MergeSweepEquivalence, AbsorptionTakesAChainGrownInTheSweepBefore) {
+    std::vector<Plate_Area> c;
+    const auto add = [&c](int32_t left, int32_t top, int32_t right, int32_t bottom,
+                          uint8_t polarity) {
+        Plate_Area a = CandidateFromBox(VX_RECT{left, top, right, bottom}, polarity);
+        a.componentCount = 4;
+        c.push_back(a);
+    };
+    add(0, 0, 1000, 40, kPolarityBright);
+    const int32_t pairs = 70;
+    for (int32_t m = 0; m < pairs; ++m) {
+        const int32_t left = 10 + 14 * m;
+        add(left, 200, left + 12, 240, kPolarityDark);
+        add(left + 1, m == pairs - 1 ? 10 : 190, left + 13, 250, kPolarityBright);
+    }
+    for (const int32_t rowStep : {1, 2}) {
+        SCOPED_TRACE(rowStep);
+        EXPECT_EQ(ExpectSameAbsorption(c, rowStep)[0].oppositeCount, 4)
+            << "the wide chain absorbs in the second sweep";
+    }
+}
+
+// A chain absorbs one of the other polarity whose columns overlap its own by d (10 where
+// the taller is more than 40 rows high, else 20) and whose rows overlap by d / 2; one
+// column or row less, it does not. Each pair through the sweeps and through the plain scan.
+TEST(MergeSweepEquivalence, AbsorptionAtTheLeastOverlaps) {
+    struct Case {
+        VX_RECT other; // the chain at 0, 0, 30, 20 faces this one
+        bool absorbed;
+    };
+    const Case cases[] = {
+        {VX_RECT{20, 15, 40, 65}, true},  // 50 rows high: 10 columns, 5 rows
+        {VX_RECT{21, 15, 40, 65}, false}, // 9 columns
+        {VX_RECT{20, 16, 40, 65}, false}, // 4 rows
+        {VX_RECT{10, 10, 40, 30}, true},  // 20 rows high: 20 columns, 10 rows
+        {VX_RECT{11, 10, 40, 30}, false}, // 19 columns
+        {VX_RECT{10, 11, 40, 30}, false}, // 9 rows
+    };
+    for (const Case &pair : cases) {
+        for (const int32_t rowStep : {1, 2}) {
+            SCOPED_TRACE(::testing::Message()
+                         << pair.other.left << "," << pair.other.top << " row step " << rowStep);
+            std::vector<Plate_Area> c = {CandidateFromBox(VX_RECT{0, 0, 30, 20}, kPolarityBright),
+                                         CandidateFromBox(pair.other, kPolarityDark)};
+            for (Plate_Area &a : c)
+                a.componentCount = 4;
+            EXPECT_EQ(ExpectSameAbsorption(c, rowStep)[1].removed != 0, pair.absorbed);
+        }
     }
 }
 

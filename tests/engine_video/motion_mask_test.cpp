@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,80 @@ TEST(LabelMotionRegions, KeepsRegionsAtLeastEightWideAndTwoTallInPixels) {
     EXPECT_EQ(regions[1].top, 32);
     EXPECT_EQ(regions[1].right, 160);
     EXPECT_EQ(regions[1].bottom, 48);
+}
+
+// The regions of a mask inside a block region, by flood fill: the bounding boxes (in
+// pixels) of the groups of set bytes joined side by side or one above the other, at least
+// 8 blocks wide and 2 tall, sorted.
+std::vector<std::array<int32_t, 4>> FloodFilledRegions(const uint8_t *mask, int32_t bw,
+                                                       VX_RECT region) {
+    std::vector<uint8_t> seen(static_cast<size_t>(bw) * kBh, 0);
+    std::vector<std::array<int32_t, 4>> boxes;
+    const auto inside = [&](int32_t x, int32_t y) {
+        return x >= region.left && x < region.right && y >= region.top && y < region.bottom &&
+               mask[y * bw + x] != 0;
+    };
+    for (int32_t y = region.top; y < region.bottom; ++y) {
+        for (int32_t x = region.left; x < region.right; ++x) {
+            if (!inside(x, y) || seen[static_cast<size_t>(y * bw + x)] != 0)
+                continue;
+            std::array<int32_t, 4> box = {x, y, x + 1, y + 1};
+            std::vector<std::array<int32_t, 2>> stack = {{x, y}};
+            seen[static_cast<size_t>(y * bw + x)] = 1;
+            while (!stack.empty()) {
+                const std::array<int32_t, 2> at = stack.back();
+                stack.pop_back();
+                box = {std::min(box[0], at[0]), std::min(box[1], at[1]),
+                       std::max(box[2], at[0] + 1), std::max(box[3], at[1] + 1)};
+                const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto &step : steps) {
+                    const int32_t nx = at[0] + step[0];
+                    const int32_t ny = at[1] + step[1];
+                    if (inside(nx, ny) && seen[static_cast<size_t>(ny * bw + nx)] == 0) {
+                        seen[static_cast<size_t>(ny * bw + nx)] = 1;
+                        stack.push_back({nx, ny});
+                    }
+                }
+            }
+            if (box[3] - box[1] >= 2 && box[2] - box[0] >= 8)
+                boxes.push_back({8 * box[0], 8 * box[1], 8 * box[2], 8 * box[3]});
+        }
+    }
+    std::sort(boxes.begin(), boxes.end());
+    return boxes;
+}
+
+// Random masks labelled inside random block regions against the flood fill. The label rows
+// come from stack B, where earlier work left labels of its own: only the region's columns
+// are read, and each of them must be cleared first.
+TEST(LabelMotionRegions, FindsTheFloodFilledRegionsInsideAnyBlockRegion) {
+    MotionFixture f(kWidth, kHeight);
+    ASSERT_EQ(f.initResult, 0);
+    std::mt19937 random(11);
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        const int32_t density = 30 + static_cast<int32_t>(random() % 50);
+        for (int32_t k = 0; k < kBw * kBh; ++k)
+            f.mask()[k] = static_cast<uint8_t>(static_cast<int32_t>(random() % 100) < density);
+        const int32_t left = static_cast<int32_t>(random() % kBw);
+        const int32_t top = static_cast<int32_t>(random() % kBh);
+        const VX_RECT region{left, top, left + 1 + static_cast<int32_t>(random() % (kBw - left)),
+                             top + 1 + static_cast<int32_t>(random() % (kBh - top))};
+        Work_Arena *arena = &f.settings.arena;
+        const int32_t free = ArenaFreeB(arena);
+        auto *stale = static_cast<uint8_t *>(ArenaAllocB(free, arena));
+        ASSERT_NE(stale, nullptr);
+        std::fill(stale, stale + free, uint8_t{0});
+        ArenaReleaseB(stale, arena);
+
+        Motion_Region regions[kBw * kBh];
+        int32_t count = kBw * kBh;
+        LabelMotionRegions(f.mask(), kBw, kBh, region, regions, &count, &f.settings);
+        std::vector<std::array<int32_t, 4>> found;
+        for (int32_t k = 0; k < count; ++k)
+            found.push_back({regions[k].left, regions[k].top, regions[k].right, regions[k].bottom});
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, FloodFilledRegions(f.mask(), kBw, region)) << "trial " << trial;
+    }
 }
 
 } // namespace
