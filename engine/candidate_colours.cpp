@@ -89,58 +89,80 @@ struct Row_Source {
     int32_t lastWordColumn;
 };
 
-// Adds columns xa .. xb - 1 of a row to the running sums, writing the prefix after each.
-void SumColumns(const Row_Source &from, int32_t xa, int32_t xb, Row_Prefix &row) {
-    uint64_t set = row.set;
-    uint64_t all = row.all;
-    uint64_t *out = row.out;
-    const auto add = [&](uint64_t packed, uint64_t mask) {
+// Adds one pixel's packed samples to the running sums, the set ones under its mask, and
+// writes the prefixes after it.
+struct Prefix_Writer {
+    uint64_t set;
+    uint64_t all;
+    uint64_t *out;
+
+    void Add(uint64_t packed, uint64_t mask) {
         set += packed & mask;
         all += packed;
         out[0] = set;
         out[1] = all;
         out += 2;
+    }
+};
+
+// The packed pixels of columns xa .. xb - 1, kStep bytes apart (the step given at run time
+// when kStep is 0): whole bytes of bits are taken eight pixels at a time, their masks from
+// the table, each pixel's samples read as one word with the byte after them. A step known
+// when compiling keeps the eight pixels' places out of registers.
+template <int32_t kStep>
+void SumPackedColumns(const Row_Source &from, int32_t xa, int32_t xb, int64_t runStep,
+                      Prefix_Writer &w) {
+    const int64_t step = kStep != 0 ? kStep : runStep;
+    const Source_View &source = from.source;
+    const uint8_t *px = source.pixels + SourceRowOf(source, from.y) * source.stride + xa * step;
+    int32_t x = xa;
+    const auto pixel = [&]() {
+        w.Add(Pack(px[0], px[1], px[2]), MaskAt(from.bitRow, x));
+        ++x;
+        px += step;
     };
+    for (; x < xb && (x & 7) != 0;)
+        pixel();
+    const int32_t wordEnd = std::min(xb, from.lastWordColumn + 1);
+    if (x < wordEnd) {
+        const uint8_t *bitByte = from.bitRow + (x >> 3);
+        const uint8_t *bitEnd = bitByte + (wordEnd - x) / 8;
+        for (; bitByte < bitEnd; ++bitByte) {
+            const uint64_t *masks = kBitMasks.masks[*bitByte];
+            for (int32_t k = 0; k < 8; ++k)
+                w.Add(PackFromWord(px + k * step), masks[k]);
+            px += 8 * step;
+        }
+        x += 8 * static_cast<int32_t>(bitEnd - (from.bitRow + (x >> 3)));
+    }
+    for (; x < xb;)
+        pixel();
+}
+
+// Adds columns xa .. xb - 1 of a row to the running sums, writing the prefix after each.
+void SumColumns(const Row_Source &from, int32_t xa, int32_t xb, Row_Prefix &row) {
+    Prefix_Writer w{row.set, row.all, row.out};
     const Source_View &source = from.source;
     if (source.layout == kPixelLayoutYUV) {
         int32_t samples[3];
         for (int32_t x = xa; x < xb; ++x) {
             ReadSourceSamples(source, x, from.y, samples);
-            add(Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
-                     static_cast<uint32_t>(samples[2])),
-                MaskAt(from.bitRow, x));
+            w.Add(Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
+                       static_cast<uint32_t>(samples[2])),
+                  MaskAt(from.bitRow, x));
         }
     } else {
         // Packed pixels: the order of the channels does not matter for the sums; they are
-        // put back in R, G, B order when read.
+        // put back in R, G, B order when read. The grey image is the source or half of it.
         const int64_t step = 3 * int64_t{source.scale};
-        const uint8_t *px = source.pixels + SourceRowOf(source, from.y) * source.stride + xa * step;
-        int32_t x = xa;
-        const auto pixel = [&]() {
-            add(Pack(px[0], px[1], px[2]), MaskAt(from.bitRow, x));
-            ++x;
-            px += step;
-        };
-        for (; x < xb && (x & 7) != 0;)
-            pixel();
-        // Whole bytes of bits are taken eight pixels at a time, their masks from the table,
-        // each pixel's samples read as one word with the byte after them.
-        const int32_t wordEnd = std::min(xb, from.lastWordColumn + 1);
-        if (x < wordEnd) {
-            const uint8_t *bitByte = from.bitRow + (x >> 3);
-            const uint8_t *bitEnd = bitByte + (wordEnd - x) / 8;
-            for (; bitByte < bitEnd; ++bitByte) {
-                const uint64_t *masks = kBitMasks.masks[*bitByte];
-                for (int32_t k = 0; k < 8; ++k)
-                    add(PackFromWord(px + k * step), masks[k]);
-                px += 8 * step;
-            }
-            x += 8 * static_cast<int32_t>(bitEnd - (from.bitRow + (x >> 3)));
-        }
-        for (; x < xb;)
-            pixel();
+        if (step == 3)
+            SumPackedColumns<3>(from, xa, xb, step, w);
+        else if (step == 6)
+            SumPackedColumns<6>(from, xa, xb, step, w);
+        else
+            SumPackedColumns<0>(from, xa, xb, step, w);
     }
-    row = Row_Prefix{set, all, out};
+    row = Row_Prefix{w.set, w.all, w.out};
 }
 
 // Columns are handed to the row sums in groups of eight (one byte of bits); a group no
