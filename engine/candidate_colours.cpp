@@ -227,6 +227,18 @@ template <int32_t kSides> struct Active_Candidate {
     uint64_t packedAll;
 };
 
+// A selected candidate as the sweep takes it in, listed by its first row: its place, its
+// columns and the row below its last inside the image, and whether its own pixels (with one
+// side measured, the measured ones) are the clear ones. Read in the order of the sweep, the
+// records spare it a jump into the candidates for each.
+struct Entering_Candidate {
+    int32_t k;
+    int32_t left;
+    int32_t right;
+    int32_t bottom;
+    int32_t ownClear;
+};
+
 // Adds the packed sums of some of a candidate's set pixels and of all of them to its sums.
 template <int32_t kSides> void AddSides(uint64_t set, uint64_t all, Active_Candidate<kSides> &e) {
     const uint64_t clear = all - set;
@@ -306,7 +318,8 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     const int64_t rowSumBytes = int64_t{16} * (columns + 1);
     const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * kSides * n +
                              int64_t{static_cast<int32_t>(sizeof(Active))} * chosen;
-    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2 + groups + 2);
+    const int64_t orderBytes = int64_t{static_cast<int32_t>(sizeof(Entering_Candidate))} * chosen +
+                               int64_t{4} * (int64_t{rows} + 2 + groups + 2);
     const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
     void *block =
         bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
@@ -328,23 +341,28 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     auto *sums = static_cast<Candidate_Sums *>(block);
     auto *active = reinterpret_cast<Active *>(sums + kSides * n);
     auto *prefix = reinterpret_cast<uint64_t *>(active + chosen);
-    auto *firstOfRow = reinterpret_cast<int32_t *>(prefix + 2 * (columns + 1));
-    int32_t *byTop = firstOfRow + rows + 2;
-    int32_t *cover = byTop + chosen;
+    auto *entering = reinterpret_cast<Entering_Candidate *>(prefix + 2 * (columns + 1));
+    auto *firstOfRow = reinterpret_cast<int32_t *>(entering + chosen);
+    int32_t *cover = firstOfRow + rows + 2;
     std::fill(cover, cover + groups + 1, 0);
     cover[groups + 1] = 1;
 
-    OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
+    const int32_t ownSide = kSides == 2 ? 1 : plan.samePolarity;
+    OrderByKey(rows + 1, firstOfRow, entering, [&](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
-            if (Selected(selected, k))
-                emit(std::clamp(candidates[k].top, y0, y1) - y0, k);
+            if (!Selected(selected, k))
+                continue;
+            const Plate_Area &c = candidates[k];
+            const int32_t ownClear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
+            emit(std::clamp(c.top, y0, y1) - y0,
+                 Entering_Candidate{k, std::max(c.left, 0), std::min(c.right, p.greyWidth),
+                                    std::min(c.bottom, p.greyHeight), ownClear});
         }
     });
 
     const Source_View source = MakeSourceView(*settings);
     const uint8_t *bits = CurrentBitImage(p);
     const int32_t rowBytes = BitRowBytes(p.greyWidth);
-    const int32_t ownSide = kSides == 2 ? 1 : plan.samePolarity;
     const auto leave = [&](const Active &e) {
         CoverGroups(cover, firstGroup, static_cast<int32_t>(e.left - prefix) / 2 + x0,
                     static_cast<int32_t>(e.right - prefix) / 2 + x0, -1);
@@ -357,12 +375,11 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
         // The candidates whose first row is y (or above the rows measured).
         for (; next < firstOfRow[y - y0 + 1]; ++next) {
             // A candidate without columns or rows in the image takes nothing from any row.
-            const int32_t k = byTop[next];
-            std::fill(sums + kSides * k, sums + kSides * (k + 1), Candidate_Sums{0, 0});
-            const Plate_Area &c = candidates[k];
-            const int32_t left = std::max(c.left, 0);
-            const int32_t right = std::min(c.right, p.greyWidth);
-            const int32_t bottom = std::min(c.bottom, p.greyHeight);
+            const Entering_Candidate &in = entering[next];
+            std::fill(sums + kSides * in.k, sums + kSides * (in.k + 1), Candidate_Sums{0, 0});
+            const int32_t left = in.left;
+            const int32_t right = in.right;
+            const int32_t bottom = in.bottom;
             if (left >= right || bottom <= y)
                 continue;
             // Written in its place in the list: the front for a narrow one, the back for a
@@ -371,9 +388,9 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
             Active &e = narrow ? active[narrowCount++] : active[--wideStart];
             e.left = prefix + 2 * (left - x0);
             e.right = prefix + 2 * (right - x0);
-            e.sums = sums + kSides * k;
+            e.sums = sums + kSides * in.k;
             e.bottom = bottom;
-            e.ownClear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
+            e.ownClear = in.ownClear;
             e.packedSet = 0;
             e.packedAll = 0;
             if (narrow) {
@@ -419,9 +436,10 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     }
 
     // Those below the rows measured have no pixels.
-    for (; next < chosen; ++next)
-        std::fill(sums + kSides * byTop[next], sums + kSides * (byTop[next] + 1),
-                  Candidate_Sums{0, 0});
+    for (; next < chosen; ++next) {
+        const int32_t k = entering[next].k;
+        std::fill(sums + kSides * k, sums + kSides * (k + 1), Candidate_Sums{0, 0});
+    }
 
     for (int32_t k = 0; k < n; ++k) {
         if (!Selected(selected, k))
