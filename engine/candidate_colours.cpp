@@ -403,27 +403,29 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
             continue;
         FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, cover, prefix);
         // Each candidate takes this row's sums; those whose rows end here leave.
-        int32_t a = 0;
-        while (a < narrowCount) {
-            Active &e = active[a];
-            e.packedSet += e.right[0] - e.left[0];
-            e.packedAll += e.right[1] - e.left[1];
-            if (--e.rowsLeft != 0) {
-                ++a;
+        // The narrow ones walked by a pointer: the most frequent step of the sweep.
+        Active *e = active;
+        Active *narrowEnd = active + narrowCount;
+        while (e < narrowEnd) {
+            e->packedSet += e->right[0] - e->left[0];
+            e->packedAll += e->right[1] - e->left[1];
+            if (--e->rowsLeft != 0) {
+                ++e;
                 continue;
             }
-            AddSides(e.packedSet, e.packedAll, e);
-            e.packedSet = 0;
-            e.packedAll = 0;
-            if (y + 1 < e.bottom) {
-                e.rowsLeft = std::min(e.rowsPerMove, e.bottom - y - 1);
-                ++a;
+            AddSides(e->packedSet, e->packedAll, *e);
+            e->packedSet = 0;
+            e->packedAll = 0;
+            if (y + 1 < e->bottom) {
+                e->rowsLeft = std::min(e->rowsPerMove, e->bottom - y - 1);
+                ++e;
             } else {
-                leave(e);
-                active[a] = active[--narrowCount];
+                leave(*e);
+                *e = *--narrowEnd;
             }
         }
-        a = wideStart;
+        narrowCount = static_cast<int32_t>(narrowEnd - active);
+        int32_t a = wideStart;
         while (a < chosen) {
             Active &e = active[a];
             AddWideRow(e);
