@@ -89,58 +89,80 @@ struct Row_Source {
     int32_t lastWordColumn;
 };
 
-// Adds columns xa .. xb - 1 of a row to the running sums, writing the prefix after each.
-void SumColumns(const Row_Source &from, int32_t xa, int32_t xb, Row_Prefix &row) {
-    uint64_t set = row.set;
-    uint64_t all = row.all;
-    uint64_t *out = row.out;
-    const auto add = [&](uint64_t packed, uint64_t mask) {
+// Adds one pixel's packed samples to the running sums, the set ones under its mask, and
+// writes the prefixes after it.
+struct Prefix_Writer {
+    uint64_t set;
+    uint64_t all;
+    uint64_t *out;
+
+    void Add(uint64_t packed, uint64_t mask) {
         set += packed & mask;
         all += packed;
         out[0] = set;
         out[1] = all;
         out += 2;
+    }
+};
+
+// The packed pixels of columns xa .. xb - 1, kStep bytes apart (the step given at run time
+// when kStep is 0): whole bytes of bits are taken eight pixels at a time, their masks from
+// the table, each pixel's samples read as one word with the byte after them. A step known
+// when compiling keeps the eight pixels' places out of registers.
+template <int32_t kStep>
+void SumPackedColumns(const Row_Source &from, int32_t xa, int32_t xb, int64_t runStep,
+                      Prefix_Writer &w) {
+    const int64_t step = kStep != 0 ? kStep : runStep;
+    const Source_View &source = from.source;
+    const uint8_t *px = source.pixels + SourceRowOf(source, from.y) * source.stride + xa * step;
+    int32_t x = xa;
+    const auto pixel = [&]() {
+        w.Add(Pack(px[0], px[1], px[2]), MaskAt(from.bitRow, x));
+        ++x;
+        px += step;
     };
+    for (; x < xb && (x & 7) != 0;)
+        pixel();
+    const int32_t wordEnd = std::min(xb, from.lastWordColumn + 1);
+    if (x < wordEnd) {
+        const uint8_t *bitByte = from.bitRow + (x >> 3);
+        const uint8_t *bitEnd = bitByte + (wordEnd - x) / 8;
+        for (; bitByte < bitEnd; ++bitByte) {
+            const uint64_t *masks = kBitMasks.masks[*bitByte];
+            for (int32_t k = 0; k < 8; ++k)
+                w.Add(PackFromWord(px + k * step), masks[k]);
+            px += 8 * step;
+        }
+        x += 8 * static_cast<int32_t>(bitEnd - (from.bitRow + (x >> 3)));
+    }
+    for (; x < xb;)
+        pixel();
+}
+
+// Adds columns xa .. xb - 1 of a row to the running sums, writing the prefix after each.
+void SumColumns(const Row_Source &from, int32_t xa, int32_t xb, Row_Prefix &row) {
+    Prefix_Writer w{row.set, row.all, row.out};
     const Source_View &source = from.source;
     if (source.layout == kPixelLayoutYUV) {
         int32_t samples[3];
         for (int32_t x = xa; x < xb; ++x) {
             ReadSourceSamples(source, x, from.y, samples);
-            add(Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
-                     static_cast<uint32_t>(samples[2])),
-                MaskAt(from.bitRow, x));
+            w.Add(Pack(static_cast<uint32_t>(samples[0]), static_cast<uint32_t>(samples[1]),
+                       static_cast<uint32_t>(samples[2])),
+                  MaskAt(from.bitRow, x));
         }
     } else {
         // Packed pixels: the order of the channels does not matter for the sums; they are
-        // put back in R, G, B order when read.
+        // put back in R, G, B order when read. The grey image is the source or half of it.
         const int64_t step = 3 * int64_t{source.scale};
-        const uint8_t *px = source.pixels + SourceRowOf(source, from.y) * source.stride + xa * step;
-        int32_t x = xa;
-        const auto pixel = [&]() {
-            add(Pack(px[0], px[1], px[2]), MaskAt(from.bitRow, x));
-            ++x;
-            px += step;
-        };
-        for (; x < xb && (x & 7) != 0;)
-            pixel();
-        // Whole bytes of bits are taken eight pixels at a time, their masks from the table,
-        // each pixel's samples read as one word with the byte after them.
-        const int32_t wordEnd = std::min(xb, from.lastWordColumn + 1);
-        if (x < wordEnd) {
-            const uint8_t *bitByte = from.bitRow + (x >> 3);
-            const uint8_t *bitEnd = bitByte + (wordEnd - x) / 8;
-            for (; bitByte < bitEnd; ++bitByte) {
-                const uint64_t *masks = kBitMasks.masks[*bitByte];
-                for (int32_t k = 0; k < 8; ++k)
-                    add(PackFromWord(px + k * step), masks[k]);
-                px += 8 * step;
-            }
-            x += 8 * static_cast<int32_t>(bitEnd - (from.bitRow + (x >> 3)));
-        }
-        for (; x < xb;)
-            pixel();
+        if (step == 3)
+            SumPackedColumns<3>(from, xa, xb, step, w);
+        else if (step == 6)
+            SumPackedColumns<6>(from, xa, xb, step, w);
+        else
+            SumPackedColumns<0>(from, xa, xb, step, w);
     }
-    row = Row_Prefix{set, all, out};
+    row = Row_Prefix{w.set, w.all, w.out};
 }
 
 // Columns are handed to the row sums in groups of eight (one byte of bits); a group no
@@ -203,6 +225,18 @@ template <int32_t kSides> struct Active_Candidate {
     int32_t rowsPerMove; // rows of its runs that one packed sum holds
     uint64_t packedSet;
     uint64_t packedAll;
+};
+
+// A selected candidate as the sweep takes it in, listed by its first row: its place, its
+// columns and the row below its last inside the image, and whether its own pixels (with one
+// side measured, the measured ones) are the clear ones. Read in the order of the sweep, the
+// records spare it a jump into the candidates for each.
+struct Entering_Candidate {
+    int32_t k;
+    int32_t left;
+    int32_t right;
+    int32_t bottom;
+    int32_t ownClear;
 };
 
 // Adds the packed sums of some of a candidate's set pixels and of all of them to its sums.
@@ -284,7 +318,8 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     const int64_t rowSumBytes = int64_t{16} * (columns + 1);
     const int64_t sumBytes = int64_t{static_cast<int32_t>(sizeof(Candidate_Sums))} * kSides * n +
                              int64_t{static_cast<int32_t>(sizeof(Active))} * chosen;
-    const int64_t orderBytes = int64_t{4} * (int64_t{chosen} + rows + 2 + groups + 2);
+    const int64_t orderBytes = int64_t{static_cast<int32_t>(sizeof(Entering_Candidate))} * chosen +
+                               int64_t{4} * (int64_t{rows} + 2 + groups + 2);
     const int64_t bytes = rowSumBytes + sumBytes + orderBytes;
     void *block =
         bytes <= ArenaFreeB(arena) ? ArenaAllocB(static_cast<int32_t>(bytes), arena) : nullptr;
@@ -306,23 +341,28 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     auto *sums = static_cast<Candidate_Sums *>(block);
     auto *active = reinterpret_cast<Active *>(sums + kSides * n);
     auto *prefix = reinterpret_cast<uint64_t *>(active + chosen);
-    auto *firstOfRow = reinterpret_cast<int32_t *>(prefix + 2 * (columns + 1));
-    int32_t *byTop = firstOfRow + rows + 2;
-    int32_t *cover = byTop + chosen;
+    auto *entering = reinterpret_cast<Entering_Candidate *>(prefix + 2 * (columns + 1));
+    auto *firstOfRow = reinterpret_cast<int32_t *>(entering + chosen);
+    int32_t *cover = firstOfRow + rows + 2;
     std::fill(cover, cover + groups + 1, 0);
     cover[groups + 1] = 1;
 
-    OrderByKey(rows + 1, firstOfRow, byTop, [&](auto emit) {
+    const int32_t ownSide = kSides == 2 ? 1 : plan.samePolarity;
+    OrderByKey(rows + 1, firstOfRow, entering, [&](auto emit) {
         for (int32_t k = 0; k < n; ++k) {
-            if (Selected(selected, k))
-                emit(std::clamp(candidates[k].top, y0, y1) - y0, k);
+            if (!Selected(selected, k))
+                continue;
+            const Plate_Area &c = candidates[k];
+            const int32_t ownClear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
+            emit(std::clamp(c.top, y0, y1) - y0,
+                 Entering_Candidate{k, std::max(c.left, 0), std::min(c.right, p.greyWidth),
+                                    std::min(c.bottom, p.greyHeight), ownClear});
         }
     });
 
     const Source_View source = MakeSourceView(*settings);
     const uint8_t *bits = CurrentBitImage(p);
     const int32_t rowBytes = BitRowBytes(p.greyWidth);
-    const int32_t ownSide = kSides == 2 ? 1 : plan.samePolarity;
     const auto leave = [&](const Active &e) {
         CoverGroups(cover, firstGroup, static_cast<int32_t>(e.left - prefix) / 2 + x0,
                     static_cast<int32_t>(e.right - prefix) / 2 + x0, -1);
@@ -335,12 +375,11 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
         // The candidates whose first row is y (or above the rows measured).
         for (; next < firstOfRow[y - y0 + 1]; ++next) {
             // A candidate without columns or rows in the image takes nothing from any row.
-            const int32_t k = byTop[next];
-            std::fill(sums + kSides * k, sums + kSides * (k + 1), Candidate_Sums{0, 0});
-            const Plate_Area &c = candidates[k];
-            const int32_t left = std::max(c.left, 0);
-            const int32_t right = std::min(c.right, p.greyWidth);
-            const int32_t bottom = std::min(c.bottom, p.greyHeight);
+            const Entering_Candidate &in = entering[next];
+            std::fill(sums + kSides * in.k, sums + kSides * (in.k + 1), Candidate_Sums{0, 0});
+            const int32_t left = in.left;
+            const int32_t right = in.right;
+            const int32_t bottom = in.bottom;
             if (left >= right || bottom <= y)
                 continue;
             // Written in its place in the list: the front for a narrow one, the back for a
@@ -349,9 +388,9 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
             Active &e = narrow ? active[narrowCount++] : active[--wideStart];
             e.left = prefix + 2 * (left - x0);
             e.right = prefix + 2 * (right - x0);
-            e.sums = sums + kSides * k;
+            e.sums = sums + kSides * in.k;
             e.bottom = bottom;
-            e.ownClear = (ownSide != 0 ? c.polarity : (c.polarity ^ 0x80)) != 0 ? 0 : 1;
+            e.ownClear = in.ownClear;
             e.packedSet = 0;
             e.packedAll = 0;
             if (narrow) {
@@ -364,27 +403,29 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
             continue;
         FillRowSums(source, bits + static_cast<int64_t>(y) * rowBytes, y, x0, x1, cover, prefix);
         // Each candidate takes this row's sums; those whose rows end here leave.
-        int32_t a = 0;
-        while (a < narrowCount) {
-            Active &e = active[a];
-            e.packedSet += e.right[0] - e.left[0];
-            e.packedAll += e.right[1] - e.left[1];
-            if (--e.rowsLeft != 0) {
-                ++a;
+        // The narrow ones walked by a pointer: the most frequent step of the sweep.
+        Active *e = active;
+        Active *narrowEnd = active + narrowCount;
+        while (e < narrowEnd) {
+            e->packedSet += e->right[0] - e->left[0];
+            e->packedAll += e->right[1] - e->left[1];
+            if (--e->rowsLeft != 0) {
+                ++e;
                 continue;
             }
-            AddSides(e.packedSet, e.packedAll, e);
-            e.packedSet = 0;
-            e.packedAll = 0;
-            if (y + 1 < e.bottom) {
-                e.rowsLeft = std::min(e.rowsPerMove, e.bottom - y - 1);
-                ++a;
+            AddSides(e->packedSet, e->packedAll, *e);
+            e->packedSet = 0;
+            e->packedAll = 0;
+            if (y + 1 < e->bottom) {
+                e->rowsLeft = std::min(e->rowsPerMove, e->bottom - y - 1);
+                ++e;
             } else {
-                leave(e);
-                active[a] = active[--narrowCount];
+                leave(*e);
+                *e = *--narrowEnd;
             }
         }
-        a = wideStart;
+        narrowCount = static_cast<int32_t>(narrowEnd - active);
+        int32_t a = wideStart;
         while (a < chosen) {
             Active &e = active[a];
             AddWideRow(e);
@@ -397,9 +438,10 @@ void MeasureMany(Plate_Area *candidates, int32_t n, const uint8_t *selected, Mea
     }
 
     // Those below the rows measured have no pixels.
-    for (; next < chosen; ++next)
-        std::fill(sums + kSides * byTop[next], sums + kSides * (byTop[next] + 1),
-                  Candidate_Sums{0, 0});
+    for (; next < chosen; ++next) {
+        const int32_t k = entering[next].k;
+        std::fill(sums + kSides * k, sums + kSides * (k + 1), Candidate_Sums{0, 0});
+    }
 
     for (int32_t k = 0; k < n; ++k) {
         if (!Selected(selected, k))

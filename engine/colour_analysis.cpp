@@ -63,28 +63,6 @@ int32_t DominantCode(const uint32_t histogram[9]) {
 
 } // namespace
 
-void ColourMeans(const uint64_t sums[3], uint64_t count, uint8_t layout, uint8_t out[3]) {
-    const uint64_t n = count == 0 ? 1 : count;
-    // Sums of up to 2^32 / 255 pixels fit 32 bits, whose division is the cheaper one.
-    constexpr uint64_t kNarrow = uint64_t{1} << 32;
-    const bool narrow = (sums[0] | sums[1] | sums[2] | n) < kNarrow;
-    const auto mean = [&](uint64_t sum) {
-        const uint64_t quotient =
-            narrow ? uint64_t{static_cast<uint32_t>(sum) / static_cast<uint32_t>(n)} : sum / n;
-        return static_cast<uint8_t>(std::min<uint64_t>(quotient, 255));
-    };
-    const uint8_t m0 = mean(sums[0]);
-    const uint8_t m1 = mean(sums[1]);
-    const uint8_t m2 = mean(sums[2]);
-    if (layout == kPixelLayoutYUV) {
-        YuvToRgb(m0, m1, m2, &out[0], &out[1], &out[2]);
-    } else {
-        out[0] = m0;
-        out[1] = m1;
-        out[2] = m2;
-    }
-}
-
 int32_t CandidateMeanColours(Plate_Area *candidate, int32_t samePolarity,
                              Engine_Settings *settings) {
     const Pipeline_State &p = *settings->pipeline;

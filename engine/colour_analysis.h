@@ -2,6 +2,7 @@
 // characters, the colours of the vehicle body above a plate, and small conversions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/context.h"
@@ -23,10 +24,6 @@ constexpr int32_t kCharYellow = 1;
 constexpr int32_t kCharRed = 2;
 constexpr int32_t kCharNeutral = 3;
 constexpr int32_t kCharGreen = 4;
-
-// Channel means of summed samples (a count of 0 taken as 1), as R, G, B: planar means go
-// through the YUV conversion.
-void ColourMeans(const uint64_t sums[3], uint64_t count, uint8_t layout, uint8_t out[3]);
 
 // Mean source colour of the candidate's pixels whose bit (in the current pass's bit image)
 // equals its polarity (samePolarity != 0) or differs from it; written as colour 1.
@@ -51,6 +48,30 @@ int32_t ClassifyCharColour(int32_t r, int32_t g, int32_t b);
 
 int32_t Trunc(int32_t value);
 void YuvToRgb(uint8_t y, uint8_t u, uint8_t v, uint8_t *r, uint8_t *g, uint8_t *b);
+
+// Channel means of summed samples (a count of 0 taken as 1), as R, G, B: planar means go
+// through the YUV conversion. Inline: the candidates' colours take it once per candidate.
+inline void ColourMeans(const uint64_t sums[3], uint64_t count, uint8_t layout, uint8_t out[3]) {
+    const uint64_t n = count == 0 ? 1 : count;
+    // Sums of up to 2^32 / 255 pixels fit 32 bits, whose division is the cheaper one.
+    constexpr uint64_t kNarrow = uint64_t{1} << 32;
+    const bool narrow = (sums[0] | sums[1] | sums[2] | n) < kNarrow;
+    const auto mean = [&](uint64_t sum) {
+        const uint64_t quotient =
+            narrow ? uint64_t{static_cast<uint32_t>(sum) / static_cast<uint32_t>(n)} : sum / n;
+        return static_cast<uint8_t>(std::min<uint64_t>(quotient, 255));
+    };
+    const uint8_t m0 = mean(sums[0]);
+    const uint8_t m1 = mean(sums[1]);
+    const uint8_t m2 = mean(sums[2]);
+    if (layout == kPixelLayoutYUV) {
+        YuvToRgb(m0, m1, m2, &out[0], &out[1], &out[2]);
+    } else {
+        out[0] = m0;
+        out[1] = m1;
+        out[2] = m2;
+    }
+}
 void RgbToHsv(uint8_t r, uint8_t g, uint8_t b, float *hue, float *saturation, float *value);
 int32_t ColourSpread(int32_t r, int32_t g, int32_t b);
 int32_t ClassifyPixelColour(int32_t r, int32_t g, int32_t b, int32_t lumaThreshold);

@@ -357,14 +357,15 @@ void ExpectManyColoursEachOwn(const std::vector<Plate_Area> &c,
 
 // Every candidate measured on its own, and all of them at once, agree to the byte: for
 // both polarities, own and other pixels, rectangles reaching out of the image or empty,
-// in every pixel layout and at half size; over a width of whole bytes of bits, the last
-// column of the last row too (the pixels end there, read by the sanitizers).
+// in every pixel layout at full and half size (and a third, whose pixel step is no other's);
+// over a width of whole bytes of bits, the last column of the last row too (the pixels end
+// there, read by the sanitizers).
 TEST(FrontEndEquivalence, ManyCandidateColoursAreEachCandidatesOwn) {
     std::mt19937 random(9);
     const int32_t height = 120;
     for (const int32_t width : {180, 176}) {
         for (const uint8_t layout : {kPixelLayoutRGB, kPixelLayoutBGR, kPixelLayoutYUV}) {
-            for (const int32_t scale : {1, 2}) {
+            for (const int32_t scale : {1, 2, 3}) {
                 probe::Front_End front(70, 400, layout);
                 ASSERT_TRUE(front.ok());
                 // Packed pixels, or a planar image with room for its two chroma planes.
