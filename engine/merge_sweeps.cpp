@@ -124,24 +124,30 @@ bool BuildBoth(Build_First buildFirst, Build_Second buildSecond, Release_First r
 }
 
 // The first candidate from `from` to `to` that the index lists and that would join i:
-// not removed, adjacent to i and joined by the rule. Only candidates with an end box whose
-// top lies within a quarter of the height of one of i's end boxes from that box's top can
-// be aligned with i. -1 when there is none.
+// not removed, adjacent to i and joined by the rule. Only candidates with an end box that
+// lines up with one of i's can be aligned with i. -1 when there is none.
 int32_t FirstJoining(const End_Box_Index &boxes, const Plate_Area *c, int32_t i, int32_t from,
                      int32_t to, const Chain_Rule &rule) {
     const Plate_Area &a = c[i];
-    const VX_RECT *own[2] = {&a.leftEndBox, &a.rightEndBox};
-    int32_t spans[2][2];
-    for (int32_t e = 0; e < 2; ++e) {
-        const int32_t quarter = (own[e]->bottom - own[e]->top) / 4;
-        spans[e][0] = own[e]->top - quarter;
-        spans[e][1] = own[e]->top + quarter;
-    }
-    return boxes.FirstAccepted(i + 1, from, to, spans, a.polarity, [&](int32_t j) {
-        bool misfit = false;
-        return c[j].removed == 0 && c[j].polarity == a.polarity &&
-               BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) && rule.Joins(a, c[j]);
-    });
+    return boxes.FirstAccepted(
+        i + 1, from, to, a.rightEndBox, a.leftEndBox, a.polarity, [&](int32_t j) {
+            bool misfit = false;
+            return c[j].removed == 0 && c[j].polarity == a.polarity &&
+                   BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) &&
+                   rule.Joins(a, c[j]);
+        });
+}
+
+// The tallest a candidate listed in `boxes` (as it stood when listed) can be and still line
+// up with a: facing end boxes line up only when their tops, and their bottoms, lie within a
+// quarter of the lower box's height of each other, so the other candidate's end box is at
+// most a's taller end box and twice a quarter of it, and the candidate itself taller than
+// that box by no more than the index says. No more than `tallest` either.
+int32_t TallestAligned(const Plate_Area &a, const End_Box_Index &boxes, int32_t tallest) {
+    const int64_t own = std::max({int32_t{0}, a.leftEndBox.bottom - a.leftEndBox.top,
+                                  a.rightEndBox.bottom - a.rightEndBox.top});
+    return static_cast<int32_t>(
+        std::min<int64_t>(tallest, own + 2 * (own / 4) + boxes.MostOverEndBoxes()));
 }
 
 // The chain merge's sweeps for candidates sorted by left edge, which keep their left edges
@@ -255,7 +261,9 @@ private:
             ++m_nextGrown;
         int32_t grown = -1;
         if (m_nextGrown < m_grownCount && m_grown[m_nextGrown] < remembered) {
-            const int32_t to = std::min(LastInReach(i, i + 1, m_grownTallest), remembered - 1);
+            const int32_t to = std::min(
+                LastInReach(i, i + 1, TallestAligned(m_c[i], m_grownBoxes, m_grownTallest)),
+                remembered - 1);
             if (m_grown[m_nextGrown] <= to)
                 grown = FirstJoining(m_grownBoxes, m_c, i, i + 1, to, m_rule);
         }
@@ -296,12 +304,23 @@ private:
     // FirstJoining among all candidates, asking the index of all and, where it is kept
     // from a sweep before, the index of the ones grown since (the index of all lists them
     // where they stood when it was built).
+    // Each index is searched only as far as a candidate it lists may reach i; `to` is as
+    // far as any may.
     int32_t FirstJoiningAny(int32_t i, int32_t from, int32_t to) {
-        const int32_t grown =
-            m_sinceIndexed ? FirstJoining(m_sinceBoxes, m_c, i, from, to, m_rule) : -1;
-        const int32_t found =
-            FirstJoining(m_all, m_c, i, from, grown >= 0 ? grown - 1 : to, m_rule);
+        const int32_t grown = m_sinceIndexed
+                                  ? FirstJoining(m_sinceBoxes, m_c, i, from,
+                                                 ReachAmong(m_sinceBoxes, i, from, to), m_rule)
+                                  : -1;
+        const int32_t found = FirstJoining(
+            m_all, m_c, i, from, ReachAmong(m_all, i, from, grown >= 0 ? grown - 1 : to), m_rule);
         return found >= 0 ? found : grown;
+    }
+
+    // The last candidate up to `to` that a candidate listed in `boxes` may be and stand
+    // close enough right of i to join it.
+    int32_t ReachAmong(const End_Box_Index &boxes, int32_t i, int32_t from, int32_t to) const {
+        return std::min(to,
+                        LastInReach(i, from, TallestAligned(m_c[i], boxes, m_ends.MaxHeight())));
     }
 
     // At the start of a sweep, with the index of all kept (lowest in stack B of the tables
