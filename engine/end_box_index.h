@@ -60,12 +60,32 @@ public:
                 }
             }
         };
-        // Mostly both end boxes are one.
-        const bool two = !SameBox(own, other);
-        searchRow(own, two && other.top == own.top);
-        if (two && other.top != own.top)
-            searchRow(other, false);
+        ForRowsOf(own, other, searchRow);
         return found;
+    }
+
+    // Calls visit(index) for every candidate from `from` to `to` of the polarity's side that
+    // had an end box lining up with `own` or `other` when it was listed (some more than
+    // once), in no particular order. Leaves the rows' places as they are.
+    template <typename Visit>
+    void ForEachLiningUp(int32_t from, int32_t to, const VX_RECT &own, const VX_RECT &other,
+                         uint8_t polarity, Visit visit) const {
+        const int32_t side = SideOf(polarity);
+        ForRowsOf(own, other, [&](const VX_RECT &box, bool both) {
+            const int32_t r = box.top - m_lowestRow;
+            if (r < 0 || r >= m_rows)
+                return;
+            const int32_t row = side * m_rows + r;
+            const Entry *const end = m_members + m_rowStart[row + 1];
+            for (const Entry *at = std::lower_bound(
+                     static_cast<const Entry *>(m_members + m_rowStart[row]), end, from,
+                     [](const Entry &entry, int32_t index) { return entry.index < index; });
+                 at < end && at->index <= to; ++at) {
+                const VX_RECT listed{0, at->top, 0, at->bottom};
+                if (EndBoxesLineUp(box, listed) || (both && EndBoxesLineUp(other, listed)))
+                    visit(at->index);
+            }
+        });
     }
 
 private:
@@ -83,6 +103,16 @@ private:
         int32_t side;
         Entry entry;
     };
+
+    // Calls search(box, both) for the row of the top of each of two end boxes: where both
+    // have one top, once for both; where they are one box (mostly), once.
+    template <typename Search>
+    static void ForRowsOf(const VX_RECT &own, const VX_RECT &other, Search search) {
+        const bool two = !SameBox(own, other);
+        search(own, two && other.top == own.top);
+        if (two && other.top != own.top)
+            search(other, false);
+    }
 
     // Dark candidates are listed apart from the others.
     static int32_t SideOf(uint8_t polarity) { return polarity == kPolarityDark ? 0 : 1; }

@@ -123,19 +123,22 @@ bool BuildBoth(Build_First buildFirst, Build_Second buildSecond, Release_First r
     return false;
 }
 
-// The first candidate from `from` to `to` that the index lists and that would join i:
-// not removed, adjacent to i and joined by the rule. Only candidates with an end box that
-// lines up with one of i's can be aligned with i. -1 when there is none.
+// Whether j would join i: not removed, adjacent to i and joined by the rule.
+bool WouldJoin(const Plate_Area *c, int32_t i, int32_t j, const Chain_Rule &rule) {
+    bool misfit = false;
+    return c[j].removed == 0 && c[j].polarity == c[i].polarity &&
+           BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), rule.rowStep, &misfit) &&
+           rule.Joins(c[i], c[j]);
+}
+
+// The first candidate from `from` to `to` that the index lists and that would join i.
+// Only candidates with an end box that lines up with one of i's can be aligned with i. -1
+// when there is none.
 int32_t FirstJoining(const End_Box_Index &boxes, const Plate_Area *c, int32_t i, int32_t from,
                      int32_t to, const Chain_Rule &rule) {
     const Plate_Area &a = c[i];
-    return boxes.FirstAccepted(
-        i + 1, from, to, a.rightEndBox, a.leftEndBox, a.polarity, [&](int32_t j) {
-            bool misfit = false;
-            return c[j].removed == 0 && c[j].polarity == a.polarity &&
-                   BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) &&
-                   rule.Joins(a, c[j]);
-        });
+    return boxes.FirstAccepted(i + 1, from, to, a.rightEndBox, a.leftEndBox, a.polarity,
+                               [&](int32_t j) { return WouldJoin(c, i, j, rule); });
 }
 
 // The tallest a candidate listed in `boxes` (as it stood when listed) can be and still line
@@ -171,6 +174,10 @@ public:
     // The index of all candidates is built anew once more than one in this many grew
     // since it was built.
     static constexpr int32_t kRebuildShare = 16;
+    // Where fewer than one candidate in this many grew in the sweep before, the ones they
+    // would join are marked at the start of the sweep: the other scans are not taken up
+    // again among them.
+    static constexpr int32_t kMarkedShare = 16;
 
     Chain_Sweeps(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena)
         : m_c(c), m_n(n), m_rule{rowStep}, m_arena(arena) {}
@@ -178,9 +185,9 @@ public:
     // Runs sweeps until one joins nothing or sweepLimit of them joined something, and tells
     // how many joined something; false (nothing changed) when its tables do not fit.
     bool Run(int32_t sweepLimit, int32_t *joinedSweeps) {
-        // Six tables of one entry per candidate.
+        // Seven tables of one entry per candidate.
         const int32_t count = std::max(m_n, 1);
-        const int64_t bytes = int64_t{24} * count;
+        const int64_t bytes = int64_t{28} * count;
         if (bytes > ArenaFreeB(m_arena))
             return false;
         m_block = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(bytes), m_arena));
@@ -196,8 +203,14 @@ public:
         m_growing = m_grown + count;
         m_since = m_growing + count;
         m_sinceNext = m_since + count;
+        m_joinable = m_sinceNext + count;
         std::fill(m_first, m_first + m_n, kScanAnew);
         std::fill(m_grewIn, m_grewIn + m_n, -1);
+        std::fill(m_joinable, m_joinable + m_n, -1);
+        for (int32_t k = 0; k < m_n; ++k) {
+            if (m_c[k].removed == 0)
+                m_widest = std::max(m_widest, Width(m_c[k]));
+        }
         int32_t joined = 0;
         while (joined < sweepLimit && Sweep(joined))
             ++joined;
@@ -226,6 +239,9 @@ private:
         m_grownTallest = 0;
         for (int32_t g = 0; g < m_grownCount; ++g)
             m_grownTallest = std::max(m_grownTallest, Height(m_c[m_grown[g]]));
+        m_marked = m_grownIndexed && m_allKept && int64_t{m_grownCount} * kMarkedShare < m_n;
+        if (m_marked)
+            MarkJoinable(sweep);
         int32_t growingCount = 0;
         for (int32_t i = 0; i < m_n; ++i) {
             if (m_c[i].removed != 0)
@@ -256,11 +272,12 @@ private:
                                                      m_grewIn[remembered] == sweep - 1)))
             return Scan(i, i + 1);
         // Often no candidate that grew stands between i and the remembered one, or within
-        // reach of i.
+        // reach of i, or none would join i (where those that would are marked).
         while (m_nextGrown < m_grownCount && m_grown[m_nextGrown] <= i)
             ++m_nextGrown;
         int32_t grown = -1;
-        if (m_nextGrown < m_grownCount && m_grown[m_nextGrown] < remembered) {
+        if (m_nextGrown < m_grownCount && m_grown[m_nextGrown] < remembered &&
+            (!m_marked || m_joinable[i] == sweep)) {
             const int32_t to = std::min(
                 LastInReach(i, i + 1, TallestAligned(m_c[i], m_grownBoxes, m_grownTallest)),
                 remembered - 1);
@@ -276,6 +293,31 @@ private:
         JoinPair(i, found);
         Scan(i, found + 1);
         return true;
+    }
+
+    // Marks (with the sweep's number) each candidate that one grown in the sweep before
+    // would join now, looking from each of those back at the candidates listed with an end
+    // box lining up with one of its own. One that would join i lies within reach of i's
+    // right edge; so i's left edge lies no further left than the widest candidate's width
+    // from there. Each candidate is listed as it stands now in the index of all, or in the
+    // index of the ones grown since the index of all was built. Until the scan for i, i and
+    // the grown candidates after it change only by being removed: the marks hold there.
+    void MarkJoinable(int32_t sweep) {
+        for (int32_t g = 0; g < m_grownCount; ++g) {
+            const int32_t j = m_grown[g];
+            const Plate_Area &b = m_c[j];
+            const int64_t gap =
+                int64_t{2} * ((m_ends.MaxHeight() + Height(b)) / 2) * m_rule.rowStep;
+            const int32_t from = m_ends.FirstLeftBeyond(0, b.left - gap - m_widest - 1);
+            const auto mark = [&](int32_t i) {
+                if (m_joinable[i] != sweep && WouldJoin(m_c, i, j, m_rule))
+                    m_joinable[i] = sweep;
+            };
+            m_all.ForEachLiningUp(from, j - 1, b.leftEndBox, b.rightEndBox, b.polarity, mark);
+            if (m_sinceIndexed)
+                m_sinceBoxes.ForEachLiningUp(from, j - 1, b.leftEndBox, b.rightEndBox, b.polarity,
+                                             mark);
+        }
     }
 
     // The scan for i from candidate `from` on; returns whether it joined anything.
@@ -376,6 +418,7 @@ private:
 
     void JoinPair(int32_t i, int32_t j) {
         JoinInto(m_c, i, j, m_rule);
+        m_widest = std::max(m_widest, Width(m_c[i]));
         m_ends.Remove(j);
         m_ends.Grow(i, Height(m_c[i]));
     }
@@ -426,6 +469,11 @@ private:
     int32_t *m_since = nullptr;     // the candidates grown since the index of all was built
     int32_t *m_sinceNext = nullptr; // room for the next of them
     int32_t m_sinceCount = 0;
+    // Per candidate: the last sweep in which a candidate grown in the sweep before was
+    // found to join it, where such are marked (m_marked) at the start of a sweep.
+    int32_t *m_joinable = nullptr;
+    bool m_marked = false;
+    int32_t m_widest = 0; // the greatest width among the candidates
 };
 
 // How many candidates the absorption's scan looks at one by one before it asks the

@@ -1,9 +1,10 @@
 // The end-box index of the chain merge against a plain filter over the candidates: the
 // first candidate between two indexes of a polarity's side with an end box that lines up
 // with one of two given boxes, and that the caller accepts, is the one a look at every
-// candidate in turn finds; for the index of all candidates and for one of a chosen few (the
-// ones that grew), with the given boxes apart, sharing a top and equal, while the base moves
-// on, and again from the first base after a rewind.
+// candidate in turn finds, and the candidates lining up there are the ones it visits; for
+// the index of all candidates and for one of a chosen few (the ones that grew), with the
+// given boxes apart, sharing a top and equal, while the base moves on, and again from the
+// first base after a rewind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@ TEST(EndBoxIndex, FirstAcceptedIsWhatALookAtEveryCandidateFinds) {
     Work_Arena *arena = &front.settings().arena;
     const int32_t freeBefore = ArenaFreeB(arena);
     int32_t found = 0;
+    int32_t lined = 0;
     for (int32_t round = 0; round < 60; ++round) {
         const int32_t n = 1 + static_cast<int32_t>(random() % 800);
         const int32_t height = 5 + static_cast<int32_t>(random() % 300);
@@ -126,12 +128,28 @@ TEST(EndBoxIndex, FirstAcceptedIsWhatALookAtEveryCandidateFinds) {
                 ASSERT_EQ(first, expected)
                     << "round " << round << " base " << base << " from " << from << " to " << to;
                 found += first >= 0 ? 1 : 0;
+                // Every candidate lining up in the range is visited, and no other, without
+                // moving the rows' places for the next search.
+                std::vector<bool> visited(static_cast<size_t>(n));
+                boxes.ForEachLiningUp(from, to, own, other, polarity,
+                                      [&](int32_t j) { visited[static_cast<size_t>(j)] = true; });
+                for (int32_t j = 0; j < n; ++j) {
+                    const Plate_Area &a = c[static_cast<size_t>(j)];
+                    const bool lining = j >= from && j <= to && listed[static_cast<size_t>(j)] &&
+                                        a.removed == 0 && Dark(a.polarity) == Dark(polarity) &&
+                                        LinesUpWithEither(a, own, other);
+                    ASSERT_EQ(visited[static_cast<size_t>(j)], lining)
+                        << "round " << round << " candidate " << j << " from " << from << " to "
+                        << to;
+                    lined += lining ? 1 : 0;
+                }
             }
         }
         boxes.Release(arena);
     }
     EXPECT_EQ(ArenaFreeB(arena), freeBefore);
     EXPECT_GT(found, 200) << "enough queries find a candidate to compare";
+    EXPECT_GT(lined, 1000) << "enough candidates line up to compare";
 }
 
 } // namespace
