@@ -68,7 +68,9 @@ bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes
     if (entries == 0)
         lowest = highest = 0;
     const int64_t rows = highest - lowest + 1;
-    const int64_t bytes = boxBytes + 4 * (4 * rows + 2) + int64_t{sizeof(Entry)} * entries;
+    // Each row ends on an entry past every index.
+    const int64_t bytes =
+        boxBytes + 4 * (4 * rows + 2) + int64_t{sizeof(Entry)} * (entries + 2 * rows);
     if (rows > kMostRows || bytes - boxBytes > ArenaFreeB(arena) ||
         ArenaResizeB(m_block, static_cast<int32_t>(bytes), arena) == nullptr) {
         Release(arena);
@@ -85,17 +87,18 @@ bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes
         return box.side * m_rows + box.entry.top - m_lowestRow - box.reach;
     };
     // Row r's count stands at r + 1: each box adds one at its first row and takes it back
-    // past its last, summed up row after row; summed up again, the counts give the offsets.
+    // past its last, summed up row after row; summed up again, each with one more for the
+    // row's last entry, the counts give the offsets.
     std::fill(m_rowStart, m_rowStart + 2 * m_rows + 2, 0);
     for (const Listed_Box *box = boxes; box < boxesEnd; ++box) {
         const int32_t first = firstRow(*box);
         ++m_rowStart[first + 1];
         --m_rowStart[first + 2 * box->reach + 2];
     }
-    for (int32_t pass = 0; pass < 2; ++pass) {
-        for (int32_t r = 1; r <= 2 * m_rows; ++r)
-            m_rowStart[r] += m_rowStart[r - 1];
-    }
+    for (int32_t r = 1; r <= 2 * m_rows; ++r)
+        m_rowStart[r] += m_rowStart[r - 1];
+    for (int32_t r = 1; r <= 2 * m_rows; ++r)
+        m_rowStart[r] += m_rowStart[r - 1] + 1;
     // Placed in ascending index order at each row's next place, so every row's list is
     // sorted.
     Rewind();
@@ -109,6 +112,8 @@ bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes
             members[at] = entry;
         }
     }
+    for (int32_t r = 1; r <= 2 * m_rows; ++r)
+        members[m_rowStart[r] - 1] = Entry{std::numeric_limits<int32_t>::max(), 0, -1};
     Rewind();
     return true;
 }

@@ -35,7 +35,8 @@ public:
     // (some more than once), but never about one beyond an accepted one, and only about ones
     // of the polarity's side (dark, or not dark): it must check the polarity itself.
     // `base` (at most `from`) must not decrease from one call to the next: each row keeps
-    // its place past the members before it, so that the rows are not searched anew.
+    // its place past the members before it, so that the rows are not searched anew. `to`
+    // (here and below) lies below the largest int32.
     template <typename Accept>
     int32_t FirstAccepted(int32_t base, int32_t from, int32_t to, const VX_RECT &own,
                           const VX_RECT &other, uint8_t polarity, Accept accept) const {
@@ -48,9 +49,7 @@ public:
             if (r < 0 || r >= m_rows)
                 return;
             const int32_t row = side * m_rows + r;
-            for (const Entry *at = FirstMember(row, base, from),
-                             *end = m_members + m_rowStart[row + 1];
-                 at < end && at->index <= to; ++at) {
+            for (const Entry *at = FirstMember(row, base, from); at->index <= to; ++at) {
                 const VX_RECT listed{0, at->top, 0, at->bottom};
                 if ((EndBoxesLineUp(box, listed) || (both && EndBoxesLineUp(other, listed))) &&
                     accept(at->index)) {
@@ -76,11 +75,11 @@ public:
             if (r < 0 || r >= m_rows)
                 return;
             const int32_t row = side * m_rows + r;
-            const Entry *const end = m_members + m_rowStart[row + 1];
+            const Entry *const rowEntries = m_members + m_rowStart[row];
             for (const Entry *at = std::lower_bound(
-                     static_cast<const Entry *>(m_members + m_rowStart[row]), end, from,
+                     rowEntries, rowEntries + (m_rowStart[row + 1] - m_rowStart[row]), from,
                      [](const Entry &entry, int32_t index) { return entry.index < index; });
-                 at < end && at->index <= to; ++at) {
+                 at->index <= to; ++at) {
                 const VX_RECT listed{0, at->top, 0, at->bottom};
                 if (EndBoxesLineUp(box, listed) || (both && EndBoxesLineUp(other, listed)))
                     visit(at->index);
@@ -123,17 +122,16 @@ private:
     // The first member with an index of at least `from` of the given row (side and row
     // together), past the members below the last base.
     const Entry *FirstMember(int32_t row, int32_t base, int32_t from) const {
-        const int32_t end = m_rowStart[row + 1];
         int32_t &passed = m_passed[row];
-        while (passed < end && m_members[passed].index < base)
+        while (m_members[passed].index < base)
             ++passed;
-        int32_t at = passed;
+        const Entry *at = m_members + passed;
         // Mostly the search starts at the base, where the row already stands.
         if (from > base) {
-            while (at < end && m_members[at].index < from)
+            while (at->index < from)
                 ++at;
         }
-        return m_members + at;
+        return at;
     }
 
     int32_t m_lowestRow = 0; // the image row of the first row of each side
@@ -141,6 +139,7 @@ private:
     int32_t m_mostOverEndBoxes = 0;
     int32_t *m_passed = nullptr; // per side and row: its first member not below the last base
     // 2 m_rows + 1 offsets into the members, dark side first, and one spare for building.
+    // Each row ends on an entry whose index is the largest int32, past every `to`.
     int32_t *m_rowStart = nullptr;
     Entry *m_members = nullptr; // per side and row, the end boxes by ascending index
     void *m_block = nullptr;    // the boxes gathered for building, then the tables
