@@ -327,8 +327,7 @@ private:
         const Plate_Area &a = m_c[i];
         bool joined = false;
         while (from < m_n) {
-            const int32_t to = LastInReach(i, from, m_ends.MaxHeight());
-            const int32_t found = to < from ? -1 : FirstJoiningAny(i, from, to);
+            const int32_t found = FirstJoiningAny(i, from);
             if (found < 0)
                 break;
             if (m_ends.EndsBefore(from, found, Height(a), a.right, m_rule.rowStep)) {
@@ -343,26 +342,23 @@ private:
         return joined;
     }
 
-    // FirstJoining among all candidates, asking the index of all and, where it is kept
-    // from a sweep before, the index of the ones grown since (the index of all lists them
-    // where they stood when it was built).
-    // Each index is searched only as far as a candidate it lists may reach i; `to` is as
-    // far as any may.
-    int32_t FirstJoiningAny(int32_t i, int32_t from, int32_t to) {
-        const int32_t grown = m_sinceIndexed
-                                  ? FirstJoining(m_sinceBoxes, m_c, i, from,
-                                                 ReachAmong(m_sinceBoxes, i, from, to), m_rule)
-                                  : -1;
-        const int32_t found = FirstJoining(
-            m_all, m_c, i, from, ReachAmong(m_all, i, from, grown >= 0 ? grown - 1 : to), m_rule);
+    // FirstJoining among all candidates from `from` on, asking the index of all and, where
+    // it is kept from a sweep before, the index of the ones grown since (the index of all
+    // lists them where they stood when it was built). Each index is searched only as far as
+    // a candidate it lists may reach i.
+    int32_t FirstJoiningAny(int32_t i, int32_t from) {
+        const int32_t grown =
+            m_sinceIndexed ? FirstJoiningInReach(m_sinceBoxes, i, from, m_n - 1) : -1;
+        const int32_t found = FirstJoiningInReach(m_all, i, from, grown >= 0 ? grown - 1 : m_n - 1);
         return found >= 0 ? found : grown;
     }
 
-    // The last candidate up to `to` that a candidate listed in `boxes` may be and stand
-    // close enough right of i to join it.
-    int32_t ReachAmong(const End_Box_Index &boxes, int32_t i, int32_t from, int32_t to) const {
-        return std::min(to,
-                        LastInReach(i, from, TallestAligned(m_c[i], boxes, m_ends.MaxHeight())));
+    // FirstJoining among the candidates from `from` to `to` listed in `boxes` that may
+    // stand close enough right of i to join it.
+    int32_t FirstJoiningInReach(const End_Box_Index &boxes, int32_t i, int32_t from,
+                                int32_t to) const {
+        to = std::min(to, LastInReach(i, from, TallestAligned(m_c[i], boxes, m_ends.MaxHeight())));
+        return to < from ? -1 : FirstJoining(boxes, m_c, i, from, to, m_rule);
     }
 
     // At the start of a sweep, with the index of all kept (lowest in stack B of the tables
@@ -406,8 +402,6 @@ private:
         return joined;
     }
 
-    // The last candidate from `from` on that may stand close enough right of i: no taller
-    // candidate than the tallest indexed is.
     // The last candidate from `from` on that may stand close enough right of i, when none
     // is taller than `tallest`.
     int32_t LastInReach(int32_t i, int32_t from, int32_t tallest) const {
