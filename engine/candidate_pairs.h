@@ -32,14 +32,19 @@ inline bool BoxesAdjacent(const VX_RECT &a, const VX_RECT &b, int32_t k, bool *h
     return b.left - a.right <= 2 * ((ha + hb) / 2) * k;
 }
 
+// Whether two boxes line up at top and bottom: both lie within a quarter of the lower box's
+// height of each other.
+inline bool EndBoxesLineUp(const VX_RECT &p, const VX_RECT &q) {
+    const int32_t m = std::min(p.bottom - p.top, q.bottom - q.top);
+    return 4 * std::abs(q.bottom - p.bottom) <= m && 4 * std::abs(p.top - q.top) <= m;
+}
+
 // Whether the facing end boxes of two candidates line up at top and bottom.
 inline bool CandidatesAligned(const Plate_Area &a, const Plate_Area &b, int32_t /*rowStep*/) {
     const bool bOnLeft = std::abs(a.rightEndBox.right - b.leftEndBox.left) >
                          std::abs(a.leftEndBox.left - b.rightEndBox.right);
-    const VX_RECT &p = bOnLeft ? a.leftEndBox : a.rightEndBox;
-    const VX_RECT &q = bOnLeft ? b.rightEndBox : b.leftEndBox;
-    const int32_t m = std::min(p.bottom - p.top, q.bottom - q.top);
-    return 4 * std::abs(q.bottom - p.bottom) <= m && 4 * std::abs(p.top - q.top) <= m;
+    return bOnLeft ? EndBoxesLineUp(a.leftEndBox, b.rightEndBox)
+                   : EndBoxesLineUp(a.rightEndBox, b.leftEndBox);
 }
 
 // Whether a chain with b's colour may grow from a: same polarity, and a reddish or close

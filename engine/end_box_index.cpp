@@ -1,27 +1,38 @@
 #include "engine/end_box_index.h"
 
 #include <algorithm>
-
-#include "engine/order_by_key.h"
+#include <limits>
 
 namespace lpr {
 namespace {
 
-// Calls visit(k, row, polarity) for the top row of each end box of the candidates not
-// removed among indexes[0 .. count - 1] (all of 0 .. count - 1 without a list), in the
-// list's order (once where both boxes start in one row).
+// More rows than this are not boxes of an image: left to the plain scan.
+constexpr int64_t kMostRows = int64_t{1} << 24;
+
+// Calls visit(k, box, polarity) for each end box of the candidates not removed among
+// indexes[0 .. count - 1] (all of 0 .. count - 1 without a list), in the list's order, but
+// not for a box of negative height, which lines up with none; once where both end boxes have
+// one top and one bottom.
 template <typename Visit>
-void ForEachEndBoxTop(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
-                      Visit visit) {
+void ForEachEndBox(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
+                   Visit visit) {
     for (int32_t at = 0; at < count; ++at) {
         const int32_t k = indexes != nullptr ? indexes[at] : at;
         const Plate_Area &c = candidates[k];
         if (c.removed != 0)
             continue;
-        visit(k, c.leftEndBox.top, c.polarity);
-        if (c.rightEndBox.top != c.leftEndBox.top)
-            visit(k, c.rightEndBox.top, c.polarity);
+        if (c.leftEndBox.bottom >= c.leftEndBox.top)
+            visit(k, c.leftEndBox, c.polarity);
+        if (c.rightEndBox.bottom >= c.rightEndBox.top &&
+            (c.rightEndBox.top != c.leftEndBox.top || c.rightEndBox.bottom != c.leftEndBox.bottom))
+            visit(k, c.rightEndBox, c.polarity);
     }
+}
+
+// How many rows above and below its top a box may line up with another box's top: a
+// quarter of its height.
+int32_t ReachOf(const VX_RECT &box) {
+    return (box.bottom - box.top) / 4;
 }
 
 } // namespace
@@ -32,32 +43,77 @@ bool End_Box_Index::Build(const Plate_Area *candidates, int32_t n, Work_Arena *a
 
 bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
                             Work_Arena *arena) {
-    int32_t rows = 1;
-    int64_t entries = 0;
-    bool inImage = true;
-    ForEachEndBoxTop(candidates, indexes, count, [&](int32_t, int32_t top, uint8_t) {
-        inImage = inImage && top >= 0;
-        rows = std::max(rows, top + 1);
-        ++entries;
-    });
-    if (!inImage)
-        return false; // not boxes of the image: left to the plain scan
-    const int64_t bytes = 4 * (4 * int64_t{rows} + 1 + entries);
-    if (bytes > ArenaFreeB(arena))
+    // The boxes are gathered first, at the start of the block, and read from there twice.
+    const int64_t boxBytes = int64_t{sizeof(Listed_Box)} * 2 * std::max(count, 1);
+    if (boxBytes > ArenaFreeB(arena))
         return false;
-    m_block = ArenaAllocB(static_cast<int32_t>(std::max<int64_t>(bytes, 4)), arena);
+    m_block = ArenaAllocB(static_cast<int32_t>(boxBytes), arena);
     if (m_block == nullptr)
         return false;
-    m_rows = rows;
-    m_rowStart = static_cast<int32_t *>(m_block);
-    m_passed = m_rowStart + 2 * rows + 1;
-    m_members = m_passed + 2 * rows;
-    // Given in ascending index order, so every row's list is sorted.
-    OrderByKey(2 * rows, m_rowStart, m_members, [&](auto emit) {
-        ForEachEndBoxTop(candidates, indexes, count, [&](int32_t k, int32_t top, uint8_t polarity) {
-            emit(SideOf(polarity) * rows + top, k);
-        });
+    Listed_Box *const boxes = static_cast<Listed_Box *>(m_block);
+    Listed_Box *boxesEnd = boxes;
+    int64_t lowest = std::numeric_limits<int32_t>::max();
+    int64_t highest = std::numeric_limits<int32_t>::min();
+    int64_t entries = 0;
+    int32_t mostOver = std::numeric_limits<int32_t>::min();
+    ForEachEndBox(candidates, indexes, count, [&](int32_t k, const VX_RECT &box, uint8_t polarity) {
+        const int32_t reach = ReachOf(box);
+        *boxesEnd++ = Listed_Box{reach, SideOf(polarity), {k, box.top, box.bottom}};
+        lowest = std::min(lowest, int64_t{box.top} - reach);
+        highest = std::max(highest, int64_t{box.top} + reach);
+        entries += 2 * int64_t{reach} + 1;
+        const Plate_Area &c = candidates[k];
+        mostOver = std::max(mostOver, (c.bottom - c.top) - (box.bottom - box.top));
     });
+    if (entries == 0)
+        lowest = highest = 0;
+    const int64_t rows = highest - lowest + 1;
+    // Each row ends on an entry past every index.
+    const int64_t bytes =
+        boxBytes + 4 * (4 * rows + 2) + int64_t{sizeof(Entry)} * (entries + 2 * rows);
+    if (rows > kMostRows || bytes - boxBytes > ArenaFreeB(arena) ||
+        ArenaResizeB(m_block, static_cast<int32_t>(bytes), arena) == nullptr) {
+        Release(arena);
+        return false;
+    }
+    m_lowestRow = static_cast<int32_t>(lowest);
+    m_rows = static_cast<int32_t>(rows);
+    m_mostOverEndBoxes = mostOver;
+    m_rowStart = reinterpret_cast<int32_t *>(boxes + 2 * std::max(count, 1));
+    m_passed = m_rowStart + 2 * rows + 2;
+    m_members = reinterpret_cast<Entry *>(m_passed + 2 * rows);
+    // The rows of a box's side from a quarter of its height above its top to as far below.
+    const auto firstRow = [&](const Listed_Box &box) {
+        return box.side * m_rows + box.entry.top - m_lowestRow - box.reach;
+    };
+    // Row r's count stands at r + 1: each box adds one at its first row and takes it back
+    // past its last, summed up row after row; summed up again, each with one more for the
+    // row's last entry, the counts give the offsets.
+    std::fill(m_rowStart, m_rowStart + 2 * m_rows + 2, 0);
+    for (const Listed_Box *box = boxes; box < boxesEnd; ++box) {
+        const int32_t first = firstRow(*box);
+        ++m_rowStart[first + 1];
+        --m_rowStart[first + 2 * box->reach + 2];
+    }
+    for (int32_t r = 1; r <= 2 * m_rows; ++r)
+        m_rowStart[r] += m_rowStart[r - 1];
+    for (int32_t r = 1; r <= 2 * m_rows; ++r)
+        m_rowStart[r] += m_rowStart[r - 1] + 1;
+    // Placed in ascending index order at each row's next place, so every row's list is
+    // sorted.
+    Rewind();
+    Entry *const members = m_members;
+    for (const Listed_Box *box = boxes; box < boxesEnd; ++box) {
+        const Entry entry = box->entry;
+        int32_t *next = m_passed + firstRow(*box);
+        for (int32_t *const last = next + 2 * box->reach; next <= last; ++next) {
+            const int32_t at = *next;
+            *next = at + 1;
+            members[at] = entry;
+        }
+    }
+    for (int32_t r = 1; r <= 2 * m_rows; ++r)
+        members[m_rowStart[r] - 1] = Entry{std::numeric_limits<int32_t>::max(), 0, -1};
     Rewind();
     return true;
 }

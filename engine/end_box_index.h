@@ -1,21 +1,22 @@
-// The candidates of the locator's chain merge by the top rows of their end boxes. Two
-// candidates can only be chained when their facing end boxes line up: their tops lie
-// within a quarter of the smaller box height of each other. So the candidates that may
-// join one candidate are found among the few rows near the tops of its own end boxes.
+// The end boxes of the locator's chain merge candidates, by the rows where a box may stand
+// that lines up with them. Two candidates can only be chained when their facing end boxes
+// line up: their tops, and their bottoms, lie within a quarter of the lower box's height of
+// each other. So each end box is listed in every row within a quarter of its own height of
+// its top, and the end boxes that may line up with one box are found in the row of its top.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/candidate_pairs.h"
 #include "engine/context.h"
 
 namespace lpr {
 
 class End_Box_Index {
 public:
-    // Indexes both end boxes of the candidates 0 .. n - 1 that are not removed, by their
-    // top rows. Its tables come from stack B; returns false (and holds nothing) when they
-    // do not fit.
+    // Indexes both end boxes of the candidates 0 .. n - 1 that are not removed. Its tables
+    // come from stack B; returns false (and holds nothing) when they do not fit.
     bool Build(const Plate_Area *candidates, int32_t n, Work_Arena *arena);
     // The same for the candidates at the given ascending indexes only.
     bool BuildOf(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
@@ -24,70 +25,124 @@ public:
     void Release(Work_Arena *arena);
     // Lets the next search start at any base again.
     void Rewind() { std::copy(m_rowStart, m_rowStart + 2 * m_rows, m_passed); }
+    // The most by which a candidate listed was taller than one of its end boxes listed,
+    // when it was listed.
+    int32_t MostOverEndBoxes() const { return m_mostOverEndBoxes; }
 
-    // The least index from `from` to `to` of a candidate of the given polarity that has an
-    // end box whose top lies in one of the two row spans (inclusive) and for which
-    // accept(index) holds; -1 when there is none. accept is asked about candidates in no
-    // particular order, but never about one beyond an accepted one, and only about ones of
-    // the polarity's side (dark, or not dark): it must check the polarity itself.
+    // The least index from `from` to `to` of a candidate of the given polarity that had an
+    // end box lining up with `own` or `other` when it was listed and for which accept(index)
+    // holds; -1 when there is none. accept is asked about candidates in no particular order
+    // (some more than once), but never about one beyond an accepted one, and only about ones
+    // of the polarity's side (dark, or not dark): it must check the polarity itself.
     // `base` (at most `from`) must not decrease from one call to the next: each row keeps
-    // its place past the members before it, so that the rows are not searched anew.
+    // its place past the members before it, so that the rows are not searched anew. `to`
+    // (here and below) lies below the largest int32.
     template <typename Accept>
-    int32_t FirstAccepted(int32_t base, int32_t from, int32_t to, const int32_t spans[2][2],
-                          uint8_t polarity, Accept accept) const {
-        const int32_t *firstRow = m_rowStart + SideOf(polarity) * m_rows;
-        int32_t *firstPassed = m_passed + SideOf(polarity) * m_rows;
+    int32_t FirstAccepted(int32_t base, int32_t from, int32_t to, const VX_RECT &own,
+                          const VX_RECT &other, uint8_t polarity, Accept accept) const {
+        const int32_t side = SideOf(polarity);
         int32_t found = -1;
-        const auto searchRows = [&](int32_t lo, int32_t hi) {
-            lo = lo < 0 ? 0 : lo;
-            hi = hi < m_rows ? hi : m_rows - 1;
-            for (int32_t r = lo; r <= hi; ++r) {
-                for (const int32_t *at = FirstMember(firstRow + r, firstPassed + r, base, from),
-                                   *end = m_members + firstRow[r + 1];
-                     at < end && *at <= to; ++at) {
-                    if (accept(*at)) {
-                        found = *at;
-                        to = found - 1;
-                        break;
-                    }
+        // The row of box's top, for end boxes lining up with box or (when `both`) with
+        // `other` of the same top.
+        const auto searchRow = [&](const VX_RECT &box, bool both) {
+            const int32_t r = box.top - m_lowestRow;
+            if (r < 0 || r >= m_rows)
+                return;
+            const int32_t row = side * m_rows + r;
+            for (const Entry *at = FirstMember(row, base, from); at->index <= to; ++at) {
+                const VX_RECT listed{0, at->top, 0, at->bottom};
+                if ((EndBoxesLineUp(box, listed) || (both && EndBoxesLineUp(other, listed))) &&
+                    accept(at->index)) {
+                    found = at->index;
+                    to = found - 1;
+                    break;
                 }
             }
         };
-        searchRows(spans[0][0], spans[0][1]);
-        // Rows of the second span that the first already covers are not read twice (mostly
-        // both end boxes are one).
-        if (spans[1][0] != spans[0][0] || spans[1][1] != spans[0][1]) {
-            searchRows(spans[1][0], std::min(spans[1][1], spans[0][0] - 1));
-            searchRows(std::max(spans[1][0], spans[0][1] + 1), spans[1][1]);
-        }
+        ForRowsOf(own, other, searchRow);
         return found;
     }
 
-private:
-    // Dark candidates are listed apart from the others.
-    static int32_t SideOf(uint8_t polarity) { return polarity == kPolarityDark ? 0 : 1; }
-
-    // The first member with an index of at least `from` of the row whose offset stands at
-    // `row`, whose place past the members below the last base stands at `passed`.
-    const int32_t *FirstMember(const int32_t *row, int32_t *passed, int32_t base,
-                               int32_t from) const {
-        const int32_t end = row[1];
-        while (*passed < end && m_members[*passed] < base)
-            ++*passed;
-        int32_t at = *passed;
-        // Mostly the search starts at the base, where the row already stands.
-        if (from > base) {
-            while (at < end && m_members[at] < from)
-                ++at;
-        }
-        return m_members + at;
+    // Calls visit(index) for every candidate from `from` to `to` of the polarity's side that
+    // had an end box lining up with `own` or `other` when it was listed (some more than
+    // once), in no particular order. Leaves the rows' places as they are.
+    template <typename Visit>
+    void ForEachLiningUp(int32_t from, int32_t to, const VX_RECT &own, const VX_RECT &other,
+                         uint8_t polarity, Visit visit) const {
+        const int32_t side = SideOf(polarity);
+        ForRowsOf(own, other, [&](const VX_RECT &box, bool both) {
+            const int32_t r = box.top - m_lowestRow;
+            if (r < 0 || r >= m_rows)
+                return;
+            const int32_t row = side * m_rows + r;
+            const Entry *const rowEntries = m_members + m_rowStart[row];
+            for (const Entry *at = std::lower_bound(
+                     rowEntries, rowEntries + (m_rowStart[row + 1] - m_rowStart[row]), from,
+                     [](const Entry &entry, int32_t index) { return entry.index < index; });
+                 at->index <= to; ++at) {
+                const VX_RECT listed{0, at->top, 0, at->bottom};
+                if (EndBoxesLineUp(box, listed) || (both && EndBoxesLineUp(other, listed)))
+                    visit(at->index);
+            }
+        });
     }
 
-    int32_t m_rows = 0;            // rows per side
-    int32_t *m_passed = nullptr;   // per side and row: its first member not below the last base
-    int32_t *m_rowStart = nullptr; // 2 m_rows + 1 offsets into the members, dark side first
-    int32_t *m_members = nullptr;  // per side and row, the candidates by ascending index
-    void *m_block = nullptr;
+private:
+    // An end box listed: its candidate, top and bottom.
+    struct Entry {
+        int32_t index;
+        int32_t top;
+        int32_t bottom;
+    };
+
+    // An end box gathered for listing: the rows above and below its top it is listed in,
+    // its side and its entry.
+    struct Listed_Box {
+        int32_t reach;
+        int32_t side;
+        Entry entry;
+    };
+
+    // Calls search(box, both) for the row of the top of each of two end boxes: where both
+    // have one top, once for both; where they are one box (mostly), once.
+    template <typename Search>
+    static void ForRowsOf(const VX_RECT &own, const VX_RECT &other, Search search) {
+        const bool two = !SameBox(own, other);
+        search(own, two && other.top == own.top);
+        if (two && other.top != own.top)
+            search(other, false);
+    }
+
+    // Dark candidates are listed apart from the others.
+    static int32_t SideOf(uint8_t polarity) { return polarity == kPolarityDark ? 0 : 1; }
+    static bool SameBox(const VX_RECT &a, const VX_RECT &b) {
+        return a.top == b.top && a.bottom == b.bottom;
+    }
+
+    // The first member with an index of at least `from` of the given row (side and row
+    // together), past the members below the last base.
+    const Entry *FirstMember(int32_t row, int32_t base, int32_t from) const {
+        int32_t &passed = m_passed[row];
+        while (m_members[passed].index < base)
+            ++passed;
+        const Entry *at = m_members + passed;
+        // Mostly the search starts at the base, where the row already stands.
+        if (from > base) {
+            while (at->index < from)
+                ++at;
+        }
+        return at;
+    }
+
+    int32_t m_lowestRow = 0; // the image row of the first row of each side
+    int32_t m_rows = 0;      // rows per side
+    int32_t m_mostOverEndBoxes = 0;
+    int32_t *m_passed = nullptr; // per side and row: its first member not below the last base
+    // 2 m_rows + 1 offsets into the members, dark side first, and one spare for building.
+    // Each row ends on an entry whose index is the largest int32, past every `to`.
+    int32_t *m_rowStart = nullptr;
+    Entry *m_members = nullptr; // per side and row, the end boxes by ascending index
+    void *m_block = nullptr;    // the boxes gathered for building, then the tables
 };
 
 } // namespace lpr

@@ -99,25 +99,34 @@ struct Absorb_Rule {
     }
 };
 
-// The first candidate from `from` to `to` that the index lists and that would join i:
-// not removed, adjacent to i and joined by the rule. Only candidates with an end box whose
-// top lies within a quarter of the height of one of i's end boxes from that box's top can
-// be aligned with i. -1 when there is none.
+// Whether j would join i: not removed, adjacent to i and joined by the rule.
+bool WouldJoin(const Plate_Area *c, int32_t i, int32_t j, const Chain_Rule &rule) {
+    bool misfit = false;
+    return c[j].removed == 0 && c[j].polarity == c[i].polarity &&
+           BoxesAdjacent(RectOf(c[i]), RectOf(c[j]), rule.rowStep, &misfit) &&
+           rule.Joins(c[i], c[j]);
+}
+
+// The first candidate from `from` to `to` that the index lists and that would join i.
+// Only candidates with an end box that lines up with one of i's can be aligned with i. -1
+// when there is none.
 int32_t FirstJoining(const End_Box_Index &boxes, const Plate_Area *c, int32_t i, int32_t from,
                      int32_t to, const Chain_Rule &rule) {
     const Plate_Area &a = c[i];
-    const VX_RECT *own[2] = {&a.leftEndBox, &a.rightEndBox};
-    int32_t spans[2][2];
-    for (int32_t e = 0; e < 2; ++e) {
-        const int32_t quarter = (own[e]->bottom - own[e]->top) / 4;
-        spans[e][0] = own[e]->top - quarter;
-        spans[e][1] = own[e]->top + quarter;
-    }
-    return boxes.FirstAccepted(i + 1, from, to, spans, a.polarity, [&](int32_t j) {
-        bool misfit = false;
-        return c[j].removed == 0 && c[j].polarity == a.polarity &&
-               BoxesAdjacent(RectOf(a), RectOf(c[j]), rule.rowStep, &misfit) && rule.Joins(a, c[j]);
-    });
+    return boxes.FirstAccepted(i + 1, from, to, a.rightEndBox, a.leftEndBox, a.polarity,
+                               [&](int32_t j) { return WouldJoin(c, i, j, rule); });
+}
+
+// The tallest a candidate listed in `boxes` (as it stood when listed) can be and still line
+// up with a: facing end boxes line up only when their tops, and their bottoms, lie within a
+// quarter of the lower box's height of each other, so the other candidate's end box is at
+// most a's taller end box and twice a quarter of it, and the candidate itself taller than
+// that box by no more than the index says. No more than `tallest` either.
+int32_t TallestAligned(const Plate_Area &a, const End_Box_Index &boxes, int32_t tallest) {
+    const int64_t own = std::max({int32_t{0}, a.leftEndBox.bottom - a.leftEndBox.top,
+                                  a.rightEndBox.bottom - a.rightEndBox.top});
+    return static_cast<int32_t>(
+        std::min<int64_t>(tallest, own + 2 * (own / 4) + boxes.MostOverEndBoxes()));
 }
 
 // The chain merge's sweeps for candidates sorted by left edge, which keep their left edges
@@ -141,6 +150,10 @@ public:
     // The index of all candidates is built anew once more than one in this many grew
     // since it was built.
     static constexpr int32_t kRebuildShare = 16;
+    // Where fewer than one candidate in this many grew in the sweep before, the ones they
+    // would join are marked at the start of the sweep: the other scans are not taken up
+    // again among them.
+    static constexpr int32_t kMarkedShare = 16;
 
     Chain_Sweeps(Plate_Area *c, int32_t n, int32_t rowStep, Work_Arena *arena)
         : m_c(c), m_n(n), m_rule{rowStep}, m_arena(arena) {}
@@ -148,9 +161,9 @@ public:
     // Runs sweeps until one joins nothing or sweepLimit of them joined something, and tells
     // how many joined something; false (nothing changed) when its tables do not fit.
     bool Run(int32_t sweepLimit, int32_t *joinedSweeps) {
-        // Six tables of one entry per candidate.
+        // Seven tables of one entry per candidate.
         const int32_t count = std::max(m_n, 1);
-        const int64_t bytes = int64_t{24} * count;
+        const int64_t bytes = int64_t{28} * count;
         if (bytes > ArenaFreeB(m_arena))
             return false;
         m_block = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(bytes), m_arena));
@@ -166,8 +179,14 @@ public:
         m_growing = m_grown + count;
         m_since = m_growing + count;
         m_sinceNext = m_since + count;
+        m_joinable = m_sinceNext + count;
         std::fill(m_first, m_first + m_n, kScanAnew);
         std::fill(m_grewIn, m_grewIn + m_n, -1);
+        std::fill(m_joinable, m_joinable + m_n, -1);
+        for (int32_t k = 0; k < m_n; ++k) {
+            if (m_c[k].removed == 0)
+                m_widest = std::max(m_widest, Width(m_c[k]));
+        }
         int32_t joined = 0;
         while (joined < sweepLimit && Sweep(joined))
             ++joined;
@@ -196,6 +215,9 @@ private:
         m_grownTallest = 0;
         for (int32_t g = 0; g < m_grownCount; ++g)
             m_grownTallest = std::max(m_grownTallest, Height(m_c[m_grown[g]]));
+        m_marked = m_grownIndexed && m_allKept && int64_t{m_grownCount} * kMarkedShare < m_n;
+        if (m_marked)
+            MarkJoinable(sweep);
         int32_t growingCount = 0;
         for (int32_t i = 0; i < m_n; ++i) {
             if (m_c[i].removed != 0)
@@ -226,12 +248,15 @@ private:
                                                      m_grewIn[remembered] == sweep - 1)))
             return Scan(i, i + 1);
         // Often no candidate that grew stands between i and the remembered one, or within
-        // reach of i.
+        // reach of i, or none would join i (where those that would are marked).
         while (m_nextGrown < m_grownCount && m_grown[m_nextGrown] <= i)
             ++m_nextGrown;
         int32_t grown = -1;
-        if (m_nextGrown < m_grownCount && m_grown[m_nextGrown] < remembered) {
-            const int32_t to = std::min(LastInReach(i, i + 1, m_grownTallest), remembered - 1);
+        if (m_nextGrown < m_grownCount && m_grown[m_nextGrown] < remembered &&
+            (!m_marked || m_joinable[i] == sweep)) {
+            const int32_t to = std::min(
+                LastInReach(i, i + 1, TallestAligned(m_c[i], m_grownBoxes, m_grownTallest)),
+                remembered - 1);
             if (m_grown[m_nextGrown] <= to)
                 grown = FirstJoining(m_grownBoxes, m_c, i, i + 1, to, m_rule);
         }
@@ -246,6 +271,31 @@ private:
         return true;
     }
 
+    // Marks (with the sweep's number) each candidate that one grown in the sweep before
+    // would join now, looking from each of those back at the candidates listed with an end
+    // box lining up with one of its own. One that would join i lies within reach of i's
+    // right edge; so i's left edge lies no further left than the widest candidate's width
+    // from there. Each candidate is listed as it stands now in the index of all, or in the
+    // index of the ones grown since the index of all was built. Until the scan for i, i and
+    // the grown candidates after it change only by being removed: the marks hold there.
+    void MarkJoinable(int32_t sweep) {
+        for (int32_t g = 0; g < m_grownCount; ++g) {
+            const int32_t j = m_grown[g];
+            const Plate_Area &b = m_c[j];
+            const int64_t gap =
+                int64_t{2} * ((m_ends.MaxHeight() + Height(b)) / 2) * m_rule.rowStep;
+            const int32_t from = m_ends.FirstLeftBeyond(0, b.left - gap - m_widest - 1);
+            const auto mark = [&](int32_t i) {
+                if (m_joinable[i] != sweep && WouldJoin(m_c, i, j, m_rule))
+                    m_joinable[i] = sweep;
+            };
+            m_all.ForEachLiningUp(from, j - 1, b.leftEndBox, b.rightEndBox, b.polarity, mark);
+            if (m_sinceIndexed)
+                m_sinceBoxes.ForEachLiningUp(from, j - 1, b.leftEndBox, b.rightEndBox, b.polarity,
+                                             mark);
+        }
+    }
+
     // The scan for i from candidate `from` on; returns whether it joined anything.
     bool Scan(int32_t i, int32_t from) {
         if (!AllIndexed())
@@ -253,8 +303,7 @@ private:
         const Plate_Area &a = m_c[i];
         bool joined = false;
         while (from < m_n) {
-            const int32_t to = LastInReach(i, from, m_ends.MaxHeight());
-            const int32_t found = to < from ? -1 : FirstJoiningAny(i, from, to);
+            const int32_t found = FirstJoiningAny(i, from);
             if (found < 0)
                 break;
             if (m_ends.EndsBefore(from, found, Height(a), a.right, m_rule.rowStep)) {
@@ -269,15 +318,23 @@ private:
         return joined;
     }
 
-    // FirstJoining among all candidates, asking the index of all and, where it is kept
-    // from a sweep before, the index of the ones grown since (the index of all lists them
-    // where they stood when it was built).
-    int32_t FirstJoiningAny(int32_t i, int32_t from, int32_t to) {
+    // FirstJoining among all candidates from `from` on, asking the index of all and, where
+    // it is kept from a sweep before, the index of the ones grown since (the index of all
+    // lists them where they stood when it was built). Each index is searched only as far as
+    // a candidate it lists may reach i.
+    int32_t FirstJoiningAny(int32_t i, int32_t from) {
         const int32_t grown =
-            m_sinceIndexed ? FirstJoining(m_sinceBoxes, m_c, i, from, to, m_rule) : -1;
-        const int32_t found =
-            FirstJoining(m_all, m_c, i, from, grown >= 0 ? grown - 1 : to, m_rule);
+            m_sinceIndexed ? FirstJoiningInReach(m_sinceBoxes, i, from, m_n - 1) : -1;
+        const int32_t found = FirstJoiningInReach(m_all, i, from, grown >= 0 ? grown - 1 : m_n - 1);
         return found >= 0 ? found : grown;
+    }
+
+    // FirstJoining among the candidates from `from` to `to` listed in `boxes` that may
+    // stand close enough right of i to join it.
+    int32_t FirstJoiningInReach(const End_Box_Index &boxes, int32_t i, int32_t from,
+                                int32_t to) const {
+        to = std::min(to, LastInReach(i, from, TallestAligned(m_c[i], boxes, m_ends.MaxHeight())));
+        return to < from ? -1 : FirstJoining(boxes, m_c, i, from, to, m_rule);
     }
 
     // At the start of a sweep, with the index of all kept (lowest in stack B of the tables
@@ -321,8 +378,6 @@ private:
         return joined;
     }
 
-    // The last candidate from `from` on that may stand close enough right of i: no taller
-    // candidate than the tallest indexed is.
     // The last candidate from `from` on that may stand close enough right of i, when none
     // is taller than `tallest`.
     int32_t LastInReach(int32_t i, int32_t from, int32_t tallest) const {
@@ -333,6 +388,7 @@ private:
 
     void JoinPair(int32_t i, int32_t j) {
         JoinInto(m_c, i, j, m_rule);
+        m_widest = std::max(m_widest, Width(m_c[i]));
         m_ends.Remove(j);
         m_ends.Grow(i, Height(m_c[i]));
     }
@@ -383,6 +439,11 @@ private:
     int32_t *m_since = nullptr;     // the candidates grown since the index of all was built
     int32_t *m_sinceNext = nullptr; // room for the next of them
     int32_t m_sinceCount = 0;
+    // Per candidate: the last sweep in which a candidate grown in the sweep before was
+    // found to join it, where such are marked (m_marked) at the start of a sweep.
+    int32_t *m_joinable = nullptr;
+    bool m_marked = false;
+    int32_t m_widest = 0; // the greatest width among the candidates
 };
 
 // The absorption's sweeps for candidates sorted by left edge, which keep their left edges

@@ -1,15 +1,18 @@
 // The end-box index of the chain merge against a plain filter over the candidates: the
-// first candidate between two indexes of a polarity's side with an end box whose top lies
-// in one of two row spans, and that the caller accepts, is the one a look at every
-// candidate in turn finds; for the index of all candidates and for one of a chosen few (the
-// ones that grew), with spans apart, overlapping and equal, while the base moves on, and
-// again from the first base after a rewind.
+// first candidate between two indexes of a polarity's side with an end box that lines up
+// with one of two given boxes, and that the caller accepts, is the one a look at every
+// candidate in turn finds, and the candidates lining up there are the ones it visits; for
+// the index of all candidates and for one of a chosen few (the ones that grew), with the
+// given boxes apart, sharing a top and equal, while the base moves on, and again from the
+// first base after a rewind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
+#include "engine/candidate_pairs.h"
 #include "engine/end_box_index.h"
 #include "tests/support/engine_probe/front_end_probe.h"
 
@@ -20,8 +23,18 @@ bool Dark(uint8_t polarity) {
     return polarity == kPolarityDark;
 }
 
-bool TopIn(int32_t top, const int32_t spans[2][2]) {
-    return (spans[0][0] <= top && top <= spans[0][1]) || (spans[1][0] <= top && top <= spans[1][1]);
+// A box of the given top and of a height from -2 to 30: flat and upside-down boxes as well.
+VX_RECT RandomBox(std::mt19937 &random, int32_t top) {
+    const int32_t h = static_cast<int32_t>(random() % 33) - 2;
+    return VX_RECT{0, top, 0, top + h};
+}
+
+bool LinesUpWithEither(const Plate_Area &a, const VX_RECT &own, const VX_RECT &other) {
+    for (const VX_RECT &box : {a.leftEndBox, a.rightEndBox}) {
+        if (EndBoxesLineUp(own, box) || EndBoxesLineUp(other, box))
+            return true;
+    }
+    return false;
 }
 
 TEST(EndBoxIndex, FirstAcceptedIsWhatALookAtEveryCandidateFinds) {
@@ -31,16 +44,24 @@ TEST(EndBoxIndex, FirstAcceptedIsWhatALookAtEveryCandidateFinds) {
     Work_Arena *arena = &front.settings().arena;
     const int32_t freeBefore = ArenaFreeB(arena);
     int32_t found = 0;
+    int32_t lined = 0;
     for (int32_t round = 0; round < 60; ++round) {
         const int32_t n = 1 + static_cast<int32_t>(random() % 800);
         const int32_t height = 5 + static_cast<int32_t>(random() % 300);
         std::vector<Plate_Area> c(static_cast<size_t>(n));
         for (Plate_Area &a : c) {
             a.left = static_cast<int32_t>(random() % 1000);
-            a.leftEndBox.top = static_cast<int32_t>(random() % height);
-            // Mostly one box at both ends, as for a single component.
-            a.rightEndBox.top =
-                random() % 3 == 0 ? static_cast<int32_t>(random() % height) : a.leftEndBox.top;
+            a.leftEndBox = RandomBox(random, static_cast<int32_t>(random() % height));
+            // Mostly one box at both ends, as for a single component; else another box, at
+            // times of the same top.
+            a.rightEndBox = a.leftEndBox;
+            if (random() % 3 == 0)
+                a.rightEndBox =
+                    RandomBox(random, random() % 2 == 0 ? a.leftEndBox.top
+                                                        : static_cast<int32_t>(random() % height));
+            a.top = std::min(a.leftEndBox.top, a.rightEndBox.top);
+            a.bottom = std::max(a.leftEndBox.bottom, a.rightEndBox.bottom) +
+                       static_cast<int32_t>(random() % 4);
             a.polarity = random() % 2 == 0 ? kPolarityDark : kPolarityBright;
             a.removed = random() % 8 == 0 ? 1 : 0;
         }
@@ -60,6 +81,18 @@ TEST(EndBoxIndex, FirstAcceptedIsWhatALookAtEveryCandidateFinds) {
         ASSERT_TRUE(
             chosen ? boxes.BuildOf(c.data(), few.data(), static_cast<int32_t>(few.size()), arena)
                    : boxes.Build(c.data(), n, arena));
+        // How much taller than an end box listed its candidate is, at most.
+        int32_t mostOver = std::numeric_limits<int32_t>::min();
+        for (int32_t k = 0; k < n; ++k) {
+            const Plate_Area &a = c[static_cast<size_t>(k)];
+            for (const VX_RECT &box : {a.leftEndBox, a.rightEndBox}) {
+                if (listed[static_cast<size_t>(k)] && a.removed == 0 && box.bottom >= box.top)
+                    mostOver = std::max(mostOver, (a.bottom - a.top) - (box.bottom - box.top));
+            }
+        }
+        if (mostOver > std::numeric_limits<int32_t>::min()) {
+            EXPECT_EQ(boxes.MostOverEndBoxes(), mostOver) << "round " << round;
+        }
         std::vector<bool> accepted(static_cast<size_t>(n));
         // A second pass over the bases from the start, after a rewind.
         for (int32_t pass = 0; pass < 2; ++pass) {
@@ -68,13 +101,15 @@ TEST(EndBoxIndex, FirstAcceptedIsWhatALookAtEveryCandidateFinds) {
             for (int32_t base = 0; base < n; base += 1 + static_cast<int32_t>(random() % 20)) {
                 const int32_t from = base + static_cast<int32_t>(random() % 10);
                 const int32_t to = from + static_cast<int32_t>(random() % 200) - 5;
-                int32_t spans[2][2];
-                for (auto &span : spans) {
-                    span[0] = static_cast<int32_t>(random() % (height + 20)) - 10;
-                    span[1] = span[0] + static_cast<int32_t>(random() % 12);
-                }
+                // The boxes looked for: at times one box, at times two of one top.
+                const VX_RECT own =
+                    RandomBox(random, static_cast<int32_t>(random() % (height + 20)) - 10);
+                VX_RECT other = own;
                 if (random() % 2 == 0)
-                    std::copy(spans[0], spans[0] + 2, spans[1]);
+                    other = RandomBox(random,
+                                      random() % 2 == 0
+                                          ? own.top
+                                          : static_cast<int32_t>(random() % (height + 20)) - 10);
                 const uint8_t polarity = random() % 2 == 0 ? kPolarityDark : kPolarityBright;
                 for (size_t k = 0; k < accepted.size(); ++k)
                     accepted[k] = random() % 3 != 0 && c[k].polarity == polarity;
@@ -82,24 +117,39 @@ TEST(EndBoxIndex, FirstAcceptedIsWhatALookAtEveryCandidateFinds) {
                 for (int32_t j = from; j <= std::min(to, n - 1) && expected < 0; ++j) {
                     const Plate_Area &a = c[static_cast<size_t>(j)];
                     if (listed[static_cast<size_t>(j)] && a.removed == 0 &&
-                        Dark(a.polarity) == Dark(polarity) &&
-                        (TopIn(a.leftEndBox.top, spans) || TopIn(a.rightEndBox.top, spans)) &&
+                        Dark(a.polarity) == Dark(polarity) && LinesUpWithEither(a, own, other) &&
                         accepted[static_cast<size_t>(j)])
                         expected = j;
                 }
                 const int32_t first =
-                    boxes.FirstAccepted(base, from, to, spans, polarity, [&](int32_t j) {
+                    boxes.FirstAccepted(base, from, to, own, other, polarity, [&](int32_t j) {
                         return accepted[static_cast<size_t>(j)];
                     });
                 ASSERT_EQ(first, expected)
                     << "round " << round << " base " << base << " from " << from << " to " << to;
                 found += first >= 0 ? 1 : 0;
+                // Every candidate lining up in the range is visited, and no other, without
+                // moving the rows' places for the next search.
+                std::vector<bool> visited(static_cast<size_t>(n));
+                boxes.ForEachLiningUp(from, to, own, other, polarity,
+                                      [&](int32_t j) { visited[static_cast<size_t>(j)] = true; });
+                for (int32_t j = 0; j < n; ++j) {
+                    const Plate_Area &a = c[static_cast<size_t>(j)];
+                    const bool lining = j >= from && j <= to && listed[static_cast<size_t>(j)] &&
+                                        a.removed == 0 && Dark(a.polarity) == Dark(polarity) &&
+                                        LinesUpWithEither(a, own, other);
+                    ASSERT_EQ(visited[static_cast<size_t>(j)], lining)
+                        << "round " << round << " candidate " << j << " from " << from << " to "
+                        << to;
+                    lined += lining ? 1 : 0;
+                }
             }
         }
         boxes.Release(arena);
     }
     EXPECT_EQ(ArenaFreeB(arena), freeBefore);
     EXPECT_GT(found, 200) << "enough queries find a candidate to compare";
+    EXPECT_GT(lined, 1000) << "enough candidates line up to compare";
 }
 
 } // namespace
