@@ -62,24 +62,30 @@ bool DistanceLess(const Char_Rank &a, const Char_Rank &b) {
     return a.distance < b.distance;
 }
 
-// Differences projection - mean of one class. When every one lies within +-65535 (always,
-// for tables whose means fit 16 bits as the projections do), the squares and axis products
-// below fit 32 bits and take the fast path, with results identical to the 64-bit one.
-// The subtraction wraps modulo 2^32; a true difference outside 32 bits wraps to a value far
-// outside +-65535 (|mean| < 2^15), so the range test stays exact.
+// Differences projection - mean of one class, and the range they span. When every one lies
+// within +-65535 (always, for tables whose means fit 16 bits as the projections do), the
+// squares and axis products below fit 32 bits and take the fast path, with results
+// identical to the 64-bit one. The subtraction wraps modulo 2^32; a true difference outside
+// 32 bits wraps to a value far outside +-65535 (|mean| < 2^15), so the range test stays exact.
 constexpr int32_t kSmallDifference = 65535;
 
-bool SmallDifferences(const int32_t *projection, const int16_t *mean, int32_t *difference) {
-    int32_t low = 0;
-    int32_t high = 0;
+struct Difference_Range {
+    int32_t low;
+    int32_t high;
+    bool Within(int32_t lowest, int32_t highest) const { return low >= lowest && high <= highest; }
+    bool Small() const { return Within(-kSmallDifference, kSmallDifference); }
+};
+
+Difference_Range Differences(const int32_t *projection, const int16_t *mean, int32_t *difference) {
+    Difference_Range range{0, 0};
     for (int32_t k = 0; k < kPcaComponents; ++k) {
         const auto d = static_cast<int32_t>(static_cast<uint32_t>(projection[k]) -
                                             static_cast<uint32_t>(int32_t{mean[k]}));
         difference[k] = d;
-        low = d < low ? d : low;
-        high = d > high ? d : high;
+        range.low = d < range.low ? d : range.low;
+        range.high = d > range.high ? d : range.high;
     }
-    return low >= -kSmallDifference && high <= kSmallDifference;
+    return range;
 }
 
 } // namespace
@@ -119,7 +125,7 @@ int32_t NearestMeanDistance(const int32_t *projection, int32_t classIndex,
     const int16_t *mean = model.means[classIndex];
     int64_t d1 = 0;
     int32_t difference[kPcaComponents];
-    if (SmallDifferences(projection, mean, difference)) {
+    if (Differences(projection, mean, difference).Small()) {
         // |t| <= 32767 fits 16 bits: each term below 2^22, the sum below 2^29.
         int16_t half[kPcaComponents];
         for (int32_t k = 0; k < kPcaComponents; ++k) {
@@ -156,7 +162,26 @@ void NearestMeanRank(int32_t first, int32_t last, const int32_t *projection, Cha
 void MqdfAxisProjection(const int32_t *projection, const int16_t *mean,
                         const int16_t (*axes)[kPcaComponents], int64_t *projections) {
     int32_t difference[kPcaComponents];
-    if (SmallDifferences(projection, mean, difference)) {
+    const Difference_Range range = Differences(projection, mean, difference);
+    if (range.Within(std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max())) {
+        // Differences of 16 bits (the usual case): the same products, from 16-bit factors,
+        // which the compiler multiplies eight at a time. Each term at most 2^20 in size, the
+        // sum at most 2^27.
+        int16_t narrow[kPcaComponents];
+        for (int32_t k = 0; k < kPcaComponents; ++k) {
+            narrow[k] = static_cast<int16_t>(difference[k]);
+        }
+        for (int32_t a = 0; a < kMqdfAxes; ++a) {
+            const int16_t *axis = axes[a];
+            int32_t p = 0;
+            for (int32_t k = 0; k < kPcaComponents; ++k) {
+                p += (int32_t{narrow[k]} * int32_t{axis[k]}) >> kAxisShift;
+            }
+            projections[a] = p;
+        }
+        return;
+    }
+    if (range.Small()) {
         // Each product below 2^31, each shifted term below 2^21, the sum below 2^28.
         for (int32_t a = 0; a < kMqdfAxes; ++a) {
             const int16_t *axis = axes[a];

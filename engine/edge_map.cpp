@@ -77,6 +77,29 @@ int32_t ContrastLevelForRange(int32_t range) {
     return 3;
 }
 
+uint32_t SampleGreyHistogram(const uint8_t *grey, int32_t w, int32_t h, VX_RECT region,
+                             uint32_t *histogram) {
+    // The sampled columns inside the region, found once: the first at or after both the
+    // margin and the region's left, up to the nearer of the two right ends.
+    const int64_t from = std::max<int64_t>(kSampleMargin, region.left);
+    const int64_t firstX =
+        kSampleMargin + (from - kSampleMargin + kSampleStep - 1) / kSampleStep * kSampleStep;
+    const int64_t endX = std::min<int64_t>(int64_t{w} - kSampleMargin, region.right);
+    if (firstX >= endX)
+        return 0;
+    const auto columns = static_cast<uint32_t>((endX - firstX + kSampleStep - 1) / kSampleStep);
+    uint32_t n = 0;
+    for (int32_t y = kSampleMargin; y < h - kSampleMargin; y += kSampleStep) {
+        if (y < region.top || y >= region.bottom)
+            continue;
+        const uint8_t *row = grey + static_cast<int64_t>(y) * w;
+        for (int64_t x = firstX; x < endX; x += kSampleStep)
+            ++histogram[row[x]];
+        n += columns;
+    }
+    return n;
+}
+
 int32_t ContrastLevel(Engine_Settings *settings, int32_t *level, VX_RECT region) {
     const Pipeline_State &p = *settings->pipeline;
     *level = 3;
@@ -85,20 +108,8 @@ int32_t ContrastLevel(Engine_Settings *settings, int32_t *level, VX_RECT region)
         return 0;
     std::memset(histogram, 0, 256 * 4);
 
-    const int32_t w = p.greyWidth;
-    const int32_t h = p.greyHeight;
-    uint32_t n = 0;
-    for (int32_t y = kSampleMargin; y < h - kSampleMargin; y += kSampleStep) {
-        if (y < region.top || y >= region.bottom)
-            continue;
-        const uint8_t *row = p.greyImage + static_cast<int64_t>(y) * w;
-        for (int32_t x = kSampleMargin; x < w - kSampleMargin; x += kSampleStep) {
-            if (x < region.left || x >= region.right)
-                continue;
-            ++histogram[row[x]];
-            ++n;
-        }
-    }
+    const uint32_t n =
+        SampleGreyHistogram(p.greyImage, p.greyWidth, p.greyHeight, region, histogram);
     const uint32_t clip = std::max<uint32_t>(2, std::min<uint32_t>(100, n / 100));
 
     int32_t lo = 254;
@@ -129,13 +140,17 @@ int32_t BuildEdgeMap(Engine_Settings *settings, int32_t /*halfSize*/, VX_RECT re
     const int32_t w = p.greyWidth;
     const int32_t h = p.greyHeight;
     const int32_t rowBytes = BitRowBytes(w);
-    const int64_t imageBytes = static_cast<int64_t>(rowBytes) * h;
-    std::memset(p.bitImageA, 0, static_cast<size_t>(imageBytes));
-    std::memset(p.bitImageB, 0, static_cast<size_t>(imageBytes));
+    const auto clearRows = [&](int32_t from, int32_t to) {
+        const auto bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(to - from);
+        std::memset(p.bitImageA + static_cast<int64_t>(from) * rowBytes, 0, bytes);
+        std::memset(p.bitImageB + static_cast<int64_t>(from) * rowBytes, 0, bytes);
+    };
 
     const int32_t w8 = w & ~7;
-    if (w8 == 0 || h < 5)
+    if (w8 == 0 || h < 5) {
+        clearRows(0, h);
         return 0;
+    }
 
     int32_t level = settings->fixedEdgeContrast;
     if (level == 0)
@@ -148,8 +163,15 @@ int32_t BuildEdgeMap(Engine_Settings *settings, int32_t /*halfSize*/, VX_RECT re
     const bool inStackA = paddedWidth <= kSumsInStackALimit;
     Work_Arena *arena = &settings->arena;
     void *block = inStackA ? ArenaAllocA(bytes, arena) : ArenaAllocB(bytes, arena);
-    if (block == nullptr)
+    if (block == nullptr) {
+        clearRows(0, h);
         return 0;
+    }
+    // The loop below writes the whole bytes of rows 2 .. h - 3 and clears their last, partial
+    // byte; only the two rows at each end are cleared here, so that no byte is written twice.
+    clearRows(0, 2);
+    clearRows(h - 2, h);
+    const int32_t wholeBytes = w8 / 8;
     auto *columns = static_cast<uint16_t *>(block);
     uint16_t *quads = columns + paddedWidth;
     auto *brightFlags = reinterpret_cast<uint8_t *>(quads + paddedWidth);
@@ -183,8 +205,14 @@ int32_t BuildEdgeMap(Engine_Settings *settings, int32_t /*halfSize*/, VX_RECT re
             brightFlags[x] = static_cast<uint8_t>(gl > m);
             darkFlags[x] = static_cast<uint8_t>(g[x] < ml);
         }
-        PackBits(brightFlags, w8, p.bitImageA + static_cast<int64_t>(y) * rowBytes);
-        PackBits(darkFlags, w8, p.bitImageB + static_cast<int64_t>(y) * rowBytes);
+        uint8_t *const brightRow = p.bitImageA + static_cast<int64_t>(y) * rowBytes;
+        uint8_t *const darkRow = p.bitImageB + static_cast<int64_t>(y) * rowBytes;
+        PackBits(brightFlags, w8, brightRow);
+        PackBits(darkFlags, w8, darkRow);
+        if (rowBytes > wholeBytes) { // the columns past w8, never computed
+            brightRow[wholeBytes] = 0;
+            darkRow[wholeBytes] = 0;
+        }
     }
 
     if (inStackA)

@@ -5,12 +5,13 @@
 namespace lpr {
 namespace {
 
-// Step and red byte are constants of the loop; eight pixels a round, each read at a fixed
-// offset from one pointer, so that a pixel costs its two loads, the sum and the store.
+// Step and red byte are constants of the loop; sixteen pixels a round (eight cost more
+// instructions, 32 far more), each read at a fixed offset from one pointer, so that a pixel
+// costs its two loads, the sum and the store.
 template <int32_t Scale, int32_t RedByte>
 void FillFromPacked(const Pipeline_State &p, uint8_t *grey, int32_t greyWidth, int32_t greyHeight) {
     constexpr int32_t kStep = 3 * Scale;
-    constexpr int32_t kRound = 8;
+    constexpr int32_t kRound = 16;
     for (int32_t y = 0; y < greyHeight; ++y) {
         const uint8_t *px = p.sourcePixels + int64_t{Scale} * y * p.sourceStride;
         uint8_t *out = grey + int64_t{y} * greyWidth;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -271,8 +272,9 @@ int64_t Clamp32(int64_t v) {
                                std::numeric_limits<int32_t>::max());
 }
 
-TEST(CharClassifier, MatchesTheFormulasForSmallAndLargeDifferences) {
-    std::mt19937 random(11);
+// Random means over the whole 16 bits, axes of about unit length (with extremeAxes, one in
+// eight at an end of the 16 bits instead) and plausible weights.
+std::unique_ptr<lpr::Char_Model> RandomModel(std::mt19937 &random, bool extremeAxes) {
     auto model = ZeroModel();
     for (int32_t c = 0; c < 85; ++c) {
         for (int32_t k = 0; k < 128; ++k) {
@@ -281,13 +283,22 @@ TEST(CharClassifier, MatchesTheFormulasForSmallAndLargeDifferences) {
         }
         for (int32_t a = 0; a < 32; ++a) {
             for (int32_t k = 0; k < 128; ++k) {
-                model->axes[c][a][k] =
-                    static_cast<int16_t>(static_cast<int32_t>(random() % 2049) - 1024);
+                const uint32_t pick = extremeAxes ? random() % 16 : 2;
+                model->axes[c][a][k] = static_cast<int16_t>(
+                    pick == 0   ? -32768
+                    : pick == 1 ? 32767
+                                : static_cast<int32_t>(random() % 2049) - 1024);
             }
             model->weights[c][a] = static_cast<int32_t>(random() % 1200) - 100;
         }
         model->weights[c][32] = 140000 + static_cast<int32_t>(random() % 45000);
     }
+    return model;
+}
+
+TEST(CharClassifier, MatchesTheFormulasForSmallAndLargeDifferences) {
+    std::mt19937 random(11);
+    const auto model = RandomModel(random, false);
     // Projections near the means (the 32-bit path), and far from them (the 64-bit path,
     // differences past 65535).
     for (const int32_t spread : {200, 30000, 200000}) {
@@ -302,6 +313,64 @@ TEST(CharClassifier, MatchesTheFormulasForSmallAndLargeDifferences) {
             const int64_t expected = Clamp32(ReferenceMqdf(projection, *model, c, d1));
             lpr::MqdfDistance(projection.data(), c, &distance, *model);
             ASSERT_EQ(distance, expected) << "class " << c << " spread " << spread;
+        }
+    }
+}
+
+// Projections on the axes straight from their formula, in 64 bits.
+std::vector<int64_t> ReferenceAxisProjection(const std::vector<int32_t> &projection,
+                                             const lpr::Char_Model &m, int32_t c) {
+    std::vector<int64_t> p(32, 0);
+    for (int32_t a = 0; a < 32; ++a) {
+        for (int32_t k = 0; k < 128; ++k) {
+            p[static_cast<std::size_t>(a)] +=
+                ((int64_t{projection[static_cast<std::size_t>(k)]} - m.means[c][k]) *
+                 m.axes[c][a][k]) >>
+                10;
+        }
+    }
+    return p;
+}
+
+TEST(CharClassifier, AxisProjectionMatchesTheFormulaAtEveryWidthOfDifference) {
+    // The differences from the class mean decide the arithmetic's width: 16 bits, 17 bits
+    // or 64. Each row spreads differences up to its bound, and puts the bound itself (and
+    // one past it) on some components, so that every path meets its edge values.
+    struct Case {
+        int32_t spread;
+        int32_t low;  // an edge value placed on component 0
+        int32_t high; // and on component 1
+    };
+    const Case cases[] = {
+        {300, -300, 300},                      // small differences
+        {32767, -32768, 32767},                // the widest of 16 bits
+        {32767, -32769, 32767},                // one past them below
+        {32767, -32768, 32768},                // and above
+        {65535, -65535, 65535},                // the widest of 17 bits
+        {65535, -65536, 65535},                // one past them below
+        {65535, -65535, 65536},                // and above
+        {2000000000, -2000000000, 2000000000}, // far beyond
+    };
+    std::mt19937 random(23);
+    // Extreme axis values too: -32768 times -32768 is the largest product of 16 bits.
+    const auto model = RandomModel(random, true);
+    for (const Case &row : cases) {
+        for (int32_t c = 0; c < 85; c += 7) {
+            std::vector<int32_t> projection(128);
+            for (int32_t k = 0; k < 128; ++k) {
+                const int64_t d =
+                    static_cast<int64_t>(random() % (2 * uint64_t(row.spread) + 1)) - row.spread;
+                const int64_t edge = k == 0 ? row.low : k == 1 ? row.high : d;
+                projection[static_cast<std::size_t>(k)] = static_cast<int32_t>(std::clamp<int64_t>(
+                    edge + model->means[c][k], std::numeric_limits<int32_t>::min(),
+                    std::numeric_limits<int32_t>::max()));
+            }
+            int64_t p[32];
+            lpr::MqdfAxisProjection(projection.data(), model->means[c], model->axes[c], p);
+            EXPECT_EQ(std::vector<int64_t>(p, p + 32),
+                      ReferenceAxisProjection(projection, *model, c))
+                << "class " << c << " spread " << row.spread << " edges " << row.low << ", "
+                << row.high;
         }
     }
 }

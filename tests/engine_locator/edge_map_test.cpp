@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -32,6 +34,55 @@ TEST(ContrastLevel, RangeBoundaries) {
                  {126, 5},  {125, 4},  {91, 4},  {90, 3},  {1, 3},   {0, 3}};
     for (const auto &c : cases)
         EXPECT_EQ(ContrastLevelForRange(c.range), c.level) << "range " << c.range;
+}
+
+// The sample as its rule reads: every fourth row and column from 8 to 8 before the ends,
+// each tested against the region.
+std::vector<uint32_t> PlainSample(const std::vector<uint8_t> &grey, int32_t w, int32_t h,
+                                  VX_RECT region) {
+    std::vector<uint32_t> histogram(257, 0); // the last entry counts the samples
+    for (int32_t y = 8; y < h - 8; y += 4) {
+        for (int32_t x = 8; x < w - 8; x += 4) {
+            if (y < region.top || y >= region.bottom || x < region.left || x >= region.right)
+                continue;
+            ++histogram[grey[static_cast<size_t>(y) * w + x]];
+            ++histogram[256];
+        }
+    }
+    return histogram;
+}
+
+// The sample equals the plain one on random images, sizes and regions: regions with each
+// side on, just before or just after a sampled row or column, outside the image, empty,
+// and at the ends of the 32-bit range.
+TEST(ContrastLevel, SampleIsThePlainSample) {
+    std::mt19937 random(41);
+    const int32_t sizes[] = {1, 8, 16, 17, 20, 21, 24, 25, 26, 27, 28, 29, 40, 63, 64, 65, 131};
+    const auto side = [&](int32_t extent) {
+        switch (random() % 6) {
+        case 0:
+            return std::numeric_limits<int32_t>::min() + static_cast<int32_t>(random() % 3);
+        case 1:
+            return std::numeric_limits<int32_t>::max() - static_cast<int32_t>(random() % 3);
+        case 2:
+            return static_cast<int32_t>(random() % 12) - 6;
+        default:
+            return static_cast<int32_t>(random() % static_cast<uint32_t>(extent + 12)) - 6;
+        }
+    };
+    for (int32_t trial = 0; trial < 3000; ++trial) {
+        const int32_t w = sizes[random() % std::size(sizes)];
+        const int32_t h = sizes[random() % std::size(sizes)];
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+        for (uint8_t &g : grey)
+            g = static_cast<uint8_t>(random() % 256);
+        const VX_RECT region{side(w), side(h), side(w), side(h)};
+        std::vector<uint32_t> histogram(257, 0);
+        histogram[256] = SampleGreyHistogram(grey.data(), w, h, region, histogram.data());
+        ASSERT_EQ(histogram, PlainSample(grey, w, h, region))
+            << "trial " << trial << ": " << w << " x " << h << ", region " << region.left << ", "
+            << region.top << ", " << region.right << ", " << region.bottom;
+    }
 }
 
 TEST(ContrastLevel, MeasuredOnTheSampledGreyValues) {
@@ -228,13 +279,16 @@ TEST(EdgeMap, EqualsThePlainRuleOnRandomImages) {
             g = static_cast<uint8_t>(std::clamp(v, 0, 255));
         }
         engine.UseGrey(grey.data(), w, h);
+        // Bits left from earlier work: the map must clear every bit it does not set.
+        const size_t bytes = static_cast<size_t>(BitRowBytes(w)) * h;
+        std::memset(engine.settings().pipeline->bitImageA, 0xA5, bytes);
+        std::memset(engine.settings().pipeline->bitImageB, 0x5A, bytes);
         engine.settings().fixedEdgeContrast = static_cast<uint8_t>(level);
         const int32_t freeA = ArenaFreeA(&engine.settings().arena);
         const int32_t freeB = ArenaFreeB(&engine.settings().arena);
         engine.BuildEdges(probe::WholeImage(w, h));
         EXPECT_EQ(ArenaFreeA(&engine.settings().arena), freeA);
         EXPECT_EQ(ArenaFreeB(&engine.settings().arena), freeB);
-        const size_t bytes = static_cast<size_t>(BitRowBytes(w)) * h;
         for (const bool bright : {true, false}) {
             const std::vector<uint8_t> expected = PlainEdgeBits(grey, w, h, level, bright);
             const uint8_t *got = engine.bits(bright ? 0 : 1);

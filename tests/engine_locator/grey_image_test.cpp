@@ -33,12 +33,12 @@ std::vector<uint8_t> PlainGrey(const Pipeline_State &p, uint8_t layout, int32_t 
 }
 
 // Every layout at full and half size equals the plain rule on random pixels: widths on and
-// off the eight pixels a round, single columns and rows, odd source sizes and rows padded
+// off the sixteen pixels a round, single columns and rows, odd source sizes and rows padded
 // beyond their pixels; the bytes after the grey image stay as they were.
 TEST(GreyImage, EqualsThePlainRuleOnRandomSources) {
     std::mt19937 random(117);
     const uint8_t layouts[] = {kPixelLayoutRGB, kPixelLayoutBGR, kPixelLayoutYUV};
-    const int32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 33, 100};
+    const int32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 100};
     for (int32_t trial = 0; trial < 600; ++trial) {
         const uint8_t layout = layouts[trial % 3];
         const int32_t scale = 1 + (trial / 3) % 2;
