@@ -110,17 +110,20 @@ public:
         int32_t *flags = m_parent;
         // A height is kept when its distance above minHeight, taken as unsigned, is at
         // most the span; a box is inside when all four of its distances are negative.
-        const int32_t anyHeight = maxHeight >= minHeight ? 1 : 0;
+        // Each test gives a mask (all bits or none) or a sign bit, and together they give
+        // the sign bit of the kept ones: fewer steps than turning each test into 0 or 1.
+        const int32_t anyHeight = maxHeight >= minHeight ? -1 : 0;
         const auto span = static_cast<uint32_t>(maxHeight) - static_cast<uint32_t>(minHeight);
         for (int32_t c = 0; c < m; ++c) {
             const Flipped_Box &b = m_box[c];
             const uint32_t above = static_cast<uint32_t>(b.rows.bottom + b.rows.negTop) -
                                    static_cast<uint32_t>(minHeight);
-            const bool inside =
-                (b.negLeft & b.rows.negTop & (b.right - w) & (b.rows.bottom - h)) < 0;
-            const int32_t alone = flags[c] == c ? 1 : 0;
-            const int32_t kept = alone & anyHeight & (above <= span ? 1 : 0) & (inside ? 1 : 0);
-            flags[c] = (1 - alone) | (kept << 1);
+            const int32_t outsideHeights = -static_cast<int32_t>(above > span);
+            const int32_t alone = -static_cast<int32_t>(flags[c] == c);
+            const int32_t keptSign = b.negLeft & b.rows.negTop & (b.right - w) &
+                                     (b.rows.bottom - h) & alone & anyHeight & ~outsideHeights;
+            flags[c] =
+                (~alone & 1) | static_cast<int32_t>(static_cast<uint32_t>(keptSign) >> 31 << 1);
         }
         // The second lists the merged entries in the order array and the kept ones over
         // the marks, behind where they are read; both lists are written every time and
@@ -129,13 +132,23 @@ public:
         int32_t *const kept = m_parent;
         int32_t *mergedEnd = merged;
         int32_t *keptEnd = kept;
-        for (int32_t c = 0; c < m; ++c) {
+        const auto list = [&](int32_t c) {
             const auto flag = static_cast<uint32_t>(flags[c]);
             *mergedEnd = c;
             mergedEnd += flag & 1;
             *keptEnd = c;
             keptEnd += flag >> 1;
+        };
+        // Four entries a step, which share the loop's own instructions.
+        int32_t c = 0;
+        for (; c + 4 <= m; c += 4) {
+            list(c);
+            list(c + 1);
+            list(c + 2);
+            list(c + 3);
         }
+        for (; c < m; ++c)
+            list(c);
         const auto mergedCount = static_cast<int32_t>(mergedEnd - merged);
         const auto n2 = static_cast<int32_t>(keptEnd - kept);
         const Places places{merged, mergedCount, m};
