@@ -247,14 +247,38 @@ private:
         // The same for entries taken from the back (upTo: the number before the last one
         // taken, or mergedCount) ...
         int32_t GapGoingDown(int32_t c, int32_t &upTo) const {
-            upTo = static_cast<int32_t>(std::lower_bound(merged, merged + upTo, c) - merged);
+            upTo = FirstAtLeastBelow(c, upTo);
             return GapOf(c, upTo);
         }
         // ... and from the front (from: the number before the last one taken, or 0).
         int32_t GapGoingUp(int32_t c, int32_t &from) const {
-            from = static_cast<int32_t>(std::lower_bound(merged + from, merged + mergedCount, c) -
-                                        merged);
+            from = FirstAtLeastFrom(c, from);
             return GapOf(c, from);
+        }
+
+        // The first merged entry of at least c, known to be at most upTo (before it:
+        // their number). The entries taken one after another lie close together, so the
+        // search steps back from upTo by doubling steps before it halves the last one.
+        int32_t FirstAtLeastBelow(int32_t c, int32_t upTo) const {
+            int32_t high = upTo;
+            int32_t step = 1;
+            while (high - step > 0 && merged[high - step] >= c) {
+                high -= step;
+                step *= 2;
+            }
+            const int32_t low = std::max(high - step, 0);
+            return static_cast<int32_t>(std::lower_bound(merged + low, merged + high, c) - merged);
+        }
+        // The same known to be at least from, stepping forward.
+        int32_t FirstAtLeastFrom(int32_t c, int32_t from) const {
+            int32_t low = from;
+            int32_t step = 1;
+            while (low + step <= mergedCount && merged[low + step - 1] < c) {
+                low += step;
+                step *= 2;
+            }
+            const int32_t high = std::min(low + step - 1, mergedCount);
+            return static_cast<int32_t>(std::lower_bound(merged + low, merged + high, c) - merged);
         }
     };
 
