@@ -6,36 +6,12 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/bit_words.h"
 #include "engine/context.h"
 #include "engine/source_pixels.h"
 
 namespace lpr {
 namespace bit_runs {
-
-// Where the lowest set bit of a word is, from the word's lowest set bit times a de Bruijn
-// sequence: the top six bits of the product differ for each of the 64 places.
-constexpr uint64_t kDeBruijn64 = 0x03f79d71b4cb0a89u;
-constexpr std::array<uint8_t, 64> PlacesOfLowestBits() {
-    std::array<uint8_t, 64> table{};
-    for (int32_t place = 0; place < 64; ++place)
-        table[((uint64_t{1} << place) * kDeBruijn64) >> 58] = static_cast<uint8_t>(place);
-    return table;
-}
-constexpr std::array<uint8_t, 64> kPlaceOfLowestBit = PlacesOfLowestBits();
-
-inline int32_t LowestBitPlaceByTable(uint64_t word) {
-    return kPlaceOfLowestBit[((word & (~word + 1)) * kDeBruijn64) >> 58];
-}
-
-// The place of the lowest set bit of a word that is not 0: one instruction where the
-// compiler offers it, the table elsewhere.
-inline int32_t LowestBitPlace(uint64_t word) {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_ctzll(word);
-#else
-    return LowestBitPlaceByTable(word);
-#endif
-}
 
 // Columns base .. base + 63 of a packed row of rowBytes bytes (base a multiple of 8) as
 // the bits 0 .. 63 of a word, column base in the lowest; columns past the row read 0.
@@ -44,8 +20,7 @@ inline uint64_t ColumnsOfWord(const uint8_t *row, int32_t base, int32_t rowBytes
     const int32_t n = std::min(rowBytes - (base >> 3), 8);
     uint64_t word = 0;
     if (n == 8) {
-        for (int32_t k = 0; k < 8; ++k)
-            word |= static_cast<uint64_t>(bytes[k]) << (8 * k);
+        word = WordOfBytes(bytes);
     } else {
         for (int32_t k = 0; k < n; ++k)
             word |= static_cast<uint64_t>(bytes[k]) << (8 * k);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "engine/bit_components.h"
+#include "engine/bit_words.h"
 
 namespace lpr {
 namespace bit_runs {
@@ -104,43 +106,49 @@ public:
     // placed, so the walks after the first pass cost nothing for the many dropped.
     int32_t Keep(int32_t minHeight, int32_t maxHeight, int32_t w, int32_t h, int32_t limit) {
         const int32_t m = m_n;
-        // The first pass only marks each entry, without a branch or a store that depends
-        // on the entries before it, so that it runs on many at once (dropping is as good
-        // as random on noise). The links are not needed any more and hold the marks.
-        int32_t *flags = m_parent;
+        // The first pass only marks each entry, merged in bit 0 and kept in bit 1, without
+        // a branch or a store that depends on the entries before it, so that it runs on
+        // many at once (dropping is as good as random on noise). The links are not needed
+        // any more and hold the marks.
+        int32_t *const flags = m_parent;
         // A height is kept when its distance above minHeight, taken as unsigned, is at
         // most the span; a box is inside when all four of its distances are negative.
-        const int32_t anyHeight = maxHeight >= minHeight ? 1 : 0;
+        // Each test gives a mask (all bits or none) or a sign bit, and together they give
+        // the sign bit of the kept ones: fewer steps than turning each test into 0 or 1.
+        const int32_t anyHeight = maxHeight >= minHeight ? -1 : 0;
         const auto span = static_cast<uint32_t>(maxHeight) - static_cast<uint32_t>(minHeight);
         for (int32_t c = 0; c < m; ++c) {
             const Flipped_Box &b = m_box[c];
             const uint32_t above = static_cast<uint32_t>(b.rows.bottom + b.rows.negTop) -
                                    static_cast<uint32_t>(minHeight);
-            const bool inside =
-                (b.negLeft & b.rows.negTop & (b.right - w) & (b.rows.bottom - h)) < 0;
-            const int32_t alone = flags[c] == c ? 1 : 0;
-            const int32_t kept = alone & anyHeight & (above <= span ? 1 : 0) & (inside ? 1 : 0);
-            flags[c] = (1 - alone) | (kept << 1);
+            const int32_t outsideHeights = -static_cast<int32_t>(above > span);
+            const int32_t alone = -static_cast<int32_t>(flags[c] == c);
+            const int32_t keptSign = b.negLeft & b.rows.negTop & (b.right - w) &
+                                     (b.rows.bottom - h) & alone & anyHeight & ~outsideHeights;
+            flags[c] =
+                (~alone & 1) | static_cast<int32_t>(static_cast<uint32_t>(keptSign) >> 31 << 1);
         }
-        // The second lists the merged entries in the order array and the kept ones over
-        // the marks, behind where they are read; both lists are written every time and
-        // grow only where the entry belongs.
-        int32_t *const merged = m_order;
-        int32_t *const kept = m_parent;
+        // The marks as bytes in the order array, which holds nothing yet: a pass of its
+        // own costs less than the marking pass writing bytes (read through locals, which
+        // the byte stores cannot be taken to change).
+        auto *const marks = reinterpret_cast<uint8_t *>(m_order);
+        const int32_t *const wideMarks = flags;
+        for (int32_t c = 0; c < m; ++c)
+            marks[c] = static_cast<uint8_t>(wideMarks[c]);
+        // The second lists the marked entries in the link array, whose marks are not
+        // needed any more: the merged ones from the front, the kept ones from the back
+        // (there are at most m of both), which are then turned round into the order of
+        // the table.
+        int32_t *const merged = m_parent;
         int32_t *mergedEnd = merged;
-        int32_t *keptEnd = kept;
-        for (int32_t c = 0; c < m; ++c) {
-            const auto flag = static_cast<uint32_t>(flags[c]);
-            *mergedEnd = c;
-            mergedEnd += flag & 1;
-            *keptEnd = c;
-            keptEnd += flag >> 1;
-        }
+        int32_t *kept = m_parent + m;
+        ListMarked(marks, m, mergedEnd, kept);
+        std::reverse(kept, m_parent + m);
         const auto mergedCount = static_cast<int32_t>(mergedEnd - merged);
-        const auto n2 = static_cast<int32_t>(keptEnd - kept);
+        const auto n2 = static_cast<int32_t>(m_parent + m - kept);
         const Places places{merged, mergedCount, m};
-        // The order goes after the merged list: at least n1 >= n2 places are left there.
-        m_kept = m_order + mergedCount;
+        // The order takes the place of the marks: n2 places are needed at most.
+        m_kept = m_order;
         const int32_t count = std::min(n2, limit);
         std::fill(m_kept, m_kept + count, -1);
         // Kept entries before n1 stay where they are after the first removal; those from
@@ -189,6 +197,40 @@ public:
     }
 
 private:
+    // Lists the entries marked merged (bit 0 of their mark) after merged and those marked
+    // kept (bit 1) before kept, 64 at a time, so that only the marked entries take a step
+    // each.
+    static void ListMarked(const uint8_t *marks, int32_t m, int32_t *&merged, int32_t *&kept) {
+        int32_t base = 0;
+        for (; base + 64 <= m; base += 64)
+            ListGroup(marks + base, base, merged, kept);
+        if (base < m) {
+            // The last group's marks, past the last entry read as 0.
+            std::array<uint8_t, 64> group{};
+            std::copy(marks + base, marks + m, group.data());
+            ListGroup(group.data(), base, merged, kept);
+        }
+    }
+
+    // The marks of eight entries are read as one word, and one bit of each gathered into
+    // a byte by a multiplication: where every byte is 0 or 1, byte i of the word lands in
+    // bit 56 + i, and nothing else reaches the top byte.
+    static void ListGroup(const uint8_t *marks, int32_t base, int32_t *&merged, int32_t *&kept) {
+        constexpr uint64_t kLowBits = 0x0101010101010101u;
+        constexpr uint64_t kGather = 0x0102040810204080u;
+        uint64_t mergedBits = 0;
+        uint64_t keptBits = 0;
+        for (int32_t k = 0; k < 8; ++k) {
+            const uint64_t word = WordOfBytes(marks + 8 * k);
+            mergedBits |= (((word & kLowBits) * kGather) >> 56) << (8 * k);
+            keptBits |= ((((word >> 1) & kLowBits) * kGather) >> 56) << (8 * k);
+        }
+        for (; mergedBits != 0; mergedBits &= mergedBits - 1)
+            *merged++ = base + LowestBitPlace(mergedBits);
+        for (; keptBits != 0; keptBits &= keptBits - 1)
+            *--kept = base + LowestBitPlace(keptBits);
+    }
+
     // Where the first removal puts an entry from n1 on that stands alone: the entries
     // from there to the end that stand alone fill the gaps (the merged entries before
     // n1, the first of the list) in turn from the last one, so it takes the gap of their
@@ -205,14 +247,38 @@ private:
         // The same for entries taken from the back (upTo: the number before the last one
         // taken, or mergedCount) ...
         int32_t GapGoingDown(int32_t c, int32_t &upTo) const {
-            upTo = static_cast<int32_t>(std::lower_bound(merged, merged + upTo, c) - merged);
+            upTo = FirstAtLeastBelow(c, upTo);
             return GapOf(c, upTo);
         }
         // ... and from the front (from: the number before the last one taken, or 0).
         int32_t GapGoingUp(int32_t c, int32_t &from) const {
-            from = static_cast<int32_t>(std::lower_bound(merged + from, merged + mergedCount, c) -
-                                        merged);
+            from = FirstAtLeastFrom(c, from);
             return GapOf(c, from);
+        }
+
+        // The first merged entry of at least c, known to be at most upTo (before it:
+        // their number). The entries taken one after another lie close together, so the
+        // search steps back from upTo by doubling steps before it halves the last one.
+        int32_t FirstAtLeastBelow(int32_t c, int32_t upTo) const {
+            int32_t high = upTo;
+            int32_t step = 1;
+            while (high - step > 0 && merged[high - step] >= c) {
+                high -= step;
+                step *= 2;
+            }
+            const int32_t low = std::max(high - step, 0);
+            return static_cast<int32_t>(std::lower_bound(merged + low, merged + high, c) - merged);
+        }
+        // The same known to be at least from, stepping forward.
+        int32_t FirstAtLeastFrom(int32_t c, int32_t from) const {
+            int32_t low = from;
+            int32_t step = 1;
+            while (low + step <= mergedCount && merged[low + step - 1] < c) {
+                low += step;
+                step *= 2;
+            }
+            const int32_t high = std::min(low + step - 1, mergedCount);
+            return static_cast<int32_t>(std::lower_bound(merged + low, merged + high, c) - merged);
         }
     };
 

@@ -296,6 +296,13 @@ TEST(BitRuns, LowestBitPlaceByTableAndByInstructionAgree) {
     }
 }
 
+// Eight bytes read as one word keep the first byte lowest, on any machine.
+TEST(BitRuns, WordOfBytesHasTheFirstByteLowest) {
+    const uint8_t bytes[9] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0xff};
+    EXPECT_EQ(bit_runs::WordOfBytes(bytes), 0xefcdab8967452301u);
+    EXPECT_EQ(bit_runs::WordOfBytes(bytes + 1), 0xffefcdab89674523u);
+}
+
 TEST(BitRuns, WordWalkGivesTheRunsOfTheBitByBitWalk) {
     probe::Front_End engine(70, 200);
     std::mt19937 random(2024);
