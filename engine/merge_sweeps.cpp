@@ -204,10 +204,13 @@ private:
 
     // Sweep number `sweep` (from 0); returns whether anything grew.
     bool Sweep(int32_t sweep) {
+        m_sweep = sweep;
+        m_grownIndexed = false;
         if (m_allKept)
             KeepAllUpToDate();
-        m_grownIndexed =
-            m_grownCount > 0 && m_grownBoxes.BuildOf(m_c, m_grown, m_grownCount, m_arena);
+        if (!m_grownIndexed)
+            m_grownIndexed =
+                m_grownCount > 0 && m_grownBoxes.BuildOf(m_c, m_grown, m_grownCount, m_arena);
         m_allTried = m_allKept;
         m_allIndexed = m_allKept;
         m_plainSteps = 0;
@@ -339,16 +342,28 @@ private:
 
     // At the start of a sweep, with the index of all kept (lowest in stack B of the tables
     // taken in sweeps): adds the candidates grown in the sweep before to the ones grown
-    // since it was built and indexes those, or builds it anew once they are many. Where
-    // the tables do not fit, it is no longer kept.
+    // since it was built and indexes those, or, once they are many, refreshes it (or builds
+    // it anew where that does not fit). Where the tables do not fit, it is no longer kept.
     void KeepAllUpToDate() {
         const int32_t *sinceEnd = std::set_union(m_since, m_since + m_sinceCount, m_grown,
                                                  m_grown + std::max(m_grownCount, 0), m_sinceNext);
         m_sinceCount = static_cast<int32_t>(sinceEnd - m_sinceNext);
         std::swap(m_since, m_sinceNext);
         if (int64_t{m_sinceCount} * kRebuildShare > m_n) {
-            m_all.Release(m_arena);
-            m_allKept = m_all.Build(m_c, m_n, m_arena);
+            // The candidates grown since are mostly the ones grown in the sweep before: then
+            // their index, made for the refresh, is the sweep's index of those.
+            const bool sinceGrown = m_sinceCount == m_grownCount;
+            End_Box_Index spare;
+            End_Box_Index *const fresh = sinceGrown ? &m_grownBoxes : &spare;
+            if (m_all.Refresh(m_c, m_since, m_sinceCount, m_grewIn, m_allBuiltIn, fresh, m_arena)) {
+                m_grownIndexed = sinceGrown;
+                if (!sinceGrown)
+                    spare.Release(m_arena);
+            } else {
+                m_all.Release(m_arena);
+                m_allKept = m_all.Build(m_c, m_n, m_arena);
+            }
+            m_allBuiltIn = m_sweep;
             m_sinceCount = 0;
             return;
         }
@@ -388,6 +403,7 @@ private:
 
     void JoinPair(int32_t i, int32_t j) {
         JoinInto(m_c, i, j, m_rule);
+        m_grewIn[j] = m_sweep;
         m_widest = std::max(m_widest, Width(m_c[i]));
         m_ends.Remove(j);
         m_ends.Grow(i, Height(m_c[i]));
@@ -404,6 +420,7 @@ private:
                 return false;
             m_allTried = true;
             m_allIndexed = m_all.Build(m_c, m_n, m_arena);
+            m_allBuiltIn = m_sweep;
             // Kept across the sweeps where nothing of a sweep lies below it in stack B.
             m_allKept = m_allIndexed && !m_grownIndexed;
             m_sinceCount = 0;
@@ -423,14 +440,16 @@ private:
     End_Box_Index m_grownBoxes;
     End_Box_Index m_sinceBoxes; // of the candidates grown since the index of all was built
     bool m_allKept = false;     // the index of all is kept from sweep to sweep
+    int32_t m_allBuiltIn = 0;   // the sweep at whose state the index of all lists them
     bool m_sinceIndexed = false;
     bool m_allTried = false;
     bool m_allIndexed = false;
     int64_t m_plainSteps = 0; // candidates looked at one by one in this sweep
     bool m_grownIndexed = false;
     int32_t *m_block = nullptr;
-    int32_t *m_first = nullptr;     // per candidate: the first that would join it; m_n: none
-    int32_t *m_grewIn = nullptr;    // per candidate: the last sweep in which it grew, or -1
+    int32_t *m_first = nullptr; // per candidate: the first that would join it; m_n: none
+    // Per candidate: the last sweep in which it grew or was joined into another, or -1.
+    int32_t *m_grewIn = nullptr;
     int32_t *m_grown = nullptr;     // the candidates that grew in the sweep before, ascending
     int32_t *m_growing = nullptr;   // the ones growing in this sweep
     int32_t m_grownCount = -1;      // -1 before the first sweep
@@ -444,6 +463,7 @@ private:
     int32_t *m_joinable = nullptr;
     bool m_marked = false;
     int32_t m_widest = 0; // the greatest width among the candidates
+    int32_t m_sweep = 0;  // the sweep going on
 };
 
 // The absorption's sweeps for candidates sorted by left edge, which keep their left edges
