@@ -161,9 +161,9 @@ public:
     // Runs sweeps until one joins nothing or sweepLimit of them joined something, and tells
     // how many joined something; false (nothing changed) when its tables do not fit.
     bool Run(int32_t sweepLimit, int32_t *joinedSweeps) {
-        // Seven tables of one entry per candidate.
+        // Ten tables of one entry per candidate.
         const int32_t count = std::max(m_n, 1);
-        const int64_t bytes = int64_t{28} * count;
+        const int64_t bytes = int64_t{40} * count;
         if (bytes > ArenaFreeB(m_arena))
             return false;
         m_block = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(bytes), m_arena));
@@ -180,6 +180,9 @@ public:
         m_since = m_growing + count;
         m_sinceNext = m_since + count;
         m_joinable = m_sinceNext + count;
+        m_joinableList = m_joinable + count;
+        m_pending = m_joinableList + count;
+        m_pendingNext = m_pending + count;
         std::fill(m_first, m_first + m_n, kScanAnew);
         std::fill(m_grewIn, m_grewIn + m_n, -1);
         std::fill(m_joinable, m_joinable + m_n, -1);
@@ -222,15 +225,38 @@ private:
         if (m_marked)
             MarkJoinable(sweep);
         int32_t growingCount = 0;
-        for (int32_t i = 0; i < m_n; ++i) {
+        int32_t pendingCount = 0;
+        const auto visit = [&](int32_t i) {
             if (m_c[i].removed != 0)
-                continue;
+                return;
             if (m_first[i] == kScanAnew ? Scan(i, i + 1) : Resume(i, sweep)) {
                 m_growing[growingCount++] = i;
                 m_grewIn[i] = sweep;
                 m_first[i] = kScanAnew;
             }
+            if (m_first[i] != m_n)
+                m_pendingNext[pendingCount++] = i;
+        };
+        if (m_marked) {
+            // A candidate that none would join, and that none grown would join, keeps its
+            // scan: only the pending and the marked ones are visited, in ascending order.
+            std::sort(m_joinableList, m_joinableList + m_joinableCount);
+            int32_t p = 0;
+            int32_t q = 0;
+            while (p < m_pendingCount || q < m_joinableCount) {
+                const int32_t pending = p < m_pendingCount ? m_pending[p] : m_n;
+                const int32_t joinable = q < m_joinableCount ? m_joinableList[q] : m_n;
+                const int32_t i = std::min(pending, joinable);
+                p += pending == i ? 1 : 0;
+                q += joinable == i ? 1 : 0;
+                visit(i);
+            }
+        } else {
+            for (int32_t i = 0; i < m_n; ++i)
+                visit(i);
         }
+        std::swap(m_pending, m_pendingNext);
+        m_pendingCount = pendingCount;
         // Given back in the reverse order of taking.
         if (m_allIndexed && !m_allKept)
             m_all.Release(m_arena);
@@ -282,6 +308,7 @@ private:
     // index of the ones grown since the index of all was built. Until the scan for i, i and
     // the grown candidates after it change only by being removed: the marks hold there.
     void MarkJoinable(int32_t sweep) {
+        m_joinableCount = 0;
         for (int32_t g = 0; g < m_grownCount; ++g) {
             const int32_t j = m_grown[g];
             const Plate_Area &b = m_c[j];
@@ -289,8 +316,10 @@ private:
                 int64_t{2} * ((m_ends.MaxHeight() + Height(b)) / 2) * m_rule.rowStep;
             const int32_t from = m_ends.FirstLeftBeyond(0, b.left - gap - m_widest - 1);
             const auto mark = [&](int32_t i) {
-                if (m_joinable[i] != sweep && WouldJoin(m_c, i, j, m_rule))
+                if (m_joinable[i] != sweep && WouldJoin(m_c, i, j, m_rule)) {
                     m_joinable[i] = sweep;
+                    m_joinableList[m_joinableCount++] = i;
+                }
             };
             m_all.ForEachLiningUp(from, j - 1, b.leftEndBox, b.rightEndBox, b.polarity, mark);
             if (m_sinceIndexed)
@@ -461,6 +490,13 @@ private:
     // Per candidate: the last sweep in which a candidate grown in the sweep before was
     // found to join it, where such are marked (m_marked) at the start of a sweep.
     int32_t *m_joinable = nullptr;
+    int32_t *m_joinableList = nullptr; // the ones marked in this sweep
+    int32_t m_joinableCount = 0;
+    // The candidates whose scan, after the sweep before, is to be done anew or remembers a
+    // candidate that would join (one past which the scan ended), ascending.
+    int32_t *m_pending = nullptr;
+    int32_t *m_pendingNext = nullptr; // room for the ones after this sweep
+    int32_t m_pendingCount = 0;
     bool m_marked = false;
     int32_t m_widest = 0; // the greatest width among the candidates
     int32_t m_sweep = 0;  // the sweep going on
