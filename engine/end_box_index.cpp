@@ -79,16 +79,15 @@ bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes
     m_lowestRow = static_cast<int32_t>(lowest);
     m_mostOverEndBoxes = mostOver;
     PlaceTables(boxes + 2 * std::max(count, 1), rows);
-    // The rows of a box's side from a quarter of its height above its top to as far below.
-    const auto firstRow = [&](const Listed_Box &box) {
-        return box.side * m_rows + box.entry.top - m_lowestRow - box.reach;
-    };
     // Row r's count stands at r + 1: each box adds one at its first row and takes it back
     // past its last, summed up row after row; summed up again, each with one more for the
     // row's last entry, the counts give the offsets.
     std::fill(m_rowStart, m_rowStart + 2 * m_rows + 2, 0);
-    for (const Listed_Box *box = boxes; box < boxesEnd; ++box) {
-        const int32_t first = firstRow(*box);
+    for (Listed_Box *box = boxes; box < boxesEnd; ++box) {
+        // The rows of a box's side from a quarter of its height above its top to as far
+        // below.
+        const int32_t first = box->sideOrRow * m_rows + box->entry.top - m_lowestRow - box->reach;
+        box->sideOrRow = first;
         ++m_rowStart[first + 1];
         --m_rowStart[first + 2 * box->reach + 2];
     }
@@ -102,7 +101,7 @@ bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes
     Entry *const members = m_members;
     for (const Listed_Box *box = boxes; box < boxesEnd; ++box) {
         const Entry entry = box->entry;
-        int32_t *next = m_passed + firstRow(*box);
+        int32_t *next = m_passed + box->sideOrRow;
         for (int32_t *const last = next + 2 * box->reach; next <= last; ++next) {
             const int32_t at = *next;
             *next = at + 1;

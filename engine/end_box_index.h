@@ -111,10 +111,10 @@ private:
     static constexpr Entry kRowEnd{std::numeric_limits<int32_t>::max(), 0, -1};
 
     // An end box gathered for listing: the rows above and below its top it is listed in,
-    // its side and its entry.
+    // its side (once the rows are counted, its first row instead) and its entry.
     struct Listed_Box {
         int32_t reach;
-        int32_t side;
+        int32_t sideOrRow;
         Entry entry;
     };
 
