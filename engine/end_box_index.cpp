@@ -77,21 +77,17 @@ bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes
         return false;
     }
     m_lowestRow = static_cast<int32_t>(lowest);
-    m_rows = static_cast<int32_t>(rows);
     m_mostOverEndBoxes = mostOver;
-    m_rowStart = reinterpret_cast<int32_t *>(boxes + 2 * std::max(count, 1));
-    m_passed = m_rowStart + 2 * rows + 2;
-    m_members = reinterpret_cast<Entry *>(m_passed + 2 * rows);
-    // The rows of a box's side from a quarter of its height above its top to as far below.
-    const auto firstRow = [&](const Listed_Box &box) {
-        return box.side * m_rows + box.entry.top - m_lowestRow - box.reach;
-    };
+    PlaceTables(boxes + 2 * std::max(count, 1), rows);
     // Row r's count stands at r + 1: each box adds one at its first row and takes it back
     // past its last, summed up row after row; summed up again, each with one more for the
     // row's last entry, the counts give the offsets.
     std::fill(m_rowStart, m_rowStart + 2 * m_rows + 2, 0);
-    for (const Listed_Box *box = boxes; box < boxesEnd; ++box) {
-        const int32_t first = firstRow(*box);
+    for (Listed_Box *box = boxes; box < boxesEnd; ++box) {
+        // The rows of a box's side from a quarter of its height above its top to as far
+        // below.
+        const int32_t first = box->sideOrRow * m_rows + box->entry.top - m_lowestRow - box->reach;
+        box->sideOrRow = first;
         ++m_rowStart[first + 1];
         --m_rowStart[first + 2 * box->reach + 2];
     }
@@ -105,7 +101,7 @@ bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes
     Entry *const members = m_members;
     for (const Listed_Box *box = boxes; box < boxesEnd; ++box) {
         const Entry entry = box->entry;
-        int32_t *next = m_passed + firstRow(*box);
+        int32_t *next = m_passed + box->sideOrRow;
         for (int32_t *const last = next + 2 * box->reach; next <= last; ++next) {
             const int32_t at = *next;
             *next = at + 1;
@@ -113,9 +109,82 @@ bool End_Box_Index::BuildOf(const Plate_Area *candidates, const int32_t *indexes
         }
     }
     for (int32_t r = 1; r <= 2 * m_rows; ++r)
-        members[m_rowStart[r] - 1] = Entry{std::numeric_limits<int32_t>::max(), 0, -1};
+        members[m_rowStart[r] - 1] = kRowEnd;
     Rewind();
     return true;
+}
+
+bool End_Box_Index::Refresh(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
+                            const int32_t *changedIn, int32_t since, End_Box_Index *fresh,
+                            Work_Arena *arena) {
+    // The new tables come first, with room for every old entry and every new one.
+    int64_t freshEntries = 0;
+    ForEachEndBox(candidates, indexes, count, [&](int32_t, const VX_RECT &box, uint8_t) {
+        freshEntries += 2 * int64_t{ReachOf(box)} + 1;
+    });
+    const int64_t bytes = 4 * (4 * int64_t{m_rows} + 2) +
+                          int64_t{sizeof(Entry)} * (m_rowStart[2 * m_rows] + freshEntries);
+    if (bytes > ArenaFreeB(arena))
+        return false;
+    void *const tables = ArenaAllocB(static_cast<int32_t>(bytes), arena);
+    if (tables == nullptr)
+        return false;
+    // The boxes listed now were end boxes of candidates listed before: their rows are rows
+    // of the index. Else (or where the tables do not fit) nothing changes.
+    if (!fresh->BuildOf(candidates, indexes, count, arena)) {
+        ArenaReleaseB(tables, arena);
+        return false;
+    }
+    if (freshEntries > 0 && (fresh->m_lowestRow < m_lowestRow ||
+                             fresh->m_lowestRow + fresh->m_rows > m_lowestRow + m_rows)) {
+        fresh->Release(arena);
+        ArenaReleaseB(tables, arena);
+        return false;
+    }
+    End_Box_Index merged;
+    merged.PlaceTables(tables, m_rows);
+    // Each row's entries by ascending index: the old ones still standing unchanged (each is
+    // written, and kept by moving on past it only then), and the fresh ones before the
+    // first old one of a greater index; an index at both is a changed candidate's.
+    Entry *out = merged.m_members;
+    for (int32_t side = 0; side < 2; ++side) {
+        for (int32_t r = 0; r < m_rows; ++r) {
+            const int32_t row = side * m_rows + r;
+            merged.m_rowStart[row] = static_cast<int32_t>(out - merged.m_members);
+            const Entry *old = m_members + m_rowStart[row];
+            const Entry *add = fresh->RowOf(side, m_lowestRow + r);
+            for (;;) {
+                const int32_t next = add->index;
+                for (; old->index < next; ++old) {
+                    *out = *old;
+                    out += changedIn[old->index] < since ? 1 : 0;
+                }
+                if (next == kRowEnd.index)
+                    break;
+                *out++ = *add++;
+            }
+            *out++ = kRowEnd;
+        }
+    }
+    merged.m_rowStart[2 * m_rows] = static_cast<int32_t>(out - merged.m_members);
+    PlaceTables(tables, m_rows);
+    m_mostOverEndBoxes = std::max(m_mostOverEndBoxes, fresh->m_mostOverEndBoxes);
+    Rewind();
+    return true;
+}
+
+void End_Box_Index::PlaceTables(void *tables, int64_t rows) {
+    m_rows = static_cast<int32_t>(rows);
+    m_rowStart = static_cast<int32_t *>(tables);
+    m_passed = m_rowStart + 2 * rows + 2;
+    m_members = reinterpret_cast<Entry *>(m_passed + 2 * rows);
+}
+
+const End_Box_Index::Entry *End_Box_Index::RowOf(int32_t side, int32_t imageRow) const {
+    const int32_t r = imageRow - m_lowestRow;
+    if (r < 0 || r >= m_rows)
+        return &kRowEnd;
+    return m_members + m_rowStart[side * m_rows + r];
 }
 
 void End_Box_Index::Release(Work_Arena *arena) {

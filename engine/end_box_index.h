@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "engine/candidate_pairs.h"
 #include "engine/context.h"
@@ -21,6 +22,18 @@ public:
     // The same for the candidates at the given ascending indexes only.
     bool BuildOf(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
                  Work_Arena *arena);
+    // Brings the index, built from the candidates not removed as they stood when the sweep
+    // `since` began, up to date: drops the entries of each candidate k with changedIn[k] >=
+    // since (the ones removed or grown since), and lists the candidates at the given
+    // ascending indexes (all of those still standing) as they stand now. Each row is the
+    // old one so filtered, merged with theirs: cheaper than gathering every box again when
+    // few changed. The most by which a candidate is taller than an end box is the greater
+    // of the old and the new ones'. The new tables are taken from stack B above the old
+    // ones (given back with them), and `fresh` is left built of those candidates above
+    // them (for the caller to release). Returns false (the index as it was, nothing taken)
+    // when the tables do not fit.
+    bool Refresh(const Plate_Area *candidates, const int32_t *indexes, int32_t count,
+                 const int32_t *changedIn, int32_t since, End_Box_Index *fresh, Work_Arena *arena);
     // Gives the tables back to stack B (with everything taken after them).
     void Release(Work_Arena *arena);
     // Lets the next search start at any base again.
@@ -94,12 +107,14 @@ private:
         int32_t top;
         int32_t bottom;
     };
+    // The entry each row ends on: past every index, lining up with no box.
+    static constexpr Entry kRowEnd{std::numeric_limits<int32_t>::max(), 0, -1};
 
     // An end box gathered for listing: the rows above and below its top it is listed in,
-    // its side and its entry.
+    // its side (once the rows are counted, its first row instead) and its entry.
     struct Listed_Box {
         int32_t reach;
-        int32_t side;
+        int32_t sideOrRow;
         Entry entry;
     };
 
@@ -115,6 +130,11 @@ private:
 
     // Dark candidates are listed apart from the others.
     static int32_t SideOf(uint8_t polarity) { return polarity == kPolarityDark ? 0 : 1; }
+    // Lays out the tables for `rows` rows per side from `tables` on: the row starts, the
+    // rows' places, then the entries.
+    void PlaceTables(void *tables, int64_t rows);
+    // The entries of a side and image row, ending on the row end; an empty row outside.
+    const Entry *RowOf(int32_t side, int32_t imageRow) const;
     static bool SameBox(const VX_RECT &a, const VX_RECT &b) {
         return a.top == b.top && a.bottom == b.bottom;
     }
@@ -142,7 +162,8 @@ private:
     // Each row ends on an entry whose index is the largest int32, past every `to`.
     int32_t *m_rowStart = nullptr;
     Entry *m_members = nullptr; // per side and row, the end boxes by ascending index
-    void *m_block = nullptr;    // the boxes gathered for building, then the tables
+    // The boxes gathered for building, then the tables (which a refresh takes anew above).
+    void *m_block = nullptr;
 };
 
 } // namespace lpr

@@ -161,9 +161,9 @@ public:
     // Runs sweeps until one joins nothing or sweepLimit of them joined something, and tells
     // how many joined something; false (nothing changed) when its tables do not fit.
     bool Run(int32_t sweepLimit, int32_t *joinedSweeps) {
-        // Seven tables of one entry per candidate.
+        // Ten tables of one entry per candidate.
         const int32_t count = std::max(m_n, 1);
-        const int64_t bytes = int64_t{28} * count;
+        const int64_t bytes = int64_t{40} * count;
         if (bytes > ArenaFreeB(m_arena))
             return false;
         m_block = static_cast<int32_t *>(ArenaAllocB(static_cast<int32_t>(bytes), m_arena));
@@ -180,6 +180,9 @@ public:
         m_since = m_growing + count;
         m_sinceNext = m_since + count;
         m_joinable = m_sinceNext + count;
+        m_joinableList = m_joinable + count;
+        m_pending = m_joinableList + count;
+        m_pendingNext = m_pending + count;
         std::fill(m_first, m_first + m_n, kScanAnew);
         std::fill(m_grewIn, m_grewIn + m_n, -1);
         std::fill(m_joinable, m_joinable + m_n, -1);
@@ -204,10 +207,13 @@ private:
 
     // Sweep number `sweep` (from 0); returns whether anything grew.
     bool Sweep(int32_t sweep) {
+        m_sweep = sweep;
+        m_grownIndexed = false;
         if (m_allKept)
             KeepAllUpToDate();
-        m_grownIndexed =
-            m_grownCount > 0 && m_grownBoxes.BuildOf(m_c, m_grown, m_grownCount, m_arena);
+        if (!m_grownIndexed)
+            m_grownIndexed =
+                m_grownCount > 0 && m_grownBoxes.BuildOf(m_c, m_grown, m_grownCount, m_arena);
         m_allTried = m_allKept;
         m_allIndexed = m_allKept;
         m_plainSteps = 0;
@@ -219,15 +225,38 @@ private:
         if (m_marked)
             MarkJoinable(sweep);
         int32_t growingCount = 0;
-        for (int32_t i = 0; i < m_n; ++i) {
+        int32_t pendingCount = 0;
+        const auto visit = [&](int32_t i) {
             if (m_c[i].removed != 0)
-                continue;
+                return;
             if (m_first[i] == kScanAnew ? Scan(i, i + 1) : Resume(i, sweep)) {
                 m_growing[growingCount++] = i;
                 m_grewIn[i] = sweep;
                 m_first[i] = kScanAnew;
             }
+            if (m_first[i] != m_n)
+                m_pendingNext[pendingCount++] = i;
+        };
+        if (m_marked) {
+            // A candidate that none would join, and that none grown would join, keeps its
+            // scan: only the pending and the marked ones are visited, in ascending order.
+            std::sort(m_joinableList, m_joinableList + m_joinableCount);
+            int32_t p = 0;
+            int32_t q = 0;
+            while (p < m_pendingCount || q < m_joinableCount) {
+                const int32_t pending = p < m_pendingCount ? m_pending[p] : m_n;
+                const int32_t joinable = q < m_joinableCount ? m_joinableList[q] : m_n;
+                const int32_t i = std::min(pending, joinable);
+                p += pending == i ? 1 : 0;
+                q += joinable == i ? 1 : 0;
+                visit(i);
+            }
+        } else {
+            for (int32_t i = 0; i < m_n; ++i)
+                visit(i);
         }
+        std::swap(m_pending, m_pendingNext);
+        m_pendingCount = pendingCount;
         // Given back in the reverse order of taking.
         if (m_allIndexed && !m_allKept)
             m_all.Release(m_arena);
@@ -279,6 +308,7 @@ private:
     // index of the ones grown since the index of all was built. Until the scan for i, i and
     // the grown candidates after it change only by being removed: the marks hold there.
     void MarkJoinable(int32_t sweep) {
+        m_joinableCount = 0;
         for (int32_t g = 0; g < m_grownCount; ++g) {
             const int32_t j = m_grown[g];
             const Plate_Area &b = m_c[j];
@@ -286,8 +316,10 @@ private:
                 int64_t{2} * ((m_ends.MaxHeight() + Height(b)) / 2) * m_rule.rowStep;
             const int32_t from = m_ends.FirstLeftBeyond(0, b.left - gap - m_widest - 1);
             const auto mark = [&](int32_t i) {
-                if (m_joinable[i] != sweep && WouldJoin(m_c, i, j, m_rule))
+                if (m_joinable[i] != sweep && WouldJoin(m_c, i, j, m_rule)) {
                     m_joinable[i] = sweep;
+                    m_joinableList[m_joinableCount++] = i;
+                }
             };
             m_all.ForEachLiningUp(from, j - 1, b.leftEndBox, b.rightEndBox, b.polarity, mark);
             if (m_sinceIndexed)
@@ -339,16 +371,28 @@ private:
 
     // At the start of a sweep, with the index of all kept (lowest in stack B of the tables
     // taken in sweeps): adds the candidates grown in the sweep before to the ones grown
-    // since it was built and indexes those, or builds it anew once they are many. Where
-    // the tables do not fit, it is no longer kept.
+    // since it was built and indexes those, or, once they are many, refreshes it (or builds
+    // it anew where that does not fit). Where the tables do not fit, it is no longer kept.
     void KeepAllUpToDate() {
         const int32_t *sinceEnd = std::set_union(m_since, m_since + m_sinceCount, m_grown,
                                                  m_grown + std::max(m_grownCount, 0), m_sinceNext);
         m_sinceCount = static_cast<int32_t>(sinceEnd - m_sinceNext);
         std::swap(m_since, m_sinceNext);
         if (int64_t{m_sinceCount} * kRebuildShare > m_n) {
-            m_all.Release(m_arena);
-            m_allKept = m_all.Build(m_c, m_n, m_arena);
+            // The candidates grown since are mostly the ones grown in the sweep before: then
+            // their index, made for the refresh, is the sweep's index of those.
+            const bool sinceGrown = m_sinceCount == m_grownCount;
+            End_Box_Index spare;
+            End_Box_Index *const fresh = sinceGrown ? &m_grownBoxes : &spare;
+            if (m_all.Refresh(m_c, m_since, m_sinceCount, m_grewIn, m_allBuiltIn, fresh, m_arena)) {
+                m_grownIndexed = sinceGrown;
+                if (!sinceGrown)
+                    spare.Release(m_arena);
+            } else {
+                m_all.Release(m_arena);
+                m_allKept = m_all.Build(m_c, m_n, m_arena);
+            }
+            m_allBuiltIn = m_sweep;
             m_sinceCount = 0;
             return;
         }
@@ -388,6 +432,7 @@ private:
 
     void JoinPair(int32_t i, int32_t j) {
         JoinInto(m_c, i, j, m_rule);
+        m_grewIn[j] = m_sweep;
         m_widest = std::max(m_widest, Width(m_c[i]));
         m_ends.Remove(j);
         m_ends.Grow(i, Height(m_c[i]));
@@ -404,6 +449,7 @@ private:
                 return false;
             m_allTried = true;
             m_allIndexed = m_all.Build(m_c, m_n, m_arena);
+            m_allBuiltIn = m_sweep;
             // Kept across the sweeps where nothing of a sweep lies below it in stack B.
             m_allKept = m_allIndexed && !m_grownIndexed;
             m_sinceCount = 0;
@@ -423,14 +469,16 @@ private:
     End_Box_Index m_grownBoxes;
     End_Box_Index m_sinceBoxes; // of the candidates grown since the index of all was built
     bool m_allKept = false;     // the index of all is kept from sweep to sweep
+    int32_t m_allBuiltIn = 0;   // the sweep at whose state the index of all lists them
     bool m_sinceIndexed = false;
     bool m_allTried = false;
     bool m_allIndexed = false;
     int64_t m_plainSteps = 0; // candidates looked at one by one in this sweep
     bool m_grownIndexed = false;
     int32_t *m_block = nullptr;
-    int32_t *m_first = nullptr;     // per candidate: the first that would join it; m_n: none
-    int32_t *m_grewIn = nullptr;    // per candidate: the last sweep in which it grew, or -1
+    int32_t *m_first = nullptr; // per candidate: the first that would join it; m_n: none
+    // Per candidate: the last sweep in which it grew or was joined into another, or -1.
+    int32_t *m_grewIn = nullptr;
     int32_t *m_grown = nullptr;     // the candidates that grew in the sweep before, ascending
     int32_t *m_growing = nullptr;   // the ones growing in this sweep
     int32_t m_grownCount = -1;      // -1 before the first sweep
@@ -442,8 +490,16 @@ private:
     // Per candidate: the last sweep in which a candidate grown in the sweep before was
     // found to join it, where such are marked (m_marked) at the start of a sweep.
     int32_t *m_joinable = nullptr;
+    int32_t *m_joinableList = nullptr; // the ones marked in this sweep
+    int32_t m_joinableCount = 0;
+    // The candidates whose scan, after the sweep before, is to be done anew or remembers a
+    // candidate that would join (one past which the scan ended), ascending.
+    int32_t *m_pending = nullptr;
+    int32_t *m_pendingNext = nullptr; // room for the ones after this sweep
+    int32_t m_pendingCount = 0;
     bool m_marked = false;
     int32_t m_widest = 0; // the greatest width among the candidates
+    int32_t m_sweep = 0;  // the sweep going on
 };
 
 // The absorption's sweeps for candidates sorted by left edge, which keep their left edges
