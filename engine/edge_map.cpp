@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/bit_words.h"
 #include "engine/source_pixels.h"
 
 namespace lpr {
@@ -34,31 +35,14 @@ void AddFourColumns(const uint16_t *in, int32_t count, uint16_t *out) {
         out[k] = static_cast<uint16_t>(in[k] + in[k + 1] + in[k + 2] + in[k + 3]);
 }
 
-bool LittleEndian() {
-    const uint16_t one = 1;
-    uint8_t first;
-    std::memcpy(&first, &one, 1);
-    return first == 1;
-}
-
 // Packs one row of 0/1 flags: bit set where the flag is, eight columns to a byte, the
-// leftmost column in the top bit. On a little-endian machine the eight flags of a byte,
-// read as one 64-bit word, land each on its own bit of the top byte when multiplied by
+// leftmost column in the top bit. The eight flags of a byte, read as one 64-bit word with
+// the first flag lowest, land each on its own bit of the top byte when multiplied by
 // 0x8040201008040201 (flag k meets bit 7 - k there, and no two products share a bit).
 void PackBits(const uint8_t *flags, int32_t w8, uint8_t *out) {
-    if (LittleEndian()) {
-        for (int32_t b = 0; b < w8 / 8; ++b) {
-            uint64_t word;
-            std::memcpy(&word, flags + 8 * b, 8);
-            out[b] = static_cast<uint8_t>((word * 0x8040201008040201u) >> 56);
-        }
-        return;
-    }
-    for (int32_t b = 0; b < w8 / 8; ++b) {
-        const uint8_t *f = flags + 8 * b;
-        out[b] = static_cast<uint8_t>((f[0] << 7) | (f[1] << 6) | (f[2] << 5) | (f[3] << 4) |
-                                      (f[4] << 3) | (f[5] << 2) | (f[6] << 1) | f[7]);
-    }
+    for (int32_t b = 0; b < w8 / 8; ++b)
+        out[b] = static_cast<uint8_t>(
+            (bit_runs::WordOfBytes(flags + 8 * b) * 0x8040201008040201u) >> 56);
 }
 
 } // namespace

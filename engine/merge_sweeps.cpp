@@ -211,6 +211,7 @@ private:
         m_grownIndexed = false;
         if (m_allKept)
             KeepAllUpToDate();
+        // The refresh of the index of all may have made the index of the grown ones.
         if (!m_grownIndexed)
             m_grownIndexed =
                 m_grownCount > 0 && m_grownBoxes.BuildOf(m_c, m_grown, m_grownCount, m_arena);
