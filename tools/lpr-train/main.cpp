@@ -90,6 +90,15 @@ int main(int argc, char **argv) {
         {QStringLiteral("font-latin-share")},
         QStringLiteral("Share of drawn plates' letters and digits that are taught."),
         QStringLiteral("f"), QString::number(double(setDefaults.fontLatinShare)));
+    QCommandLineOption pictureVariants(
+        {QStringLiteral("picture-variants")},
+        QStringLiteral("Varied copies of each training plate picture."), QStringLiteral("n"),
+        QString::number(setDefaults.pictureVariants));
+    QCommandLineOption calibrationTarget(
+        {QStringLiteral("calibration-target")},
+        QStringLiteral("Share of right tuning reads kept at or above confidence 56 (0: the "
+                       "shift that best separates right and wrong reads)."),
+        QStringLiteral("f"), QString::number(trainerDefaults.calibrationTarget));
     QCommandLineOption chineseOffset(
         {QStringLiteral("chinese-offset")},
         QStringLiteral("Distance taken off every Chinese class after calibration."),
@@ -110,7 +119,8 @@ int main(int argc, char **argv) {
         QStringLiteral("Refine only the letters' and digits' means, in the final pass, with "
                        "the scale and calibration the unrefined means are given."));
     parser.addOptions({data, out, expect, report, seed, threads, eval, samples, fontPlates,
-                       fontLatin, chineseOffset, meanRounds, meanRate, meanSteepness, lettersOnly});
+                       fontLatin, pictureVariants, calibrationTarget, chineseOffset, meanRounds,
+                       meanRate, meanSteepness, lettersOnly});
     parser.process(app);
 
     TrainingSetOptions setOptions;
@@ -119,6 +129,7 @@ int main(int argc, char **argv) {
     setOptions.threads = parser.value(threads).toInt();
     setOptions.fontPlates = parser.value(fontPlates).toInt();
     setOptions.fontLatinShare = parser.value(fontLatin).toFloat();
+    setOptions.pictureVariants = parser.value(pictureVariants).toInt();
     if (!QFileInfo::exists(setOptions.dataDir + QStringLiteral("/chars"))) {
         say(QStringLiteral("no shared data at %1 (use --data)").arg(setOptions.dataDir));
         return 2;
@@ -182,6 +193,7 @@ int main(int argc, char **argv) {
     trainerOptions.seed = setOptions.seed;
     trainerOptions.threads = setOptions.threads;
     trainerOptions.chineseDistanceOffset = parser.value(chineseOffset).toInt();
+    trainerOptions.calibrationTarget = parser.value(calibrationTarget).toDouble();
     trainerOptions.meanRefinement.rounds = parser.value(meanRounds).toInt();
     trainerOptions.meanRefinement.rate = parser.value(meanRate).toDouble();
     trainerOptions.meanRefinement.steepness = parser.value(meanSteepness).toDouble();

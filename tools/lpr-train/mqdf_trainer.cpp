@@ -235,12 +235,25 @@ double accuracy(const std::vector<Read> &reads) {
 // Smallest distance a calibration leaves on the margin-checked characters.
 constexpr int32_t kLowestDistance = 8;
 
-// Shift (in whole distance units) that best separates right reads (confidence at or
-// above 56) from wrong ones (below), keeping every distance above 0.
-int chooseShift(const std::vector<Read> &reads, int32_t minDistance, QStringList &log) {
+// Shift (in whole distance units), keeping every distance above 0: with a target, the
+// largest that keeps that share of the right reads at or above 56; without one, the one
+// that best separates right reads (confidence at or above 56) from wrong ones (below).
+int chooseShift(const std::vector<Read> &reads, int32_t minDistance, double target,
+                QStringList &log) {
+    const int lowest = -(minDistance - kLowestDistance);
+    if (target > 0) {
+        std::vector<DistancePair> right;
+        for (const Read &r : reads)
+            if (r.best == r.truth)
+                right.push_back({r.d1, r.d2});
+        const int shift = largestShiftKeepingShare(right, lowest, target);
+        log << QStringLiteral("confidence calibration: shift %1 (right >= 56 at least %2)")
+                   .arg(shift)
+                   .arg(target);
+        return shift;
+    }
     int bestShift = 0;
     double bestScore = -1;
-    const int lowest = -(minDistance - kLowestDistance);
     for (int shift = lowest; shift <= lowest + 4000; shift += 1) {
         size_t right = 0, rightHigh = 0, wrong = 0, wrongLow = 0;
         for (const Read &r : reads) {
@@ -267,6 +280,21 @@ int chooseShift(const std::vector<Read> &reads, int32_t minDistance, QStringList
 }
 
 } // namespace
+
+int largestShiftKeepingShare(const std::vector<DistancePair> &reads, int lowest, double share) {
+    if (reads.empty())
+        return lowest;
+    int chosen = lowest;
+    for (int shift = lowest; shift <= lowest + 4000; ++shift) {
+        size_t high = 0;
+        for (const DistancePair &r : reads)
+            high += lpr::CharConfidence(r.best + shift, r.second + shift) >= 56;
+        if (double(high) < share * double(reads.size()))
+            break;
+        chosen = shift;
+    }
+    return chosen;
+}
 
 char naturalPositionType(const CharItem &item) {
     if (item.position >= 0)
@@ -458,8 +486,9 @@ TrainedModel trainModel(const TrainingSet &set, const TrainerOptions &o) {
             fillSecondStage(*model, stats, delta, -c.minConstant);
             const auto reads = readAll(*model, validation, o.threads);
             c.margins = checkMargins(*model, checked, o.threads);
-            c.shift = chooseShift(
-                reads, int32_t(std::min<int64_t>(c.margins.minDistance, INT32_MAX)), log);
+            c.shift =
+                chooseShift(reads, int32_t(std::min<int64_t>(c.margins.minDistance, INT32_MAX)),
+                            o.calibrationTarget, log);
             return c;
         };
         const Calibration unrefined = o.holdCalibration ? calibrate() : Calibration{};

@@ -17,7 +17,7 @@ struct TrainerOptions {
     double targetDelta = 4.0e6; // pooled minor eigenvalue in projection units
     std::vector<double> deltaFactors = {0.6, 0.8, 1.0, 1.3, 1.7};
     int threads = 8;
-    uint32_t revision = 3;
+    uint32_t revision = 4;
     // Distance taken off every Chinese class after the calibration. A province is read
     // among 31 alike classes from the plate's most distorted box, so its best and second
     // distances lie closer than a letter's, and a right province below confidence 45 (川
@@ -32,6 +32,12 @@ struct TrainerOptions {
     // The calibration shift is chosen with the unrefined means (the refinement moves
     // only the means, so the constants stay as without it).
     bool holdCalibration = false;
+    // The calibration shift is the largest that keeps this share of the right tuning reads
+    // at or above confidence 56. A fixed share of right reads is measured on thousands of
+    // characters, so the shift comes out alike from seed to seed; the best sum of that
+    // share and the share of wrong reads below 56 (0 here) rests on the few dozen wrong
+    // ones, and moved from 122 to 228 between seeds.
+    double calibrationTarget = 0.93;
 };
 
 // Largest intermediate values of the fixed-point classifier over a set of features, as
@@ -58,6 +64,17 @@ struct TrainedModel {
     MarginReport margins;
     QStringList log;
 };
+
+// Best and second distances of one right read: its confidence comes from their ratio.
+struct DistancePair {
+    int32_t best;
+    int32_t second;
+};
+
+// The largest shift in lowest .. lowest + 4000 at which at least `share` of the reads keep
+// confidence 56 or more with the shift added to both distances (a larger shift lowers
+// every confidence); lowest when there are no reads or none reaches the share there.
+int largestShiftKeepingShare(const std::vector<DistancePair> &reads, int lowest, double share);
 
 // Trains on the training split, tunes on the validation split and checks the margins on
 // every item; returns a null model when the margins cannot be met.

@@ -33,8 +33,10 @@ struct TrainingSetOptions {
     // box moves from -0.6 to 1.4 times this, the last from -1 to 1 times).
     float firstBoxShift = 0.5f;
     float lastBoxShift = 0.5f;
-    int pictureVariants = 8; // varied candidates of each training plate picture
-    int renderedRare = 500;  // rendered pictures of a class with no real data
+    // Varied candidates of each training plate picture: the engine's cuts of street-like
+    // plates (16 rather than 8 left fewer false plates on the photos with three seeds).
+    int pictureVariants = 16;
+    int renderedRare = 500; // rendered pictures of a class with no real data
     int renderedProvince = 60;
     int renderedLatin = 150;
     int renderedHeldOut = 30; // rendered pictures per class kept for evaluation
