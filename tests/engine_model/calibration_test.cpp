@@ -25,13 +25,15 @@ double shareAtOrAbove56(const std::vector<DistancePair> &reads, int shift) {
 
 TEST(Calibration, TakesTheLargestShiftThatKeepsTheShare) {
     std::mt19937 rng(7);
+    // Every read is confident at the lowest shift (second at least twice the best), so
+    // each share is kept there and lost somewhere above it.
     std::uniform_int_distribution<int32_t> best(41, 400);
     std::uniform_int_distribution<int32_t> extra(0, 300);
     for (const double share : {0.5, 0.9, 0.93, 1.0}) {
         std::vector<DistancePair> reads;
         for (int i = 0; i < 500; ++i) {
             const int32_t d1 = best(rng);
-            reads.push_back({d1, d1 + extra(rng)});
+            reads.push_back({d1, 2 * d1 + extra(rng)});
         }
         const int shift = largestShiftKeepingShare(reads, kLowest, share);
         SCOPED_TRACE(share);
