@@ -29,7 +29,8 @@ QString writeFontPlateSamples(const QString &dataDir, const QString &dir, int co
         picture.plate = QRectF(drawn.image.rect());
         QTransform placement;
         const QImage candidate = plateCandidate(picture, &rng, &placement);
-        const std::vector<AttemptReading> attempts = readPlateCrop(candidate, reader, true);
+        const std::vector<AttemptReading> attempts =
+            readPlateCrop(candidate, reader, true, drawn.twoRow);
         const int zoom = 4;
         QImage view =
             candidate.scaled(candidate.size() * zoom).convertToFormat(QImage::Format_RGB32);

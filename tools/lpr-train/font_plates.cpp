@@ -161,6 +161,7 @@ FontPlate PlateFont::draw(std::mt19937 &rng) const {
         plate.cells.push_back(QRectF(x * mmX, y * mmY, w * mmX, h * mmY));
     };
     plate.classes = {province, randomLetter(rng)};
+    plate.twoRow = board.shape == Shape::TwoRow;
     switch (board.shape) {
     case Shape::OneRow:
         for (int k = 0; k < 5; ++k)

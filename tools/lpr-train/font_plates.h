@@ -15,6 +15,7 @@ struct FontPlate {
     std::vector<int> classes;  // the plate's characters in reading order
     QImage image;              // R,G,B: the whole board
     std::vector<QRectF> cells; // each character's cell in image, in the order of classes
+    bool twoRow = false;       // two rows of characters (read with the two-row layouts)
 };
 
 // The glyphs of plate-font/glyphs and the boards of plate-font/boards: one-row plates

@@ -72,7 +72,7 @@ CropReadingEngine::~CropReadingEngine() {
 }
 
 std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine &engine,
-                                          bool withFeatures) {
+                                          bool withFeatures, bool twoRow) {
     if (!engine.ok() || image.isNull())
         return {};
     // Plates wider than the full-size search allows are found in the half-size image.
@@ -97,6 +97,7 @@ std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine
     candidate.right = w;
     candidate.bottom = h;
     candidate.colourClass = cropColourClass(rgb, grey);
+    candidate.twoRow = twoRow ? 1 : 0;
 
     std::vector<uint8_t> cropGrey(grey.size()), twoLevel(grey.size()), cleaned(grey.size()),
         work(grey.size());
@@ -110,7 +111,7 @@ std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine
         lpr::BinarizePlate(a, settings);
         lpr::PlateRECT boxes[lpr::kMaxCharBoxes];
         int32_t count = lpr::kMaxCharBoxes;
-        lpr::ExtractPlateChars(boxes, &count, 0, settings, 0, nullptr, 0);
+        lpr::ExtractPlateChars(boxes, &count, 0, settings, candidate.twoRow, nullptr, 0);
         const lpr::Plate_Detail &detail = pipeline.attemptDetail;
         AttemptReading reading;
         reading.boxes = count;

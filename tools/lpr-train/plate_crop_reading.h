@@ -47,8 +47,10 @@ private:
 // located plate (at half size when wider than the full-size search's 200 pixels): grey
 // (R + G) / 2, colour class from the crop's two grey halves (blue or
 // yellow by chroma, else the engine's plate colour prototypes), then each binarisation attempt (two
-// for a known colour, four for an undetermined one) through the character stage.
+// for a known colour, four for an undetermined one) through the character stage. twoRow
+// hands the crop over as the locator hands over a two-row plate, so that the two-row
+// layouts are fitted.
 std::vector<AttemptReading> readPlateCrop(const QImage &image, CropReadingEngine &engine,
-                                          bool withFeatures = false);
+                                          bool withFeatures = false, bool twoRow = false);
 
 } // namespace kestrune::train

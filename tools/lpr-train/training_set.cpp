@@ -243,7 +243,8 @@ TrainingSet build(const TrainingSetOptions &options, bool heldOutOnly) {
                 cells.push_back(placement.mapRect(cell));
             const std::vector<FeatureVector> *previous = nullptr;
             std::uniform_real_distribution<float> unit(0, 1);
-            for (const AttemptReading &attempt : readPlateCrop(candidate, scratch.reader, true)) {
+            for (const AttemptReading &attempt :
+                 readPlateCrop(candidate, scratch.reader, true, drawn.twoRow)) {
                 if (attempt.features.empty() ||
                     (previous != nullptr && *previous == attempt.features))
                     continue;
