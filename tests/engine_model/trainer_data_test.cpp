@@ -3,6 +3,8 @@
 #include "tests/support/test_environment.h"
 #include "tools/lpr-train/char_classes.h"
 #include "tools/lpr-train/font_plates.h"
+#include "tools/lpr-train/plate_crop_reading.h"
+#include "tools/lpr-train/plate_pictures.h"
 #include "tools/lpr-train/real_data.h"
 
 #include <QDir>
@@ -153,6 +155,46 @@ TEST(PlateFont, DrawsPlatesAtTheStandardsGeometry) {
     EXPECT_GT(oneRow, 0);
     EXPECT_GT(twoRow, 0);
     EXPECT_GT(green, 0);
+}
+
+// A drawn two-row plate reaches the character stage as the locator hands over a two-row
+// plate, so its characters are cut by a two-row layout (two small ones over five large);
+// handed over as a one-row plate it never is.
+TEST(PlateFont, TwoRowPlatesAreCutByTheTwoRowLayouts) {
+    const PlateFont font(sharedDataPath());
+    if (!QFileInfo::exists(sharedDataPath(QStringLiteral("plate-font/glyphs"))))
+        GTEST_SKIP() << "no plate font under " << sharedDataPath().toStdString();
+    ASSERT_TRUE(font.ok()) << font.problem().toStdString();
+    std::mt19937 rng(7);
+    CropReadingEngine reader;
+    ASSERT_TRUE(reader.ok());
+    const auto cutInTwoRows = [&](const QImage &candidate, bool twoRow) {
+        for (const AttemptReading &attempt : readPlateCrop(candidate, reader, true, twoRow))
+            if (attempt.layout == 5 && attempt.cuts.size() == 7 &&
+                attempt.cuts[0].bottom() < attempt.cuts[2].top() + 2)
+                return true;
+        return false;
+    };
+    int twoRowPlates = 0, asTwoRow = 0, asOneRow = 0;
+    for (int i = 0; i < 120 && twoRowPlates < 12; ++i) {
+        const FontPlate drawn = font.draw(rng);
+        const bool two =
+            drawn.classes.size() == 7 && drawn.cells[0].height() < drawn.cells[2].height();
+        EXPECT_EQ(drawn.twoRow, two) << i;
+        if (!two)
+            continue;
+        ++twoRowPlates;
+        PlatePicture picture;
+        picture.origin = Origin::PlateFontCut;
+        picture.image = drawn.image;
+        picture.plate = QRectF(drawn.image.rect());
+        const QImage candidate = plateCandidate(picture, &rng);
+        asTwoRow += cutInTwoRows(candidate, true);
+        asOneRow += cutInTwoRows(candidate, false);
+    }
+    ASSERT_GT(twoRowPlates, 0);
+    EXPECT_GT(asTwoRow, 0) << "of " << twoRowPlates;
+    EXPECT_EQ(asOneRow, 0);
 }
 
 TEST(PlateFont, ATreeWithoutThePlateFontDrawsNothing) {
