@@ -14,7 +14,6 @@ namespace {
 using namespace kestrune::train;
 
 constexpr int kLowest = -40;
-constexpr int kRange = 4000;
 
 double shareAtOrAbove56(const std::vector<DistancePair> &reads, int shift) {
     size_t high = 0;
@@ -38,7 +37,7 @@ TEST(Calibration, TakesTheLargestShiftThatKeepsTheShare) {
         const int shift = largestShiftKeepingShare(reads, kLowest, share);
         SCOPED_TRACE(share);
         EXPECT_GE(shareAtOrAbove56(reads, shift), share);
-        ASSERT_LT(shift, kLowest + kRange);
+        ASSERT_LT(shift, kLowest + kCalibrationShiftRange);
         EXPECT_LT(shareAtOrAbove56(reads, shift + 1), share);
     }
 }

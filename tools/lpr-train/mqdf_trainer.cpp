@@ -254,7 +254,7 @@ int chooseShift(const std::vector<Read> &reads, int32_t minDistance, double targ
     }
     int bestShift = 0;
     double bestScore = -1;
-    for (int shift = lowest; shift <= lowest + 4000; shift += 1) {
+    for (int shift = lowest; shift <= lowest + kCalibrationShiftRange; shift += 1) {
         size_t right = 0, rightHigh = 0, wrong = 0, wrongLow = 0;
         for (const Read &r : reads) {
             const uint8_t conf = lpr::CharConfidence(r.d1 + shift, r.d2 + shift);
@@ -285,7 +285,7 @@ int largestShiftKeepingShare(const std::vector<DistancePair> &reads, int lowest,
     if (reads.empty())
         return lowest;
     int chosen = lowest;
-    for (int shift = lowest; shift <= lowest + 4000; ++shift) {
+    for (int shift = lowest; shift <= lowest + kCalibrationShiftRange; ++shift) {
         size_t high = 0;
         for (const DistancePair &r : reads)
             high += lpr::CharConfidence(r.best + shift, r.second + shift) >= 56;

@@ -71,9 +71,13 @@ struct DistancePair {
     int32_t second;
 };
 
-// The largest shift in lowest .. lowest + 4000 at which at least `share` of the reads keep
-// confidence 56 or more with the shift added to both distances (a larger shift lowers
-// every confidence); lowest when there are no reads or none reaches the share there.
+// How far above the lowest shift the calibration looks, in distance units.
+constexpr int kCalibrationShiftRange = 4000;
+
+// The largest shift in lowest .. lowest + kCalibrationShiftRange at which at least `share`
+// of the reads keep confidence 56 or more with the shift added to both distances (a larger
+// shift lowers every confidence); lowest when there are no reads or none reaches the share
+// there.
 int largestShiftKeepingShare(const std::vector<DistancePair> &reads, int lowest, double share);
 
 // Trains on the training split, tunes on the validation split and checks the margins on
