@@ -33,6 +33,44 @@ QString percent(size_t right, size_t total) {
     return QString::number(100.0 * double(right) / double(total), 'f', 2);
 }
 
+bool isLetterOrDigit(int classIndex) {
+    return classIndex > kLastChineseClass;
+}
+
+// Wrong real letters and digits by how many places the same engine reading got wrong. Where
+// the cut merged or split a box, every label after it names a neighbouring character, so
+// many wrong places in one reading point at the cut rather than at the classifier.
+void reportWrongLettersDigitsByReading(const std::vector<const ItemRead *> &natural,
+                                       QTextStream &out) {
+    std::map<int, int> wrongPlacesOfReading;
+    for (const ItemRead *r : natural)
+        if (r->item->reading >= 0 && isRealOrigin(r->item->origin))
+            wrongPlacesOfReading[r->item->reading] += r->best != r->item->classIndex;
+    constexpr int kRows = 5; // crops and geometric cuts, readings with 1, 2, 3, 4+ wrong
+    size_t wrong[kRows] = {}, total = 0, elsewhere = 0, rightElsewhere = 0;
+    for (const ItemRead *r : natural) {
+        if (!isRealOrigin(r->item->origin) || !isLetterOrDigit(r->item->classIndex))
+            continue;
+        ++total;
+        const int places =
+            r->item->reading >= 0 ? std::min(4, wrongPlacesOfReading[r->item->reading]) : 0;
+        const bool right = r->best == r->item->classIndex;
+        wrong[places] += !right;
+        if (places < 3) {
+            ++elsewhere;
+            rightElsewhere += right;
+        }
+    }
+    out << "\nWrong real letters and digits by reading (places wrong in the same engine reading; "
+           "crops and geometric cuts belong to no reading):\n\n"
+           "| crops and geometric cuts | 1 | 2 | 3 | 4 or more | read |\n"
+           "|---|---|---|---|---|---|\n";
+    for (size_t n : wrong)
+        out << "| " << n << " ";
+    out << "| " << total << " |\n\nWithout the readings with 3 or more places wrong: "
+        << percent(rightElsewhere, elsewhere) << " % of " << elsewhere << ".\n";
+}
+
 } // namespace
 
 Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, int threads) {
@@ -149,6 +187,7 @@ Evaluation evaluateModel(const lpr::Char_Model &model, const TrainingSet &set, i
     out << "| **all real** | " << percent(realProvRight, realProv) << " (" << realProv
         << ") | - | - | " << percent(realLDRight, realLD) << " (" << realLD
         << ", letters and digits) | |\n";
+    reportWrongLettersDigitsByReading(natural, out);
 
     // Confusions among natural reads of real characters.
     std::map<std::pair<int, int>, int> confusions;
