@@ -33,10 +33,6 @@ QString percent(size_t right, size_t total) {
     return QString::number(100.0 * double(right) / double(total), 'f', 2);
 }
 
-bool isLetterOrDigit(int classIndex) {
-    return classIndex > kLastChineseClass;
-}
-
 // Wrong real letters and digits by how many places the same engine reading got wrong. Where
 // the cut merged or split a box, every label after it names a neighbouring character, so
 // many wrong places in one reading point at the cut rather than at the classifier.
@@ -49,7 +45,7 @@ void reportWrongLettersDigitsByReading(const std::vector<const ItemRead *> &natu
     constexpr int kRows = 5; // crops and geometric cuts, readings with 1, 2, 3, 4+ wrong
     size_t wrong[kRows] = {}, total = 0, elsewhere = 0, rightElsewhere = 0;
     for (const ItemRead *r : natural) {
-        if (!isRealOrigin(r->item->origin) || !isLetterOrDigit(r->item->classIndex))
+        if (!isRealOrigin(r->item->origin) || isChineseClass(r->item->classIndex))
             continue;
         ++total;
         const int places =
